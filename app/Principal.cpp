@@ -1,0 +1,174 @@
+#include "app/Principal.h"
+
+#include "app/KvSessionInfo.h"
+#include "controls/KvExtCtrls.h"
+#include "forms/KvJvWizard.h"
+#include "platform/FileVersion.h"
+#include "platform/SystemInfo.h"
+#include "platform/WorkArea.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QShowEvent>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+// The logo lives in the widget library's resources.
+static void InitTarponResources()
+{
+    Q_INIT_RESOURCE(Tarpon);
+}
+
+namespace {
+
+// A picture centred in its box and scaled proportionally to fit it.
+class TPictureBox : public QWidget {
+public:
+    TPictureBox(const QPixmap &picture, QWidget *parent) : QWidget(parent), m_picture(picture) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_picture.isNull())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize size = m_picture.size().scaled(this->size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        p.drawPixmap(target, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+} // namespace
+
+TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)
+{
+    InitTarponResources();
+    setObjectName(QStringLiteral("FPrincipal"));
+    setWindowTitle(QApplication::applicationName());
+    // Single fixed border, system menu and minimise button only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(KvTahomaFont(11));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    auto *column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Bevel = new TKvBevel(client);
+    Bevel->setObjectName(QStringLiteral("Bevel"));
+    Bevel->setFixedHeight(5);
+    Bevel->SetShape(bsTopLine);
+    column->addWidget(Bevel);
+
+    // Image1: aligned right, width 350, margins 3 (left, top), 25 (right), 10 (bottom).
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(3, 3, 25, 10);
+    row->setSpacing(0);
+    row->addStretch(1);
+    Image1 = new TPictureBox(QPixmap(QStringLiteral(":/app/logo.png")), client);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedWidth(350);
+    row->addWidget(Image1);
+    column->addLayout(row, 1);
+    setCentralWidget(client);
+
+    Menu = menuBar();
+    Menu->setObjectName(QStringLiteral("Menu"));
+    BPe1 = Menu->addMenu(QStringLiteral("BP-e"));
+    BPe1->setObjectName(QStringLiteral("BPe1"));
+    minGerarXML = BPe1->addAction(QStringLiteral("Gerar XML"));
+    minGerarXML->setObjectName(QStringLiteral("minGerarXML"));
+    mniRelatorioDemonstrativoBPe = BPe1->addAction(QStringLiteral("Relatório demonstrativo de BP-e"));
+    mniRelatorioDemonstrativoBPe->setObjectName(QStringLiteral("mniRelatorioDemonstrativoBPe"));
+    mniConfiguracoes = Menu->addMenu(QStringLiteral("Configurações"));
+    mniConfiguracoes->setObjectName(QStringLiteral("mniConfiguracoes"));
+    mniBancodeDados = mniConfiguracoes->addAction(QStringLiteral("Banco de dados"));
+    mniBancodeDados->setObjectName(QStringLiteral("mniBancodeDados"));
+    // A top-level item that acts on click.
+    mniSair = Menu->addAction(QStringLiteral("Sair"));
+    mniSair->setObjectName(QStringLiteral("mniSair"));
+
+    connect(minGerarXML, &QAction::triggered, this, &TFPrincipal::minGerarXMLClick);
+    connect(mniRelatorioDemonstrativoBPe, &QAction::triggered, this, &TFPrincipal::mniRelatorioDemonstrativoBPeClick);
+    connect(mniBancodeDados, &QAction::triggered, this, &TFPrincipal::mniBancodeDadosClick);
+    connect(mniSair, &QAction::triggered, this, &TFPrincipal::mniSairClick);
+
+    FormCreate();
+}
+
+TFPrincipal::~TFPrincipal() = default;
+
+void TFPrincipal::FormCreate()
+{
+    const QRect r = WorkAreaRect();
+    move(r.left(), r.top());
+    // The height is fixed at 250; the border is not resizable, so the width is fixed too.
+    setFixedSize(r.width(), 250);
+    Session().SetAsString(QStringLiteral("Sistema_Nome"), QApplication::applicationName());
+}
+
+void TFPrincipal::FormShow()
+{
+    setWindowTitle(windowTitle() + QLatin1Char(' ') +
+                   FileVersionText(FileVersion(QCoreApplication::applicationFilePath())) +
+                   QStringLiteral(" :: ") + ComputerName());
+    // Hints on the active title bar's colour; the text takes its matching colour so it stays legible.
+    QPalette tip = QToolTip::palette();
+    const QPalette app = QApplication::palette();
+    tip.setColor(QPalette::ToolTipBase, app.color(QPalette::Active, QPalette::Highlight));
+    tip.setColor(QPalette::ToolTipText, app.color(QPalette::Active, QPalette::HighlightedText));
+    QToolTip::setPalette(tip);
+}
+
+void TFPrincipal::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFPrincipal::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    // Closing the main window ends the program, even with task windows open.
+    static bool quitting = false;
+    if (event->isAccepted() && !quitting) {
+        quitting = true;
+        QCoreApplication::quit();
+        quitting = false;
+    }
+}
+
+void TFPrincipal::minGerarXMLClick()
+{
+    // The export window joins here: ShowFormOnce<TFBPeGerarXML>().
+}
+
+void TFPrincipal::mniRelatorioDemonstrativoBPeClick()
+{
+    // The report window joins here: ShowFormOnce<TFRelDemoBPe>().
+}
+
+void TFPrincipal::mniBancodeDadosClick()
+{
+    // The settings dialog joins here: ConfigurarBancoDados(), whose result is ignored.
+}
+
+void TFPrincipal::mniSairClick()
+{
+    QCoreApplication::quit();
+}

@@ -1,0 +1,136 @@
+#include "app/cli/TerminalFeedback.h"
+
+#include <QElapsedTimer>
+#include <QStringEncoder>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnSignal(int) { g_interrupted.store(true); }
+
+void WriteErr(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+QString Elapsed(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+class TTerminalWait final : public TWaitNotice {
+public:
+    TTerminalWait(bool tty, const QString &msg) : m_tty(tty) { SetMsg(msg); }
+    ~TTerminalWait() override
+    {
+        if (m_tty && m_shown)
+            WriteErr(QStringLiteral("\r\033[K"));
+    }
+    void SetMsg(const QString &msg) override
+    {
+        if (!m_tty)
+            return;
+        WriteErr(QStringLiteral("\r\033[K") + msg);
+        m_shown = true;
+    }
+    void Update() override {}
+
+private:
+    bool m_tty;
+    bool m_shown = false;
+};
+
+class TTerminalProgress final : public TProgressNotice {
+public:
+    explicit TTerminalProgress(bool tty) : m_tty(tty) {}
+    ~TTerminalProgress() override
+    {
+        if (m_tty && m_shown) {
+            Draw();
+            WriteErr(QStringLiteral("\n"));
+        }
+    }
+    void SetCaption(const QString &caption) override { m_caption = caption; }
+    void SetMax(qint64 max) override { m_max = max; }
+    void Show() override
+    {
+        if (m_shown)
+            return;
+        m_shown = true;
+        m_clock.start();
+        m_lastDraw = -1000;
+        if (m_tty)
+            Draw();
+    }
+    void StepIt() override
+    {
+        ++m_pos;
+        if (m_tty && m_clock.elapsed() - m_lastDraw >= 100)
+            Draw();
+    }
+    bool Canceled() const override { return g_interrupted.load(); }
+
+private:
+    void Draw()
+    {
+        m_lastDraw = m_clock.elapsed();
+        const int percent = m_max > 0 ? int(double(m_pos) / double(m_max) * 100.0) : 0;
+        const int width = 30;
+        const int filled = qBound(0, percent * width / 100, width);
+        WriteErr(QStringLiteral("\r\033[K%1 [%2%3] %4% %5/%6 %7")
+                     .arg(m_caption, QString(filled, u'#'), QString(width - filled, u'.'))
+                     .arg(percent)
+                     .arg(m_pos)
+                     .arg(m_max)
+                     .arg(Elapsed(m_clock.elapsed())));
+    }
+
+    bool m_tty;
+    bool m_shown = false;
+    QString m_caption;
+    qint64 m_max = 0;
+    qint64 m_pos = 0;
+    QElapsedTimer m_clock;
+    qint64 m_lastDraw = 0;
+};
+
+} // namespace
+
+TTerminalFeedback::TTerminalFeedback() : m_tty(::isatty(STDERR_FILENO) == 1)
+{
+    struct sigaction sa = {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+TTerminalFeedback::~TTerminalFeedback()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+std::unique_ptr<TWaitNotice> TTerminalFeedback::ShowWait(const QString &msg)
+{
+    return std::make_unique<TTerminalWait>(m_tty, msg);
+}
+
+std::unique_ptr<TProgressNotice> TTerminalFeedback::CreateProgress()
+{
+    return std::make_unique<TTerminalProgress>(m_tty);
+}
+
+bool TTerminalFeedback::Interrupted() { return g_interrupted.load(); }

@@ -1,0 +1,50 @@
+// tarpon-cli: the program's headless jobs on the same core and the same INI file.
+#include "app/cli/CmdExportar.h"
+#include "platform/FileVersion.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+const char *const kUsage =
+    "Uso: tarpon-cli COMANDO [opções]\n"
+    "\n"
+    "Comandos:\n"
+    "  exportar     exporta os XML de um período para uma pasta (veja tarpon-cli exportar --help)\n"
+    "\n"
+    "Opções gerais:\n"
+    "  --help       mostra este texto\n"
+    "  --version    mostra a versão do programa\n";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarpon"));
+    const QStringList args = QCoreApplication::arguments().mid(1);
+
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        QTextStream(stdout) << "tarpon-cli "
+                            << FileVersionText(FileVersion(QCoreApplication::applicationFilePath()))
+                            << '\n';
+        return 0;
+    }
+    if (args.first() == QLatin1String("exportar")) {
+        if (args.size() == 2 && (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
+            std::fputs(kUsoExportar, stdout);
+            return 0;
+        }
+        return CmdExportar(args.mid(1));
+    }
+    std::fprintf(stderr, "tarpon-cli: comando desconhecido: %s\n\n%s", qPrintable(args.first()), kUsage);
+    return 2;
+}

@@ -1,0 +1,75 @@
+// Tarpon: start-up in a fixed order — application, configuration, data module, main window.
+#include "app/KvSessionInfo.h"
+#include "app/Principal.h"
+#include "config/ConfigLocal.h"
+#include "util/ErrorDisplay.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Without a display Qt would abort with its own message; say it in the user's language.
+bool HasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// Creates the data module, which connects to the database before anything else runs. When
+// the connection fails and the user gives up in the settings dialog, the program ends
+// silently: the answer is false. The data module's connect loop goes here.
+bool CreateDataModule()
+{
+    return true;
+}
+
+// Releases the configuration and the session values on every way out of main.
+struct TReleaseAtExit {
+    ~TReleaseAtExit()
+    {
+        ConfigLocalRelease();
+        SessionRelease();
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!HasDisplay()) {
+        std::fputs("Tarpon: nenhuma tela gráfica disponível. Execute o programa numa sessão gráfica "
+                   "(DISPLAY ou WAYLAND_DISPLAY definidos).\n",
+                   stderr);
+        return 1;
+    }
+
+    TApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarpon"));
+    TReleaseAtExit release;
+    ConfigLocalInit(ConfigLocalDefaultPath(QCoreApplication::applicationFilePath()));
+
+    const bool connected = CreateDataModule();
+    QCoreApplication::processEvents();
+    // Termination asked for during start-up: no main window, no further message.
+    if (!connected)
+        return 0;
+
+    // Destroyed before the configuration and session are released.
+    auto principal = std::make_unique<TFPrincipal>();
+    principal->show();
+    const int result = QApplication::exec();
+    principal.reset();
+    // Task windows still open go before the application object.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QPointer<QWidget>> forms;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("TFBase"))
+            forms.append(w);
+    for (const QPointer<QWidget> &w : forms)
+        delete w.data();
+    return result;
+}

@@ -1,0 +1,636 @@
+#include "db/KvClientDataSet.h"
+
+#include "util/Exceptions.h"
+
+#include <QCollator>
+#include <QDataStream>
+#include <QIODevice>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <numeric>
+
+const QString TKvClientDataSet::DefaultOrder = QStringLiteral("DEFAULT_ORDER");
+
+namespace {
+
+const char kMagic[] = "KVCDS1";
+
+// Restores a field's read-only flag however the block is left.
+class TReadOnlyLift {
+public:
+    explicit TReadOnlyLift(TKvField &f) : m_field(f), m_was(f.ReadOnly()) { f.SetReadOnly(false); }
+    ~TReadOnlyLift() { m_field.SetReadOnly(m_was); }
+
+private:
+    TKvField &m_field;
+    bool m_was;
+};
+
+// Both data sets' controls stay disabled during a copy and are enabled again on every path.
+class TControlsOff {
+public:
+    explicit TControlsOff(TKvDataSet &ds) : m_ds(ds) { ds.DisableControls(); }
+    ~TControlsOff() { m_ds.EnableControls(); }
+
+private:
+    TKvDataSet &m_ds;
+};
+
+bool SameKind(TKvFieldType a, TKvFieldType b)
+{
+    const TKvStorage sa = KvStorageOf(a);
+    if (sa != KvStorageOf(b))
+        return false;
+    if (sa != TKvStorage::Int)
+        return true;
+    if (KvIsDateTimeType(a) || KvIsDateTimeType(b))
+        return a == b;
+    return (a == TKvFieldType::ftBoolean) == (b == TKvFieldType::ftBoolean);
+}
+
+bool IsEmptyValue(const TKvField &f)
+{
+    if (f.IsNull())
+        return true;
+    if (f.DataType() == TKvFieldType::ftString || f.DataType() == TKvFieldType::ftMemo)
+        return f.AsString().isEmpty();
+    return false;
+}
+
+} // namespace
+
+TKvClientDataSet::TKvClientDataSet() = default;
+
+TKvClientDataSet::~TKvClientDataSet() = default;
+
+void TKvClientDataSet::AddFieldDef(const QString &name, TKvFieldType type, int size, bool required)
+{
+    m_fieldDefs.push_back(TKvFieldDef{name, type, size, required});
+}
+
+void TKvClientDataSet::CreateDataSet()
+{
+    if (Active())
+        Close();
+    if (m_fieldDefs.empty())
+        RaiseError(QStringLiteral("Missing data provider or data packet"));
+    SetupFields(m_fieldDefs);
+    m_indexDefs.clear();
+    m_indexName.clear();
+    FinishOpen();
+}
+
+void TKvClientDataSet::Close()
+{
+    m_editSnapshot.clear();
+    TKvDataSet::Close();
+}
+
+void TKvClientDataSet::EmptyDataSet()
+{
+    CheckActive();
+    m_store.Clear();
+    m_order.clear();
+    m_ordered = false;
+    m_state = TKvDataSetState::dsBrowse;
+    First();
+    NotifyDataSetChanged();
+}
+
+void TKvClientDataSet::Append()
+{
+    CheckActive();
+    if (m_state == TKvDataSetState::dsEdit || m_state == TKvDataSetState::dsInsert)
+        Post();
+    const qint64 row = m_store.AppendNullRow();
+    if (m_ordered) {
+        m_order.push_back(quint32(row));
+        m_pos = qint64(m_order.size()) - 1;
+    } else {
+        m_pos = row;
+    }
+    m_eof = m_bof = false;
+    m_state = TKvDataSetState::dsInsert;
+    NotifyRecordChanged();
+}
+
+void TKvClientDataSet::Edit()
+{
+    CheckActive();
+    if (m_state != TKvDataSetState::dsBrowse)
+        return;
+    if (CurrentRow() < 0) {
+        Append();
+        return;
+    }
+    m_editSnapshot.clear();
+    for (const auto &f : m_fields)
+        m_editSnapshot.push_back(f->AsVariant());
+    m_state = TKvDataSetState::dsEdit;
+}
+
+void TKvClientDataSet::Post()
+{
+    if (m_state != TKvDataSetState::dsEdit && m_state != TKvDataSetState::dsInsert)
+        return;
+    CheckRequired();
+    m_state = TKvDataSetState::dsBrowse;
+    m_editSnapshot.clear();
+    if (!m_indexName.isEmpty() && !m_deferIndex)
+        ApplyIndex();
+    else
+        NotifyDataSetChanged();
+}
+
+void TKvClientDataSet::RestoreRow(const std::vector<QVariant> &values)
+{
+    for (size_t i = 0; i < m_fields.size() && i < values.size(); ++i) {
+        TReadOnlyLift lift(*m_fields[i]);
+        m_fields[i]->SetValue(values[i]);
+    }
+}
+
+void TKvClientDataSet::Cancel()
+{
+    if (m_state == TKvDataSetState::dsInsert) {
+        const qint64 row = CurrentRow();
+        m_state = TKvDataSetState::dsBrowse;
+        if (row >= 0) {
+            m_store.EraseRow(row);
+            if (m_ordered)
+                m_order.erase(m_order.begin() + m_pos);
+        }
+        Last();
+        m_eof = false;
+    } else if (m_state == TKvDataSetState::dsEdit) {
+        RestoreRow(m_editSnapshot);
+        m_state = TKvDataSetState::dsBrowse;
+    }
+    m_editSnapshot.clear();
+    NotifyDataSetChanged();
+}
+
+void TKvClientDataSet::Delete()
+{
+    CheckActive();
+    if (m_state == TKvDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    m_state = TKvDataSetState::dsBrowse;
+    const qint64 row = CurrentRow();
+    if (row < 0)
+        RaiseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    m_store.EraseRow(row);
+    if (m_ordered) {
+        m_order.erase(m_order.begin() + m_pos);
+        for (auto &r : m_order)
+            if (r > quint32(row))
+                --r;
+    }
+    if (m_pos >= m_store.RowCount())
+        m_pos = m_store.RowCount() - 1;
+    m_eof = m_store.RowCount() == 0;
+    m_bof = m_store.RowCount() == 0;
+    NotifyDataSetChanged();
+}
+
+void TKvClientDataSet::ForceValue(const QString &fieldName, const QVariant &value)
+{
+    TKvField &f = FieldByName(fieldName);
+    TReadOnlyLift lift(f);
+    if (value.typeId() == QMetaType::QString)
+        f.SetAsString(value.toString());
+    else
+        f.SetValue(value);
+}
+
+void TKvClientDataSet::CheckRequired()
+{
+    for (const auto &f : m_fields) {
+        if (f->Required() && f->FieldKind() == TKvFieldKind::fkData && IsEmptyValue(*f)) {
+            f->FocusControl();
+            RaiseErrorFmt(QStringLiteral("Field '%s' must have a value"), {f->DisplayName()});
+        }
+    }
+}
+
+void TKvClientDataSet::AppendDataSet(TKvDataSet &source)
+{
+    CheckActive();
+    if (&source == this)
+        RaiseError(QStringLiteral("Não é possível acrescentar um conjunto de dados a ele mesmo."));
+    if (m_state == TKvDataSetState::dsEdit || m_state == TKvDataSetState::dsInsert)
+        Post();
+    TControlsOff offTarget(*this);
+    TControlsOff offSource(source);
+    const qint64 targetBookmark = GetBookmark();
+    const qint64 sourceBookmark = source.GetBookmark();
+
+    // For each field of this data set: the namesake in the source, and whether the stored
+    // value can be copied as it is.
+    struct TMap {
+        TKvField *target;
+        TKvField *source;
+        bool direct;
+    };
+    std::vector<TMap> map;
+    map.reserve(m_fields.size());
+    for (const auto &f : m_fields) {
+        TKvField *s = source.FindField(f->FieldName());
+        if (!s || f->FieldKind() != TKvFieldKind::fkData)
+            continue;
+        map.push_back(TMap{f.get(), s, SameKind(f->DataType(), s->DataType())});
+    }
+
+    struct TIndexDeferral {
+        bool &flag;
+        TKvClientDataSet &ds;
+        ~TIndexDeferral()
+        {
+            flag = false;
+            if (!ds.m_indexName.isEmpty())
+                ds.ApplyIndex();
+        }
+    } deferral{m_deferIndex = true, *this};
+
+    m_store.Reserve(m_store.RowCount() + source.RecordCount());
+    try {
+        for (source.First(); !source.Eof(); source.Next()) {
+            const qint64 srcRow = source.CurrentRow();
+            Append();
+            const qint64 row = CurrentRow();
+            for (const TMap &m : map) {
+                if (m.direct) {
+                    const TKvColumn &sc = source.Store().Column(m.source->Index());
+                    TKvColumn &tc = m_store.Column(m.target->Index());
+                    if (sc.IsNull(srcRow))
+                        continue; // the new row is null already
+                    switch (tc.Storage()) {
+                    case TKvStorage::Int: tc.SetInt(row, sc.Int(srcRow)); break;
+                    case TKvStorage::Float: tc.SetFloat(row, sc.Float(srcRow)); break;
+                    case TKvStorage::Bytes: {
+                        const QByteArrayView v = sc.Bytes(srcRow);
+                        m.target->StoreTextView(row, v.data(), v.size());
+                        break;
+                    }
+                    }
+                } else {
+                    TReadOnlyLift lift(*m.target);
+                    m.target->SetValue(m.source->AsVariant());
+                }
+            }
+            Post();
+        }
+    } catch (...) {
+        if (m_state == TKvDataSetState::dsInsert)
+            Cancel();
+        source.GotoBookmark(sourceBookmark);
+        throw;
+    }
+    source.GotoBookmark(sourceBookmark);
+    if (targetBookmark >= 0)
+        GotoBookmark(targetBookmark);
+    else
+        First();
+    NotifyDataSetChanged();
+}
+
+void TKvClientDataSet::LoadFromDataSet(TKvDataSet &source)
+{
+    Close();
+    m_fieldDefs.clear();
+    for (int i = 0; i < source.FieldCount(); ++i)
+        m_fieldDefs.push_back(source.Fields(i).Def());
+    CreateDataSet();
+    AppendDataSet(source);
+    First();
+}
+
+QByteArray TKvClientDataSet::SaveToBytes(TKvDataPacketFormat format) const
+{
+    CheckActive();
+    QByteArray out;
+    if (format == TKvDataPacketFormat::dfBinary) {
+        QDataStream s(&out, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_6_0);
+        s.writeRawData(kMagic, int(sizeof kMagic - 1));
+        s << qint32(m_fields.size());
+        for (const auto &f : m_fields)
+            s << f->FieldName() << KvFieldTypeName(f->DataType()) << qint32(f->Size()) << f->Required();
+        s << qint64(m_store.RowCount());
+        for (qint64 r = 0; r < m_store.RowCount(); ++r) {
+            for (int c = 0; c < m_store.ColumnCount(); ++c) {
+                const TKvColumn &col = m_store.Column(c);
+                const bool isNull = col.IsNull(r);
+                s << quint8(isNull ? 1 : 0);
+                if (isNull)
+                    continue;
+                switch (col.Storage()) {
+                case TKvStorage::Int: s << qint64(col.Int(r)); break;
+                case TKvStorage::Float: s << col.Float(r); break;
+                case TKvStorage::Bytes: s << col.Bytes(r).toByteArray(); break;
+                }
+            }
+        }
+        return out;
+    }
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("KvDataSet"));
+    w.writeStartElement(QStringLiteral("Fields"));
+    for (const auto &f : m_fields) {
+        w.writeEmptyElement(QStringLiteral("Field"));
+        w.writeAttribute(QStringLiteral("Name"), f->FieldName());
+        w.writeAttribute(QStringLiteral("Type"), KvFieldTypeName(f->DataType()));
+        w.writeAttribute(QStringLiteral("Size"), QString::number(f->Size()));
+        w.writeAttribute(QStringLiteral("Required"), f->Required() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("Rows"));
+    for (qint64 r = 0; r < m_store.RowCount(); ++r) {
+        w.writeStartElement(QStringLiteral("Row"));
+        for (int c = 0; c < m_store.ColumnCount(); ++c) {
+            const TKvColumn &col = m_store.Column(c);
+            if (col.IsNull(r)) {
+                w.writeEmptyElement(QStringLiteral("V"));
+                w.writeAttribute(QStringLiteral("Null"), QStringLiteral("1"));
+                continue;
+            }
+            w.writeStartElement(QStringLiteral("V"));
+            switch (col.Storage()) {
+            case TKvStorage::Int: w.writeCharacters(QString::number(col.Int(r))); break;
+            case TKvStorage::Float: w.writeCharacters(QString::number(col.Float(r), 'g', 17)); break;
+            case TKvStorage::Bytes: {
+                const QByteArray v = col.Bytes(r).toByteArray();
+                // Bytes that XML cannot carry (binary data, control characters) go as base64.
+                bool plain = m_fields[size_t(c)]->DataType() != TKvFieldType::ftBlob;
+                for (char ch : v)
+                    plain = plain && (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t' || ch == '\n' || ch == '\r');
+                if (plain && QString::fromUtf8(v).toUtf8() != v)
+                    plain = false;
+                if (plain) {
+                    w.writeCharacters(QString::fromUtf8(v));
+                } else {
+                    w.writeAttribute(QStringLiteral("Enc"), QStringLiteral("base64"));
+                    w.writeCharacters(QString::fromLatin1(v.toBase64()));
+                }
+                break;
+            }
+            }
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+    return out;
+}
+
+void TKvClientDataSet::LoadFromBytes(const QByteArray &data)
+{
+    const QString invalid = QStringLiteral("Formato de dados inválido.");
+    std::vector<TKvFieldDef> defs;
+    TKvColumnStore store;
+
+    if (data.startsWith(kMagic)) {
+        QDataStream s(data);
+        s.setVersion(QDataStream::Qt_6_0);
+        s.skipRawData(int(sizeof kMagic - 1));
+        qint32 fieldCount = 0;
+        s >> fieldCount;
+        if (fieldCount < 0 || fieldCount > 100000)
+            RaiseError(invalid);
+        for (qint32 i = 0; i < fieldCount; ++i) {
+            TKvFieldDef d;
+            QString type;
+            qint32 size = 0;
+            s >> d.Name >> type >> size >> d.Required;
+            d.DataType = KvFieldTypeFromName(type);
+            d.Size = size;
+            defs.push_back(d);
+        }
+        std::vector<TKvStorage> storages;
+        for (const auto &d : defs)
+            storages.push_back(KvStorageOf(d.DataType));
+        store.Reset(storages);
+        qint64 rows = 0;
+        s >> rows;
+        for (qint64 r = 0; r < rows && s.status() == QDataStream::Ok; ++r) {
+            for (int c = 0; c < store.ColumnCount(); ++c) {
+                TKvColumn &col = store.Column(c);
+                quint8 isNull = 0;
+                s >> isNull;
+                if (isNull) {
+                    col.AppendNull();
+                    continue;
+                }
+                switch (col.Storage()) {
+                case TKvStorage::Int: {
+                    qint64 v = 0;
+                    s >> v;
+                    col.AppendInt(v);
+                    break;
+                }
+                case TKvStorage::Float: {
+                    double v = 0;
+                    s >> v;
+                    col.AppendFloat(v);
+                    break;
+                }
+                case TKvStorage::Bytes: {
+                    QByteArray v;
+                    s >> v;
+                    col.AppendBytes(v.constData(), v.size());
+                    break;
+                }
+                }
+            }
+            store.CommitRow();
+        }
+        if (s.status() != QDataStream::Ok)
+            RaiseError(invalid);
+    } else {
+        QXmlStreamReader x(data);
+        std::vector<TKvStorage> storages;
+        bool inRows = false;
+        int column = 0;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement()) {
+                if (x.isEndElement() && x.name() == u"Row") {
+                    for (; column < store.ColumnCount(); ++column)
+                        store.Column(column).AppendNull();
+                    store.CommitRow();
+                }
+                continue;
+            }
+            if (x.name() == u"Field") {
+                TKvFieldDef d;
+                d.Name = x.attributes().value(QStringLiteral("Name")).toString();
+                d.DataType = KvFieldTypeFromName(x.attributes().value(QStringLiteral("Type")).toString());
+                d.Size = x.attributes().value(QStringLiteral("Size")).toInt();
+                d.Required = x.attributes().value(QStringLiteral("Required")) == u"1";
+                defs.push_back(d);
+            } else if (x.name() == u"Rows") {
+                for (const auto &d : defs)
+                    storages.push_back(KvStorageOf(d.DataType));
+                store.Reset(storages);
+                inRows = true;
+            } else if (x.name() == u"Row") {
+                column = 0;
+            } else if (x.name() == u"V" && inRows) {
+                if (column >= store.ColumnCount())
+                    RaiseError(invalid);
+                TKvColumn &col = store.Column(column++);
+                const bool isNull = x.attributes().value(QStringLiteral("Null")) == u"1";
+                const bool b64 = x.attributes().value(QStringLiteral("Enc")) == u"base64";
+                const QString text = x.readElementText();
+                if (isNull) {
+                    col.AppendNull();
+                    continue;
+                }
+                switch (col.Storage()) {
+                case TKvStorage::Int: col.AppendInt(text.toLongLong()); break;
+                case TKvStorage::Float: col.AppendFloat(text.toDouble()); break;
+                case TKvStorage::Bytes: {
+                    const QByteArray v = b64 ? QByteArray::fromBase64(text.toLatin1()) : text.toUtf8();
+                    col.AppendBytes(v.constData(), v.size());
+                    break;
+                }
+                }
+            }
+        }
+        if (x.hasError() || defs.empty())
+            RaiseError(invalid);
+    }
+
+    Close();
+    m_fieldDefs = defs;
+    SetupFields(defs);
+    m_store = std::move(store);
+    m_indexDefs.clear();
+    m_indexName.clear();
+    FinishOpen();
+}
+
+void TKvClientDataSet::SaveToField(TKvField &field, TKvDataPacketFormat format)
+{
+    field.SetAsBytes(SaveToBytes(format));
+}
+
+void TKvClientDataSet::LoadFromField(TKvField &field) { LoadFromBytes(field.AsBytes()); }
+
+const TKvIndexDef *TKvClientDataSet::FindIndexDef(const QString &name) const
+{
+    for (const auto &d : m_indexDefs)
+        if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+void TKvClientDataSet::AddIndex(const QString &name, const QString &fields, bool descending, bool caseInsensitive)
+{
+    CheckActive();
+    if (name.isEmpty() || name.compare(DefaultOrder, Qt::CaseInsensitive) == 0 || FindIndexDef(name))
+        RaiseErrorFmt(QStringLiteral("Duplicate name '%s' in index list"), {name});
+    for (const QString &f : fields.split(u';', Qt::SkipEmptyParts)) {
+        TKvField &field = FieldByName(f.trimmed());
+        if (field.DataType() == TKvFieldType::ftBlob || field.DataType() == TKvFieldType::ftMemo)
+            RaiseErrorFmt(QStringLiteral("Cannot index field '%s'"), {field.FieldName()});
+    }
+    m_indexDefs.push_back(TKvIndexDef{name, fields, descending, caseInsensitive});
+}
+
+void TKvClientDataSet::DeleteIndex(const QString &name)
+{
+    const auto it = std::find_if(m_indexDefs.begin(), m_indexDefs.end(), [&](const TKvIndexDef &d) {
+        return d.Name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (it == m_indexDefs.end())
+        RaiseErrorFmt(QStringLiteral("Index '%s' not found"), {name});
+    const bool current = it->Name.compare(m_indexName, Qt::CaseInsensitive) == 0;
+    m_indexDefs.erase(it);
+    if (current) {
+        m_indexName.clear();
+        ApplyIndex();
+    }
+}
+
+void TKvClientDataSet::SetIndexName(const QString &name)
+{
+    if (name.isEmpty() || name.compare(DefaultOrder, Qt::CaseInsensitive) == 0) {
+        m_indexName.clear();
+    } else {
+        const TKvIndexDef *d = FindIndexDef(name);
+        if (!d)
+            RaiseErrorFmt(QStringLiteral("Index '%s' not found"), {name});
+        m_indexName = d->Name;
+    }
+    if (Active())
+        ApplyIndex();
+}
+
+void TKvClientDataSet::ApplyIndex()
+{
+    const TKvIndexDef *d = m_indexName.isEmpty() ? nullptr : FindIndexDef(m_indexName);
+    SetOrder(d ? SortedOrder(*d) : std::vector<quint32>());
+}
+
+std::vector<quint32> TKvClientDataSet::SortedOrder(const TKvIndexDef &def) const
+{
+    const qint64 n = m_store.RowCount();
+    std::vector<quint32> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0u);
+    if (n < 2)
+        return order;
+
+    // Each key field with what comparing it needs; texts are compared through collation keys
+    // computed once per row.
+    struct TKey {
+        const TKvColumn *col;
+        std::vector<QCollatorSortKey> text;
+    };
+    std::vector<TKey> keys;
+    QCollator collator;
+    collator.setCaseSensitivity(def.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    collator.setNumericMode(false);
+    for (const QString &name : def.Fields.split(u';', Qt::SkipEmptyParts)) {
+        const TKvField &f = FieldByName(name.trimmed());
+        TKey k{&m_store.Column(f.Index()), {}};
+        if (k.col->Storage() == TKvStorage::Bytes) {
+            k.text.reserve(size_t(n));
+            for (qint64 r = 0; r < n; ++r) {
+                const QByteArrayView v = k.col->Bytes(r);
+                k.text.push_back(collator.sortKey(QString::fromUtf8(v.data(), v.size())));
+            }
+        }
+        keys.push_back(std::move(k));
+    }
+    const bool desc = def.Descending;
+    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        for (const TKey &k : keys) {
+            const bool na = k.col->IsNull(a), nb = k.col->IsNull(b);
+            int c = 0;
+            if (na || nb) {
+                c = na == nb ? 0 : (na ? -1 : 1); // nulls first
+            } else {
+                switch (k.col->Storage()) {
+                case TKvStorage::Int: c = k.col->Int(a) < k.col->Int(b) ? -1 : (k.col->Int(a) > k.col->Int(b) ? 1 : 0); break;
+                case TKvStorage::Float:
+                    c = k.col->Float(a) < k.col->Float(b) ? -1 : (k.col->Float(a) > k.col->Float(b) ? 1 : 0);
+                    break;
+                case TKvStorage::Bytes: c = k.text[a].compare(k.text[b]); break;
+                }
+            }
+            if (c != 0)
+                return desc ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    return order;
+}

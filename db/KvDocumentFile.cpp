@@ -1,0 +1,199 @@
+#include "db/KvDocumentFile.h"
+
+#include "util/Exceptions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class TEncoding { Utf8, Cp1252, Latin1, Ascii };
+
+// Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character.
+const char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+TEncoding EncodingOf(const QString &name)
+{
+    const QString n = name.toUpper();
+    if (n == u"WINDOWS-1252" || n == u"CP1252" || n == u"X-CP1252")
+        return TEncoding::Cp1252;
+    if (n == u"ISO-8859-1" || n == u"ISO8859-1" || n == u"LATIN1" || n == u"ISO_8859-1" || n == u"L1")
+        return TEncoding::Latin1;
+    if (n == u"US-ASCII" || n == u"ASCII")
+        return TEncoding::Ascii;
+    return TEncoding::Utf8;
+}
+
+// The byte of a character in a one-byte encoding; 0 when it has none.
+char ByteOf(char32_t u, TEncoding e)
+{
+    if (u < 0x80)
+        return char(u);
+    switch (e) {
+    case TEncoding::Ascii: return 0;
+    case TEncoding::Latin1: return u <= 0xFF ? char(u) : 0;
+    case TEncoding::Cp1252:
+        if (u >= 0xA0 && u <= 0xFF)
+            return char(u);
+        for (int i = 0; i < 32; ++i)
+            if (kCp1252High[i] != 0 && kCp1252High[i] == u)
+                return char(0x80 + i);
+        return 0;
+    case TEncoding::Utf8: return 0;
+    }
+    return 0;
+}
+
+// A character the encoding lacks: its base letter when it has one there ("ő" → "o"),
+// otherwise "?".
+char BestFit(char32_t u, TEncoding e)
+{
+    const QString decomposed = QString::fromUcs4(&u, 1).normalized(QString::NormalizationForm_KD);
+    if (!decomposed.isEmpty()) {
+        const char32_t base = decomposed.at(0).unicode();
+        if (base != u && !decomposed.at(0).isSurrogate()) {
+            const char b = ByteOf(base, e);
+            if (b != 0)
+                return b;
+        }
+    }
+    return '?';
+}
+
+QByteArray Encode(const QString &text, TEncoding e)
+{
+    if (e == TEncoding::Utf8)
+        return text.toUtf8();
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        const char b = ByteOf(u, e);
+        out += (b != 0 || u == 0) ? b : BestFit(u, e);
+    }
+    return out;
+}
+
+QString Reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+[[noreturn]] void CannotCreate(const QString &path, int err)
+{
+    RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {path, Reason(err)});
+}
+
+} // namespace
+
+QString KvDocumentEncodingName(const QString &text)
+{
+    static const QRegularExpression decl(
+        QStringLiteral(R"(^\x{FEFF}?\s*<\?xml\b[^>]*?\bencoding\s*=\s*["']([A-Za-z0-9._:-]+)["'])"));
+    const QRegularExpressionMatch m = decl.match(text);
+    return m.hasMatch() ? m.captured(1).toUpper() : QStringLiteral("UTF-8");
+}
+
+QByteArray KvDocumentBytes(const QString &text)
+{
+    QStringView t(text);
+    const qsizetype nul = t.indexOf(QChar(0));
+    if (nul >= 0)
+        t = t.left(nul);
+    if (t.startsWith(QChar(0xFEFF)))
+        t = t.mid(1);
+    if (t.isEmpty())
+        return QByteArray();
+
+    QString lines;
+    lines.reserve(t.size() + t.size() / 16 + 2);
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && t.at(j) != u'\r' && t.at(j) != u'\n')
+            ++j;
+        lines += t.mid(i, j - i);
+        lines += QStringLiteral("\r\n");
+        if (j < n && t.at(j) == u'\r' && j + 1 < n && t.at(j + 1) == u'\n')
+            ++j;
+        i = j + 1; // past the break; a break at the very end adds no empty line
+    }
+    return Encode(lines, EncodingOf(KvDocumentEncodingName(text)));
+}
+
+qint64 KvWriteDocumentFile(const QString &path, const QString &text)
+{
+    const QByteArray bytes = KvDocumentBytes(text);
+    const QByteArray target = QFile::encodeName(path);
+    if (path.isEmpty())
+        CannotCreate(path, ENOENT);
+
+    // The temporary file sits in the target's folder, so the rename never crosses file systems.
+    struct stat existing {};
+    const bool replacing = ::stat(target.constData(), &existing) == 0;
+    if (replacing && S_ISDIR(existing.st_mode))
+        CannotCreate(path, EISDIR);
+    QByteArray tmpl = target + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0)
+        CannotCreate(path, errno);
+
+    struct TTemp {
+        int fd;
+        const QByteArray &name;
+        bool keep = false;
+        ~TTemp()
+        {
+            if (fd >= 0)
+                ::close(fd);
+            if (!keep)
+                ::unlink(name.constData());
+        }
+    } temp{fd, tmpl};
+
+    // A new file gets the usual permissions; a replaced one keeps its own.
+    mode_t mode;
+    if (replacing) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        CannotCreate(path, errno);
+
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            CannotCreate(path, errno);
+        }
+        done += w;
+    }
+    // Replacing a good document: its new content must be on disk before the name moves.
+    if (replacing && ::fdatasync(fd) != 0)
+        CannotCreate(path, errno);
+    const int fdToClose = temp.fd;
+    temp.fd = -1;
+    if (::close(fdToClose) != 0)
+        CannotCreate(path, errno);
+    if (::rename(tmpl.constData(), target.constData()) != 0)
+        CannotCreate(path, errno);
+    temp.keep = true;
+    return bytes.size();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Field types of the in-memory data sets and the zero date of the date fields.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+enum class TKvFieldType {
+    ftUnknown,
+    ftString,   // text with a size in characters
+    ftMemo,     // long text
+    ftBlob,     // bytes
+    ftSmallint,
+    ftInteger,
+    ftLargeint,
+    ftBoolean,
+    ftFloat,
+    ftCurrency, // a floating-point amount shown as money
+    ftBCD,      // exact decimal, kept as its text
+    ftDate,
+    ftTime,
+    ftDateTime,
+};
+
+// Where a field's values come from; only data fields hold stored values.
+enum class TKvFieldKind { fkData, fkCalculated, fkLookup, fkAggregate };
+
+// How a column keeps its values: whole numbers (also dates and times), floats, or bytes.
+enum class TKvStorage { Int, Float, Bytes };
+
+TKvStorage KvStorageOf(TKvFieldType type);
+bool KvIsTextType(TKvFieldType type);      // ftString, ftMemo, ftBCD
+bool KvIsIntegerType(TKvFieldType type);   // ftSmallint, ftInteger, ftLargeint, ftBoolean
+bool KvIsDateTimeType(TKvFieldType type);  // ftDate, ftTime, ftDateTime
+QString KvFieldTypeName(TKvFieldType type);
+TKvFieldType KvFieldTypeFromName(const QString &name); // ftUnknown when unknown
+
+// The date value zero: 30/12/1899, what a null date reads as.
+QDate KvZeroDate();
+QDateTime KvZeroDateTime();
+
+// Dates, times and date-times are stored as one 64-bit number each.
+qint64 KvEncodeDate(QDate date);          // Julian day
+QDate KvDecodeDate(qint64 value);
+qint64 KvEncodeTime(QTime time);          // milliseconds of the day
+QTime KvDecodeTime(qint64 value);
+qint64 KvEncodeDateTime(const QDateTime &dateTime); // Julian day * 86400000 + milliseconds, wall clock
+QDateTime KvDecodeDateTime(qint64 value);

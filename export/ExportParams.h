@@ -1,0 +1,18 @@
+#pragma once
+// What an export run reads from its caller (the window or the command line).
+#include <QDate>
+#include <QString>
+#include <optional>
+
+enum class TTipoPeriodo { Emissao = 0, Embarque = 1 };
+
+struct TExportParams {
+    TTipoPeriodo TipoPeriodo = TTipoPeriodo::Emissao;
+    QDate DataInicial;
+    QDate DataFinal;
+    QString CNPJ;        // as typed, masked or not; empty means no filter
+    QString UF;          // the UF item text ("SP - SÃO PAULO") or just "SP"; empty means every state
+    QString ChaveAcesso; // as typed; empty means no filter
+    // Overrides the configured recording layout for this run only (command line).
+    std::optional<QString> Layout;
+};

@@ -1,0 +1,161 @@
+#include "export/ExportRun.h"
+
+#include "app/DataModule.h"
+#include "config/ConfigLocal.h"
+#include "db/KvQuery.h"
+#include "util/Exceptions.h"
+#include "util/StrUtils.h"
+#include "util/UserFeedback.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString ComSeparador(const QString &path)
+{
+    return path.endsWith(u'/') ? path : path + u'/';
+}
+
+QString MensagemCategoria(const QString &categoria)
+{
+    static const QMap<QString, QString> mensagens = {
+        {QStringLiteral("CANCELADO_DENTRO_MES"), QStringLiteral("Não foi possível criar o diretório para os cancelados dentro do mês.")},
+        {QStringLiteral("CANCELADO_FORA_MES"), QStringLiteral("Não foi possível criar o diretório para os cancelados fora do mês.")},
+        {QStringLiteral("AUTORIZADO"), QStringLiteral("Não foi possível criar o diretório para os autorizados.")},
+        {QStringLiteral("NAO_EMBARQUE"), QStringLiteral("Não foi possível criar o diretório para os não embarques.")},
+        {QStringLiteral("ALTERACAO_POLTRONA"), QStringLiteral("Não foi possível criar o diretório para as alterações de poltrona.")},
+        {QStringLiteral("SUBSTITUIDO_DENTRO_MES"), QStringLiteral("Não foi possível criar o diretório para os substituídos dentro do mês.")},
+        {QStringLiteral("SUBSTITUIDO_FORA_MES"), QStringLiteral("Não foi possível criar o diretório para os substituídos fora do mês.")},
+        {QStringLiteral("SUBSTITUIDO"), QStringLiteral("Não foi possível criar o diretório para os substituídos.")},
+        {QStringLiteral("CANCELADO"), QStringLiteral("Não foi possível criar o diretório para os cancelados.")},
+        {QStringLiteral("SUBSTITUICAO - AUTORIZADOS"), QStringLiteral("Não foi possível criar o diretório para as substituições de autorizados.")},
+    };
+    return mensagens.value(categoria);
+}
+
+// A literal for the statement text, quoted with the connection's own escaping; NULL when empty.
+QString Literal(const TKvQuery &q, const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("NULL") : q.QuoteLiteral(value);
+}
+
+} // namespace
+
+void TExportStats::AddFolder(const QString &folder)
+{
+    if (!Files.contains(folder)) {
+        Folders.append(folder);
+        Files.insert(folder, 0);
+    }
+}
+
+void TExportStats::AddFile(const QString &folder, qint64 bytes)
+{
+    AddFolder(folder);
+    ++Files[folder];
+    Bytes += bytes;
+}
+
+bool CriarDiretorio(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink())
+        return false;
+    return QDir().mkdir(path);
+}
+
+TExportRun::TExportRun(const QString &root, const TExportParams &params, TExportStats &stats)
+    : m_root(ComSeparador(root)), m_params(params), m_stats(stats)
+{
+}
+
+bool TExportRun::LayoutCompleto() const
+{
+    const QString layout = m_params.Layout ? *m_params.Layout : ConfigLocal().SQLLayoutPadrao();
+    return layout == QLatin1String("Talvik");
+}
+
+QString TExportRun::Pasta(const QString &categoria) const { return m_pastas.value(categoria); }
+
+QString TExportRun::MainPath(const QString &pasta, const QString &chave) { return pasta + chave + QStringLiteral(".xml"); }
+
+QString TExportRun::Companion(const QString &mainPath, const QString &suffix)
+{
+    // Only the final ".xml" is replaced, whatever the folder names hold.
+    return mainPath.left(mainPath.size() - 4) + suffix;
+}
+
+void TExportRun::Salvar(const QString &pasta, const QString &path, const QString &conteudo)
+{
+    const qint64 bytes = DM().SalvarArquivo(path, conteudo);
+    m_stats.AddFile(pasta, bytes);
+}
+
+void TExportRun::PrepararRamo(const TKvQuery &q)
+{
+    const QString cnpj = q.FieldByName(QStringLiteral("CNPJ")).AsString();
+    const QString ibge = q.FieldByName(QStringLiteral("IBGEUF")).AsString();
+    // A new state of the same company gets its own branch too: its files must not be filed
+    // under the first state's folder.
+    if (m_temRamo && TextEquals(cnpj, m_cnpj) && ibge == m_ibge)
+        return;
+    if (cnpj.isEmpty())
+        RaiseErrorFmt(QStringLiteral("O BP-e de chave de acesso \"%s\" não possui CNPJ."),
+                      {q.FieldByName(QStringLiteral("ChaveAcesso")).AsString()});
+
+    const QString pastaCnpj = ComSeparador(m_root + cnpj);
+    const QString pastaIbge = ComSeparador(pastaCnpj + ibge);
+    if (!CriarDiretorio(pastaCnpj))
+        RaiseErrorFmt(QStringLiteral("Não foi possível criar o diretório para o CNPJ \"%s.\""), {cnpj});
+    if (!CriarDiretorio(pastaIbge))
+        RaiseErrorFmt(QStringLiteral("Não foi possível criar o diretório para o código da UF \"%s.\""), {ibge});
+    m_pastas.clear();
+    for (const QString &categoria : Categorias()) {
+        const QString pasta = ComSeparador(pastaIbge + categoria);
+        if (!CriarDiretorio(pasta))
+            RaiseError(MensagemCategoria(categoria));
+        m_pastas.insert(categoria, pasta);
+        m_stats.AddFolder(pasta);
+    }
+    m_cnpj = cnpj;
+    m_ibge = ibge;
+    m_temRamo = true;
+}
+
+void TExportRun::Executar()
+{
+    std::unique_ptr<TKvQuery> q = DM().CriarFDQuery();
+    std::unique_ptr<TWaitNotice> wait = UserFeedback().ShowWait(QStringLiteral("Aguarde enquanto o sistema busca os dados..."));
+    std::unique_ptr<TProgressNotice> progress;
+    struct TCloser {
+        TKvQuery &q;
+        ~TCloser() { q.Close(); }
+    } closer{*q};
+
+    q->SetSQL(Sql());
+    const QString uf = m_params.UF.left(2);
+    q->SetMacro(QStringLiteral("ChaveAcesso"), Literal(*q, m_params.ChaveAcesso));
+    q->SetMacro(QStringLiteral("CNPJ"), Literal(*q, DigitsOnly(m_params.CNPJ)));
+    q->SetMacro(QStringLiteral("UFSigla"), Literal(*q, uf));
+    q->Open();
+    wait.reset();
+
+    if (q->RecordCount() == 0)
+        return;
+    progress = UserFeedback().CreateProgress();
+    progress->SetCaption(Caption());
+    progress->SetMax(q->RecordCount());
+    progress->Show();
+    for (q->First(); !q->Eof();) {
+        PrepararRamo(*q);
+        ProcessarLinha(*q);
+        ++m_stats.Rows;
+        q->Next();
+        progress->StepIt();
+        if (progress->Canceled())
+            Abort();
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The procedure every export run shares: the query under a wait notice, the rows under a
+// cancellable progress, one folder branch per company and state, and the files of each row.
+#include "export/ExportParams.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TKvQuery;
+
+// Files written per category folder (absolute path ending in a separator), in creation order.
+struct TExportStats {
+    QStringList Folders;
+    QMap<QString, qint64> Files;
+    qint64 Rows = 0;
+    qint64 Bytes = 0;
+
+    void AddFolder(const QString &folder);
+    void AddFile(const QString &folder, qint64 bytes);
+};
+
+class TExportRun {
+public:
+    TExportRun(const QString &root, const TExportParams &params, TExportStats &stats);
+    virtual ~TExportRun() = default;
+
+    void Executar();
+
+protected:
+    virtual QString Sql() const = 0;
+    virtual QString Caption() const = 0;
+    virtual QStringList Categorias() const = 0;
+    // Classifies the current row and writes its files.
+    virtual void ProcessarLinha(const TKvQuery &q) = 0;
+
+    // The full layout ("Talvik", exactly) writes the companions; read at each decision.
+    bool LayoutCompleto() const;
+    // The category folder of the current branch.
+    QString Pasta(const QString &categoria) const;
+    // Writes one file and counts it.
+    void Salvar(const QString &pasta, const QString &path, const QString &conteudo);
+
+    static QString MainPath(const QString &pasta, const QString &chave);
+    static QString Companion(const QString &mainPath, const QString &suffix);
+
+    const TExportParams &Params() const { return m_params; }
+
+private:
+    void PrepararRamo(const TKvQuery &q);
+
+    QString m_root;
+    const TExportParams &m_params;
+    TExportStats &m_stats;
+    QString m_cnpj;
+    QString m_ibge;
+    bool m_temRamo = false;
+    QMap<QString, QString> m_pastas;
+};
+
+// The folder exists (a link to a folder counts) or was created; one level only.
+bool CriarDiretorio(const QString &path);

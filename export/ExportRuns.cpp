@@ -1,0 +1,203 @@
+#include "export/ExportRuns.h"
+
+#include "db/KvQuery.h"
+#include "export/ExportSql.h"
+#include "util/Exceptions.h"
+#include "util/StrUtils.h"
+
+namespace {
+
+const QString kResponse = QStringLiteral("_Response.xml");
+const QString kEvento = QStringLiteral("_Evento.xml");
+const QString kEventoResponse = QStringLiteral("_Evento_Response.xml");
+const QString kSemClassificacao = QStringLiteral("O XML não possuí uma classificação para o campo Situação");
+
+QString Text(const TKvQuery &q, const char *name) { return q.FieldByName(QLatin1String(name)).AsString(); }
+qint64 Int(const TKvQuery &q, const char *name) { return q.FieldByName(QLatin1String(name)).AsInteger(); }
+
+class TCancelamentos final : public TExportRun {
+public:
+    using TExportRun::TExportRun;
+
+protected:
+    QString Sql() const override { return SqlExportarCancelamentos(Params().DataInicial, Params().DataFinal); }
+    QString Caption() const override { return QStringLiteral("Aguarde enquanto o sistema processa os dados de cancelamentos..."); }
+    QStringList Categorias() const override
+    {
+        return {QStringLiteral("CANCELADO_DENTRO_MES"), QStringLiteral("CANCELADO_FORA_MES")};
+    }
+    void ProcessarLinha(const TKvQuery &q) override
+    {
+        const bool mesmoMes = Int(q, "MesDeCancelamento") == Int(q, "MesDeEmissao");
+        const QString pasta = Pasta(mesmoMes ? QStringLiteral("CANCELADO_DENTRO_MES") : QStringLiteral("CANCELADO_FORA_MES"));
+        const QString main = MainPath(pasta, Text(q, "ChaveAcesso"));
+        if (!LayoutCompleto()) {
+            Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
+            return;
+        }
+        if (mesmoMes) {
+            Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
+            const QString retorno = Text(q, "BPeAutorizado_RetornoWebService_XML");
+            if (!retorno.isEmpty())
+                Salvar(pasta, Companion(main, kResponse), retorno);
+        }
+        const QString evento = Text(q, "BPeCancelado_XML");
+        if (!evento.isEmpty())
+            Salvar(pasta, Companion(main, kEvento), evento);
+        const QString eventoRetorno = Text(q, "BPeCanceladoRetornoWebService_XML");
+        if (!eventoRetorno.isEmpty())
+            Salvar(pasta, Companion(main, kEventoResponse), eventoRetorno);
+    }
+};
+
+class TPorEmissao final : public TExportRun {
+public:
+    using TExportRun::TExportRun;
+
+protected:
+    QString Sql() const override { return SqlExportarPorEmissao(Params().DataInicial, Params().DataFinal); }
+    QString Caption() const override
+    {
+        return QStringLiteral("Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques...");
+    }
+    QStringList Categorias() const override
+    {
+        return {QStringLiteral("AUTORIZADO"), QStringLiteral("NAO_EMBARQUE"), QStringLiteral("ALTERACAO_POLTRONA"),
+                QStringLiteral("SUBSTITUIDO_DENTRO_MES"), QStringLiteral("SUBSTITUIDO_FORA_MES")};
+    }
+    void ProcessarLinha(const TKvQuery &q) override
+    {
+        const QString situacao = Text(q, "Situacao");
+        const QString chave = Text(q, "ChaveAcesso");
+        const bool mesmoMes = Int(q, "MesDeEmissaoBPeOriginal") == Int(q, "MesDeEmissaoBPe");
+        const QString retorno = Text(q, "BPeRetornoWebService_XML");
+
+        if (TextEquals(situacao, QStringLiteral("SUBSTITUIDO"))) {
+            const QString pasta = Pasta(mesmoMes ? QStringLiteral("SUBSTITUIDO_DENTRO_MES") : QStringLiteral("SUBSTITUIDO_FORA_MES"));
+            const QString main = MainPath(pasta, chave);
+            Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
+            if (!retorno.isEmpty())
+                Salvar(pasta, Companion(main, kResponse), retorno);
+            return;
+        }
+
+        QString categoria;
+        for (const char *c : {"AUTORIZADO", "NAO_EMBARQUE", "ALTERACAO_POLTRONA"})
+            if (TextEquals(situacao, QLatin1String(c)))
+                categoria = QLatin1String(c);
+        if (categoria.isEmpty())
+            RaiseError(kSemClassificacao);
+        const QString pasta = Pasta(categoria);
+        const QString main = MainPath(pasta, chave);
+        Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
+        if (LayoutCompleto()) {
+            if (!retorno.isEmpty())
+                Salvar(pasta, Companion(main, kResponse), retorno);
+            if (categoria == QLatin1String("NAO_EMBARQUE")) {
+                const QString evento = Text(q, "BPeEvento_XML");
+                if (!evento.isEmpty())
+                    Salvar(pasta, Companion(main, kEvento), evento);
+                const QString eventoRetorno = Text(q, "BPeEvento_RetornoWebService_XML");
+                if (!eventoRetorno.isEmpty())
+                    Salvar(pasta, Companion(main, kEventoResponse), eventoRetorno);
+            }
+        }
+
+        if (Int(q, "TemSubstituicao") == 1 && !mesmoMes) {
+            // Without a readable infBPeSub key, files named ".xml" would overwrite each other:
+            // fall back to the key the database builds for the replaced ticket.
+            QString chaveOriginal = Text(q, "BPeOriginal_ChaveAcesso").trimmed();
+            if (chaveOriginal.isEmpty())
+                chaveOriginal = Text(q, "BPeOriginal_ChaveAcessoMontada");
+            if (chaveOriginal.isEmpty())
+                RaiseErrorFmt(QStringLiteral("Não foi possível obter a chave de acesso do BP-e substituído pelo BP-e \"%s\"."),
+                              {chave});
+            const QString pastaFora = Pasta(QStringLiteral("SUBSTITUIDO_FORA_MES"));
+            const QString mainOriginal = MainPath(pastaFora, chaveOriginal);
+            Salvar(pastaFora, mainOriginal, Text(q, "BPeOriginal_XML"));
+            if (LayoutCompleto()) {
+                const QString retornoOriginal = Text(q, "BPeOriginalRetornoWebService_XML");
+                if (!retornoOriginal.isEmpty())
+                    Salvar(pastaFora, Companion(mainOriginal, kResponse), retornoOriginal);
+            }
+        }
+    }
+};
+
+class TPorEmbarque final : public TExportRun {
+public:
+    using TExportRun::TExportRun;
+
+protected:
+    QString Sql() const override { return SqlExportarPorEmbarque(Params().DataInicial, Params().DataFinal); }
+    QString Caption() const override
+    {
+        return QStringLiteral("Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques...");
+    }
+    QStringList Categorias() const override
+    {
+        return {QStringLiteral("AUTORIZADO"), QStringLiteral("SUBSTITUIDO"), QStringLiteral("CANCELADO"),
+                QStringLiteral("NAO_EMBARQUE"), QStringLiteral("ALTERACAO_POLTRONA"),
+                QStringLiteral("SUBSTITUICAO - AUTORIZADOS")};
+    }
+    void ProcessarLinha(const TKvQuery &q) override
+    {
+        const QString situacao = Text(q, "Situacao");
+        QString categoria;
+        if (TextEquals(situacao, QStringLiteral("AUTORIZADO")))
+            categoria = Int(q, "TipoBPeSubstituicao") != 0 ? QStringLiteral("SUBSTITUICAO - AUTORIZADOS")
+                                                           : QStringLiteral("AUTORIZADO");
+        else
+            for (const char *c : {"SUBSTITUIDO", "CANCELADO", "NAO_EMBARQUE", "ALTERACAO_POLTRONA"})
+                if (TextEquals(situacao, QLatin1String(c)))
+                    categoria = QLatin1String(c);
+        if (categoria.isEmpty())
+            RaiseError(kSemClassificacao);
+
+        const QString pasta = Pasta(categoria);
+        const QString main = MainPath(pasta, Text(q, "ChaveAcesso"));
+        Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
+        if (!LayoutCompleto())
+            return;
+        const QString retorno = Text(q, "BPeRetornoWebService_XML");
+        if (!retorno.isEmpty())
+            Salvar(pasta, Companion(main, kResponse), retorno);
+        if (categoria == QLatin1String("NAO_EMBARQUE") || categoria == QLatin1String("CANCELADO")) {
+            const QString evento = Text(q, "BPeEvento_XML");
+            if (!evento.isEmpty())
+                Salvar(pasta, Companion(main, kEvento), evento);
+            const QString eventoRetorno = Text(q, "BPeEvento_RetornoWebService_XML");
+            if (!eventoRetorno.isEmpty())
+                Salvar(pasta, Companion(main, kEventoResponse), eventoRetorno);
+        }
+    }
+};
+
+} // namespace
+
+void ExportarCancelamentos(const QString &root, const TExportParams &params, TExportStats &stats)
+{
+    TCancelamentos(root, params, stats).Executar();
+}
+
+void ExportarPorEmissao(const QString &root, const TExportParams &params, TExportStats &stats)
+{
+    TPorEmissao(root, params, stats).Executar();
+}
+
+void ExportarPorEmbarque(const QString &root, const TExportParams &params, TExportStats &stats)
+{
+    TPorEmbarque(root, params, stats).Executar();
+}
+
+TExportStats GerarArquivos(const QString &root, const TExportParams &params)
+{
+    TExportStats stats;
+    if (params.TipoPeriodo == TTipoPeriodo::Emissao) {
+        ExportarCancelamentos(root, params, stats);
+        ExportarPorEmissao(root, params, stats);
+    } else {
+        ExportarPorEmbarque(root, params, stats);
+    }
+    return stats;
+}

@@ -1,0 +1,45 @@
+#include "platform/SystemInfo.h"
+
+#include "util/Exceptions.h"
+
+#include <QByteArray>
+#include <QSysInfo>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+constexpr qsizetype kMaxNameLength = 256;
+}
+
+QString CurrentUserName()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0)
+        size = 16384;
+    QByteArray buffer(size, Qt::Uninitialized);
+    passwd entry {};
+    passwd *found = nullptr;
+    int err = 0;
+    while ((err = getpwuid_r(geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found)) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+
+    QString name;
+    if (found && found->pw_name && *found->pw_name)
+        name = QString::fromLocal8Bit(found->pw_name);
+    else
+        name = qEnvironmentVariable("USER");
+    if (name.isEmpty()) {
+        // No entry for the user is not an error code of its own: report it as "not found".
+        RaiseError(QString::fromLocal8Bit(std::strerror(err != 0 ? err : ENOENT)));
+    }
+    return name.left(kMaxNameLength);
+}
+
+QString ComputerName()
+{
+    return QSysInfo::machineHostName().left(kMaxNameLength);
+}
