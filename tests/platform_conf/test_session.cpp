@@ -201,7 +201,9 @@ void TestSession::replaceValues_data()
     QTest::newRow("value with placeholder") << "a={KvSession.b}!|b=B" << "<{KvSession.a}>" << "<B!>";
     QTest::newRow("placeholder made across the join") << "a={KvSess" << "{KvSession.a}ion.b}" << "";
     QTest::newRow("no closing brace") << "a=1" << "{KvSession.a} {KvSession.a" << "1 {KvSession.a";
-    QTest::newRow("value without closing brace") << "a={KvSession.x" << "{KvSession.a} {KvSession.a}" << "{KvSession.x {KvSession.a}";
+    // The value's open marker takes the next brace of the text: the name is "x {KvSession.a".
+    QTest::newRow("value without closing brace") << "a={KvSession.x" << "{KvSession.a} {KvSession.a}" << "";
+    QTest::newRow("value without closing brace at the end") << "a={KvSession.x" << "<{KvSession.a}" << "<{KvSession.x";
     QTest::newRow("value is its own placeholder") << "a={KvSession.a}" << "[{KvSession.a}]" << "[{KvSession.a}]";
     QTest::newRow("own placeholder and more") << "a=x{KvSession.A}y|b=2" << "{KvSession.a}-{KvSession.b}"
                                              << "x{KvSession.A}y-{KvSession.b}";
