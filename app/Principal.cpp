@@ -1,7 +1,9 @@
 #include "app/Principal.h"
 
 #include "app/KvSessionInfo.h"
+#include "config/uBancoDadosDlg.h"
 #include "controls/KvExtCtrls.h"
+#include "export/BPeGerarXML.h"
 #include "forms/KvJvWizard.h"
 #include "platform/FileVersion.h"
 #include "platform/SystemInfo.h"
@@ -16,6 +18,7 @@
 #include <QShowEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWindow>
 
 // The logo lives in the widget library's resources.
 static void InitTarponResources()
@@ -52,7 +55,7 @@ TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)
 {
     InitTarponResources();
     setObjectName(QStringLiteral("FPrincipal"));
-    setWindowTitle(QApplication::applicationName());
+    setWindowTitle(QStringLiteral("Tarpon"));
     // Single fixed border, system menu and minimise button only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -114,11 +117,40 @@ TFPrincipal::~TFPrincipal() = default;
 
 void TFPrincipal::FormCreate()
 {
-    const QRect r = WorkAreaRect();
-    move(r.left(), r.top());
-    // The height is fixed at 250; the border is not resizable, so the width is fixed too.
-    setFixedSize(r.width(), 250);
+    PosicionarNaAreaDeTrabalho(WorkAreaRect());
     Session().SetAsString(QStringLiteral("Sistema_Nome"), QApplication::applicationName());
+}
+
+void TFPrincipal::PosicionarNaAreaDeTrabalho(const QRect &area)
+{
+    m_area = area;
+    AjustarMoldura();
+}
+
+QMargins TFPrincipal::FrameMargins() const
+{
+    const QWindow *handle = windowHandle();
+    return handle && isVisible() ? handle->frameMargins() : QMargins();
+}
+
+void TFPrincipal::AjustarMoldura()
+{
+    // The outer edge, title bar and borders included, spans the work area's width and is
+    // Altura tall; the window system tells the frame's size only once the window is shown.
+    const QMargins frame = FrameMargins();
+    m_frame = frame;
+    // The height is fixed; the border is not resizable, so the width is fixed too.
+    setFixedSize(qMax(0, m_area.width() - frame.left() - frame.right()),
+                 qMax(0, Altura - frame.top() - frame.bottom()));
+    move(m_area.topLeft());
+}
+
+bool TFPrincipal::event(QEvent *event)
+{
+    const bool result = QMainWindow::event(event);
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Move) && FrameMargins() != m_frame)
+        AjustarMoldura();
+    return result;
 }
 
 void TFPrincipal::FormShow()
@@ -145,17 +177,13 @@ void TFPrincipal::closeEvent(QCloseEvent *event)
 {
     QMainWindow::closeEvent(event);
     // Closing the main window ends the program, even with task windows open.
-    static bool quitting = false;
-    if (event->isAccepted() && !quitting) {
-        quitting = true;
-        QCoreApplication::quit();
-        quitting = false;
-    }
+    if (event->isAccepted())
+        QCoreApplication::exit(0);
 }
 
 void TFPrincipal::minGerarXMLClick()
 {
-    // The export window joins here: ShowFormOnce<TFBPeGerarXML>().
+    ShowFormOnce<TFBPeGerarXML>();
 }
 
 void TFPrincipal::mniRelatorioDemonstrativoBPeClick()
@@ -165,10 +193,12 @@ void TFPrincipal::mniRelatorioDemonstrativoBPeClick()
 
 void TFPrincipal::mniBancodeDadosClick()
 {
-    // The settings dialog joins here: ConfigurarBancoDados(), whose result is ignored.
+    // The primary connection keeps its settings until the next start; the dialog says so.
+    ConfigurarBancoDados();
 }
 
 void TFPrincipal::mniSairClick()
 {
-    QCoreApplication::quit();
+    // Ends the message loop at once, whatever windows are open; main() releases them.
+    QCoreApplication::exit(0);
 }

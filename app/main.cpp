@@ -1,7 +1,10 @@
 // Tarpon: start-up in a fixed order — application, configuration, data module, main window.
+#include "app/DataModule.h"
 #include "app/KvSessionInfo.h"
 #include "app/Principal.h"
+#include "app/Startup.h"
 #include "config/ConfigLocal.h"
+#include "controls/DialogFeedback.h"
 #include "util/ErrorDisplay.h"
 
 #include <QApplication>
@@ -19,18 +22,13 @@ bool HasDisplay()
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-// Creates the data module, which connects to the database before anything else runs. When
-// the connection fails and the user gives up in the settings dialog, the program ends
-// silently: the answer is false. The data module's connect loop goes here.
-bool CreateDataModule()
-{
-    return true;
-}
-
-// Releases the configuration and the session values on every way out of main.
+// Releases the data module, the configuration and the session values on every way out of main,
+// and takes the wait and progress windows away from the core before the application goes.
 struct TReleaseAtExit {
     ~TReleaseAtExit()
     {
+        DMRelease();
+        SetUserFeedback(nullptr);
         ConfigLocalRelease();
         SessionRelease();
     }
@@ -49,10 +47,19 @@ int main(int argc, char *argv[])
 
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarpon"));
+    TDialogFeedback feedback;
+    SetUserFeedback(&feedback);
     TReleaseAtExit release;
     ConfigLocalInit(ConfigLocalDefaultPath(QCoreApplication::applicationFilePath()));
 
-    const bool connected = CreateDataModule();
+    bool connected = false;
+    try {
+        connected = CreateDataModule();
+    } catch (...) {
+        // Not a connection failure (those go through the settings dialog): nothing to retry.
+        ShowCurrentException();
+        return 1;
+    }
     QCoreApplication::processEvents();
     // Termination asked for during start-up: no main window, no further message.
     if (!connected)

@@ -1,6 +1,6 @@
 #include "controls/KvDirDlg.h"
 
-#include "platform/WorkArea.h"
+#include "controls/KvCentredDialog.h"
 #include "util/ErrorDisplay.h"
 #include "util/Exceptions.h"
 #include "util/Messages.h"
@@ -18,13 +18,12 @@ namespace {
 
 bool FolderExists(const QString &path) { return QFileInfo(path).isDir(); }
 
-class TDirForm final : public QDialog {
+class TDirForm final : public TKvCentredDialog {
 public:
     TDirForm(const QString &title, const QString &prompt, const QString &dir, TKvDirOptions options)
         : m_options(options)
     {
         setWindowTitle(title);
-        setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
         auto *label = new QLabel(prompt, this);
         label->setObjectName(QStringLiteral("lblPrompt"));
@@ -53,8 +52,6 @@ public:
         browse->setGeometry(cancel->x() + cancel->width() + 5, buttonTop, 80, ok->height());
 
         setFixedSize(browse->x() + browse->width() + 15, browse->y() + browse->height() + 15);
-        const QRect screen = ScreenRect();
-        move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
 
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,6 +1,7 @@
 #include "controls/KvEdit.h"
 
 #include "controls/KvEditError.h"
+#include "platform/RegionalText.h"
 #include "util/DateUtils.h"
 #include "util/DisplayFormats.h"
 #include "util/Exceptions.h"
@@ -216,11 +217,10 @@ int TKvEdit::AsInteger() const
 {
     if (text().isEmpty())
         return 0;
-    bool ok = false;
-    const int v = text().toInt(&ok, 10);
-    if (!ok)
+    const std::optional<int> v = Regional::ParseInt(text());
+    if (!v)
         RaiseConvert("'%s' is not a valid integer value", text());
-    return v;
+    return *v;
 }
 
 void TKvEdit::SetAsInteger(int value)

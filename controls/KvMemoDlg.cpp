@@ -1,6 +1,6 @@
 #include "controls/KvMemoDlg.h"
 
-#include "platform/WorkArea.h"
+#include "controls/KvCentredDialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -87,12 +87,9 @@ QString TKvMemoDlg::LinesToText(const QStringList &lines)
 
 bool TKvMemoDlg::Execute()
 {
-    QDialog form;
+    TKvCentredDialog form;
     form.setWindowTitle(m_title);
-    form.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     form.setFixedSize(m_width, m_height);
-    const QRect screen = ScreenRect();
-    form.move((screen.width() - m_width) / 2, (screen.height() - m_height) / 2);
     const int clientWidth = form.width();
     const int clientHeight = form.height();
 

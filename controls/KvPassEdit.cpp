@@ -96,9 +96,9 @@ void TKvPassEdit::SetPassword(const QString &password)
 void TKvPassEdit::SetPasswordChar(QChar c)
 {
     m_passwordChar = c;
-    // Lets the line edit read the hint again.
-    setEchoMode(QLineEdit::Normal);
-    setEchoMode(QLineEdit::Password);
+    // The line edit reads the style's password character again only on a style change.
+    QEvent styleChange(QEvent::StyleChange);
+    QApplication::sendEvent(this, &styleChange);
     update();
 }
 

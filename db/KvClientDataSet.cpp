@@ -2,7 +2,6 @@
 
 #include "util/Exceptions.h"
 
-#include <QCollator>
 #include <QDataStream>
 #include <QIODevice>
 #include <QXmlStreamReader>
@@ -10,6 +9,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
+#include <string_view>
 
 const QString TKvClientDataSet::DefaultOrder = QStringLiteral("DEFAULT_ORDER");
 
@@ -58,6 +59,134 @@ bool IsEmptyValue(const TKvField &f)
         return f.AsString().isEmpty();
     return false;
 }
+
+// Text order as people read it, the same on every machine whatever its locale: first by
+// the letters with accents and case set aside ("ana" < "Bruno" < "Célia" < "Cid"), then by
+// the accents, then (when the index minds case) lower case before upper case.
+bool IsAscii(QByteArrayView v)
+{
+    for (char ch : v)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    return true;
+}
+
+void AppendFoldedSlow(std::string &out, QByteArrayView v, bool keepAccents)
+{
+    const QString text = QString::fromUtf8(v.data(), v.size());
+    QString folded;
+    if (keepAccents) {
+        folded = text.toCaseFolded();
+    } else {
+        const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+        folded.reserve(decomposed.size());
+        for (QChar ch : decomposed)
+            if (ch.category() != QChar::Mark_NonSpacing)
+                folded += ch;
+        folded = folded.toCaseFolded();
+    }
+    out += folded.toStdString();
+}
+
+// The folded form of the letters U+00C0..U+00FF (the accented letters of Portuguese), worked
+// out once the slow way so both ways always agree.
+const std::string *LatinFolds()
+{
+    static const std::vector<std::string> folds = [] {
+        std::vector<std::string> f(64);
+        for (int i = 0; i < 64; ++i) {
+            const QByteArray utf8 = QString(QChar(0xC0 + i)).toUtf8();
+            AppendFoldedSlow(f[size_t(i)], QByteArrayView(utf8), false);
+        }
+        return f;
+    }();
+    return folds.data();
+}
+
+void AppendFolded(std::string &out, QByteArrayView v, bool keepAccents)
+{
+    if (!keepAccents) {
+        // Most texts are ASCII or Latin letters: fold them byte by byte.
+        const std::string *latin = LatinFolds();
+        const size_t start = out.size();
+        const qsizetype n = v.size();
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const unsigned char ch = static_cast<unsigned char>(v[i]);
+            if (ch < 0x80) {
+                out += (ch >= 'A' && ch <= 'Z') ? char(ch + ('a' - 'A')) : char(ch);
+            } else if (ch == 0xC3 && i + 1 < n && (static_cast<unsigned char>(v[i + 1]) & 0xC0) == 0x80) {
+                out += latin[static_cast<unsigned char>(v[i + 1]) - 0x80];
+                ++i;
+            } else {
+                break;
+            }
+        }
+        if (i == n)
+            return;
+        out.resize(start);
+    } else if (IsAscii(v)) {
+        for (char ch : v)
+            out += (ch >= 'A' && ch <= 'Z') ? char(ch + ('a' - 'A')) : ch;
+        return;
+    }
+    AppendFoldedSlow(out, v, keepAccents);
+}
+
+std::string Folded(QByteArrayView v, bool keepAccents)
+{
+    std::string s;
+    AppendFolded(s, v, keepAccents);
+    return s;
+}
+
+// The folded keys of one text column, in one buffer (a million rows must not mean a million
+// allocations).
+class TTextKeys {
+public:
+    void Build(const TKvColumn &col)
+    {
+        const qint64 n = col.Size();
+        m_offsets.resize(size_t(n) + 1);
+        for (qint64 r = 0; r < n; ++r) {
+            m_offsets[size_t(r)] = m_buffer.size();
+            if (!col.IsNull(r))
+                AppendFolded(m_buffer, col.Bytes(r), false);
+        }
+        m_offsets[size_t(n)] = m_buffer.size();
+    }
+
+    int Compare(const TKvColumn &col, quint32 a, quint32 b, bool caseSensitive) const
+    {
+        // UTF-8 bytes compare in code point order.
+        int c = Key(a).compare(Key(b));
+        if (c != 0)
+            return c;
+        const QByteArrayView va = col.Bytes(a), vb = col.Bytes(b);
+        if (va == vb)
+            return 0;
+        if (IsAscii(va) && IsAscii(vb)) {
+            if (!caseSensitive)
+                return 0;
+        } else {
+            c = Folded(va, true).compare(Folded(vb, true));
+            if (c != 0 || !caseSensitive)
+                return c;
+        }
+        // Equal but for case: the first difference is one of case, and lower case goes first.
+        c = std::string_view(va.data(), size_t(va.size())).compare(std::string_view(vb.data(), size_t(vb.size())));
+        return -c;
+    }
+
+private:
+    std::string_view Key(quint32 row) const
+    {
+        return std::string_view(m_buffer.data() + m_offsets[row], m_offsets[row + 1] - m_offsets[row]);
+    }
+
+    std::string m_buffer;
+    std::vector<size_t> m_offsets;
+};
 
 } // namespace
 
@@ -256,6 +385,30 @@ void TKvClientDataSet::AppendDataSet(TKvDataSet &source)
         }
     } deferral{m_deferIndex = true, *this};
 
+    if (CanAppendByColumns(source)) {
+        // Whole columns at once; the result is what the row-by-row copy below would give.
+        const qint64 count = source.RecordCount();
+        const quint32 *order = source.OrderData();
+        for (const auto &f : m_fields) {
+            TKvColumn &tc = m_store.Column(f->Index());
+            TKvField *s = f->FieldKind() == TKvFieldKind::fkData ? source.FindField(f->FieldName()) : nullptr;
+            if (s)
+                tc.AppendRows(source.Store().Column(s->Index()), order, count);
+            else
+                tc.AppendNulls(count);
+        }
+        m_store.CommitRows(count);
+        if (m_ordered) // the index, applied again below, places the new rows
+            for (qint64 i = 0; i < count; ++i)
+                m_order.push_back(quint32(m_store.RowCount() - count + i));
+        if (targetBookmark >= 0)
+            GotoBookmark(targetBookmark);
+        else
+            First();
+        NotifyDataSetChanged();
+        return;
+    }
+
     m_store.Reserve(m_store.RowCount() + source.RecordCount());
     try {
         for (source.First(); !source.Eof(); source.Next()) {
@@ -296,6 +449,28 @@ void TKvClientDataSet::AppendDataSet(TKvDataSet &source)
     else
         First();
     NotifyDataSetChanged();
+}
+
+bool TKvClientDataSet::CanAppendByColumns(const TKvDataSet &source) const
+{
+    if (m_state != TKvDataSetState::dsBrowse || &source == this)
+        return false;
+    for (const auto &f : m_fields) {
+        if (f->FieldKind() != TKvFieldKind::fkData)
+            continue;
+        if (f->Required())
+            return false; // every row would be checked on its post
+        const TKvField *s = source.FindField(f->FieldName());
+        if (!s)
+            continue;
+        if (s->FieldKind() != TKvFieldKind::fkData || !SameKind(f->DataType(), s->DataType()))
+            return false;
+        // A text that may be longer than the field is cut row by row.
+        if (f->DataType() == TKvFieldType::ftString && f->Size() > 0
+            && !(s->DataType() == TKvFieldType::ftString && s->Size() > 0 && s->Size() <= f->Size()))
+            return false;
+    }
+    return true;
 }
 
 void TKvClientDataSet::LoadFromDataSet(TKvDataSet &source)
@@ -589,29 +764,21 @@ std::vector<quint32> TKvClientDataSet::SortedOrder(const TKvIndexDef &def) const
     if (n < 2)
         return order;
 
-    // Each key field with what comparing it needs; texts are compared through collation keys
-    // computed once per row.
+    // Each key field with what comparing it needs; texts get their folded keys once per row.
     struct TKey {
         const TKvColumn *col;
-        std::vector<QCollatorSortKey> text;
+        TTextKeys text;
     };
     std::vector<TKey> keys;
-    QCollator collator;
-    collator.setCaseSensitivity(def.CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    collator.setNumericMode(false);
     for (const QString &name : def.Fields.split(u';', Qt::SkipEmptyParts)) {
         const TKvField &f = FieldByName(name.trimmed());
         TKey k{&m_store.Column(f.Index()), {}};
-        if (k.col->Storage() == TKvStorage::Bytes) {
-            k.text.reserve(size_t(n));
-            for (qint64 r = 0; r < n; ++r) {
-                const QByteArrayView v = k.col->Bytes(r);
-                k.text.push_back(collator.sortKey(QString::fromUtf8(v.data(), v.size())));
-            }
-        }
+        if (k.col->Storage() == TKvStorage::Bytes)
+            k.text.Build(*k.col);
         keys.push_back(std::move(k));
     }
     const bool desc = def.Descending;
+    const bool caseSensitive = !def.CaseInsensitive;
     std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
         for (const TKey &k : keys) {
             const bool na = k.col->IsNull(a), nb = k.col->IsNull(b);
@@ -624,7 +791,7 @@ std::vector<quint32> TKvClientDataSet::SortedOrder(const TKvIndexDef &def) const
                 case TKvStorage::Float:
                     c = k.col->Float(a) < k.col->Float(b) ? -1 : (k.col->Float(a) > k.col->Float(b) ? 1 : 0);
                     break;
-                case TKvStorage::Bytes: c = k.text[a].compare(k.text[b]); break;
+                case TKvStorage::Bytes: c = k.text.Compare(*k.col, a, b, caseSensitive); break;
                 }
             }
             if (c != 0)

@@ -72,6 +72,7 @@ public:
     void SetIndexName(const QString &name);
 
 private:
+    bool CanAppendByColumns(const TKvDataSet &source) const;
     void ApplyIndex();
     std::vector<quint32> SortedOrder(const TKvIndexDef &def) const;
     void RestoreRow(const std::vector<QVariant> &values);

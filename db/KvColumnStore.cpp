@@ -36,22 +36,21 @@ quint64 TKvColumn::Store(const char *data, qsizetype size)
         return 0;
     m_total += size;
     if (size > kBlockSize / 4) {
-        // A large value gets a block of its own, placed before the current ordinary block
-        // would be disturbed: it goes at the end and the ordinary block is closed.
-        m_blocks.push_back(std::make_unique<char[]>(size_t(size)));
-        m_blockSizes.push_back(size);
+        m_blocks.push_back(std::shared_ptr<char[]>(new char[size_t(size)]));
         std::memcpy(m_blocks.back().get(), data, size_t(size));
-        const quint64 where = quint64(m_blocks.size() - 1) << 32;
-        m_used = kBlockSize; // the next small value starts a fresh block
-        return where;
+        return quint64(m_blocks.size() - 1) << 32;
     }
-    if (m_blocks.empty() || m_used + size > kBlockSize) {
-        m_blocks.push_back(std::make_unique<char[]>(size_t(kBlockSize)));
-        m_blockSizes.push_back(kBlockSize);
+    if (m_open < 0 || m_used + size > m_openSize) {
+        m_openSize = m_open < 0 ? kFirstBlock : qMin(kBlockSize, m_openSize * 2);
+        while (m_openSize < size)
+            m_openSize *= 2;
+        // Left uninitialised: only the bytes written are ever read.
+        m_blocks.push_back(std::shared_ptr<char[]>(new char[size_t(m_openSize)]));
+        m_open = qsizetype(m_blocks.size()) - 1;
         m_used = 0;
     }
-    std::memcpy(m_blocks.back().get() + m_used, data, size_t(size));
-    const quint64 where = (quint64(m_blocks.size() - 1) << 32) | quint64(m_used);
+    std::memcpy(m_blocks[size_t(m_open)].get() + m_used, data, size_t(size));
+    const quint64 where = (quint64(m_open) << 32) | quint64(m_used);
     m_used += size;
     return where;
 }
@@ -109,6 +108,51 @@ void TKvColumn::AppendFrom(const TKvColumn &other, qint64 row)
     }
 }
 
+void TKvColumn::AppendNulls(qint64 count)
+{
+    Reserve(m_size + count);
+    for (qint64 i = 0; i < count; ++i)
+        AppendNull();
+}
+
+void TKvColumn::AppendRows(const TKvColumn &other, const quint32 *order, qint64 count)
+{
+    Reserve(m_size + count);
+    auto rowOf = [&](qint64 i) { return order ? qint64(order[i]) : i; };
+    switch (m_storage) {
+    case TKvStorage::Int:
+        for (qint64 i = 0; i < count; ++i) {
+            const qint64 r = rowOf(i);
+            PushNullBit(other.IsNull(r));
+            m_ints.push_back(other.m_ints[size_t(r)]);
+            ++m_size;
+        }
+        return;
+    case TKvStorage::Float:
+        for (qint64 i = 0; i < count; ++i) {
+            const qint64 r = rowOf(i);
+            PushNullBit(other.IsNull(r));
+            m_floats.push_back(other.m_floats[size_t(r)]);
+            ++m_size;
+        }
+        return;
+    case TKvStorage::Bytes:
+        break;
+    }
+    // The other column's blocks join ours after our own; its positions move by that many.
+    const quint64 base = quint64(m_blocks.size());
+    m_blocks.insert(m_blocks.end(), other.m_blocks.begin(), other.m_blocks.end());
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 r = rowOf(i);
+        const quint32 len = other.m_lengths[size_t(r)];
+        PushNullBit(other.IsNull(r));
+        m_where.push_back(len == 0 ? 0 : other.m_where[size_t(r)] + (base << 32));
+        m_lengths.push_back(len);
+        m_total += len;
+        ++m_size;
+    }
+}
+
 void TKvColumn::SetNull(qint64 row)
 {
     SetNullBit(row, true);
@@ -156,12 +200,12 @@ void TKvColumn::Erase(qint64 row)
     for (qint64 r = row; r + 1 < m_size; ++r)
         SetNullBit(r, IsNull(r + 1));
     switch (m_storage) {
-    case TKvStorage::Int: m_ints.erase(m_ints.begin() + row); break;
-    case TKvStorage::Float: m_floats.erase(m_floats.begin() + row); break;
+    case TKvStorage::Int: m_ints.erase_at(size_t(row)); break;
+    case TKvStorage::Float: m_floats.erase_at(size_t(row)); break;
     case TKvStorage::Bytes:
         m_garbage += m_lengths[size_t(row)];
-        m_where.erase(m_where.begin() + row);
-        m_lengths.erase(m_lengths.begin() + row);
+        m_where.erase_at(size_t(row));
+        m_lengths.erase_at(size_t(row));
         break;
     }
     --m_size;

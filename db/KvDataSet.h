@@ -72,6 +72,8 @@ public:
 
     // Storage row of the current record; -1 when there is none.
     qint64 CurrentRow() const;
+    // The storage rows in the current order; null while that is the storage order.
+    const quint32 *OrderData() const { return m_ordered ? m_order.data() : nullptr; }
     const TKvColumnStore &Store() const { return m_store; }
 
 protected:

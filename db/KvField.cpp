@@ -180,9 +180,9 @@ QString TKvField::AsString() const
     const qint64 v = c.Int(row);
     switch (m_def.DataType) {
     case TKvFieldType::ftBoolean: return v ? QStringLiteral("True") : QStringLiteral("False");
-    case TKvFieldType::ftDate: return KvDecodeDate(v).toString(QStringLiteral("dd/MM/yyyy"));
-    case TKvFieldType::ftTime: return KvDecodeTime(v).toString(QStringLiteral("HH:mm:ss"));
-    case TKvFieldType::ftDateTime: return KvDecodeDateTime(v).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    case TKvFieldType::ftDate: return KvDateText(v);
+    case TKvFieldType::ftTime: return KvTimeText(v);
+    case TKvFieldType::ftDateTime: return KvDateTimeText(v);
     default: return QString::number(v);
     }
 }

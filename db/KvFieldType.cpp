@@ -90,12 +90,14 @@ qint64 KvEncodeTime(QTime time) { return time.msecsSinceStartOfDay(); }
 
 QTime KvDecodeTime(qint64 value) { return QTime::fromMSecsSinceStartOfDay(int(((value % kMsPerDay) + kMsPerDay) % kMsPerDay)); }
 
-qint64 KvEncodeDateTime(const QDateTime &dateTime)
+qint64 KvEncodeDateTime(const QDateTime &dateTime) { return KvEncodeDateTime(dateTime.date(), dateTime.time()); }
+
+qint64 KvEncodeDateTime(QDate date, QTime time)
 {
-    return dateTime.date().toJulianDay() * kMsPerDay + dateTime.time().msecsSinceStartOfDay();
+    return date.toJulianDay() * kMsPerDay + (time.isValid() ? time.msecsSinceStartOfDay() : 0);
 }
 
-QDateTime KvDecodeDateTime(qint64 value)
+void KvDecodeDateTime(qint64 value, QDate &date, QTime &time)
 {
     qint64 day = value / kMsPerDay;
     qint64 ms = value % kMsPerDay;
@@ -103,5 +105,73 @@ QDateTime KvDecodeDateTime(qint64 value)
         ms += kMsPerDay;
         --day;
     }
-    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    date = QDate::fromJulianDay(day);
+    time = QTime::fromMSecsSinceStartOfDay(int(ms));
+}
+
+QDateTime KvDecodeDateTime(qint64 value)
+{
+    QDate date;
+    QTime time;
+    KvDecodeDateTime(value, date, time);
+    return QDateTime(date, time);
+}
+
+namespace {
+
+char *Put2(char *p, int v)
+{
+    *p++ = char('0' + v / 10 % 10);
+    *p++ = char('0' + v % 10);
+    return p;
+}
+
+char *PutDate(char *p, QDate d)
+{
+    int y = d.year();
+    p = Put2(p, d.day());
+    *p++ = '/';
+    p = Put2(p, d.month());
+    *p++ = '/';
+    if (y < 0 || y > 9999)
+        y = 0;
+    p = Put2(p, y / 100);
+    return Put2(p, y % 100);
+}
+
+char *PutTime(char *p, QTime t)
+{
+    p = Put2(p, t.hour());
+    *p++ = ':';
+    p = Put2(p, t.minute());
+    *p++ = ':';
+    return Put2(p, t.second());
+}
+
+} // namespace
+
+QString KvDateText(qint64 encodedDate)
+{
+    char buf[16];
+    const char *end = PutDate(buf, KvDecodeDate(encodedDate));
+    return QString::fromLatin1(buf, end - buf);
+}
+
+QString KvTimeText(qint64 encodedTime)
+{
+    char buf[16];
+    const char *end = PutTime(buf, KvDecodeTime(encodedTime));
+    return QString::fromLatin1(buf, end - buf);
+}
+
+QString KvDateTimeText(qint64 encodedDateTime)
+{
+    QDate d;
+    QTime t;
+    KvDecodeDateTime(encodedDateTime, d, t);
+    char buf[32];
+    char *p = PutDate(buf, d);
+    *p++ = ' ';
+    p = PutTime(p, t);
+    return QString::fromLatin1(buf, p - buf);
 }

@@ -44,4 +44,12 @@ QDate KvDecodeDate(qint64 value);
 qint64 KvEncodeTime(QTime time);          // milliseconds of the day
 QTime KvDecodeTime(qint64 value);
 qint64 KvEncodeDateTime(const QDateTime &dateTime); // Julian day * 86400000 + milliseconds, wall clock
+qint64 KvEncodeDateTime(QDate date, QTime time);
 QDateTime KvDecodeDateTime(qint64 value);
+// The parts of an encoded date-time; building a local QDateTime asks the time zone, which is
+// slow when done for every value of a large result.
+void KvDecodeDateTime(qint64 value, QDate &date, QTime &time);
+// "dd/mm/yyyy", "hh:nn:ss" and "dd/mm/yyyy hh:nn:ss" of the encoded values.
+QString KvDateText(qint64 encodedDate);
+QString KvTimeText(qint64 encodedTime);
+QString KvDateTimeText(qint64 encodedDateTime);

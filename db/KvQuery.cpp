@@ -35,8 +35,13 @@ using TResPtr = std::unique_ptr<MYSQL_RES, TResCloser>;
 constexpr unsigned kBinaryCharset = 63;
 constexpr unsigned long kLongBuffer = 64 * 1024;
 
-EKvDatabaseError StmtError(MYSQL_STMT *s)
+EKvDatabaseError StmtError(MYSQL_STMT *s, MYSQL *mysql)
 {
+    // An error that arrives while the rows are read (a subquery with more than one row) may be
+    // kept on the connection only.
+    if (mysql_stmt_errno(s) == 0 && mysql && mysql_errno(mysql) != 0)
+        return EKvDatabaseError(QString::fromUtf8(mysql_error(mysql)), mysql_errno(mysql),
+                                QString::fromLatin1(mysql_sqlstate(mysql)));
     return EKvDatabaseError(QString::fromUtf8(mysql_stmt_error(s)), mysql_stmt_errno(s),
                             QString::fromLatin1(mysql_stmt_sqlstate(s)));
 }
@@ -227,7 +232,7 @@ std::unique_ptr<TKvQuery::TPrepared> TKvQuery::Prepare()
         m_connection->RaiseLastError();
     const QByteArray text = p->text.toUtf8();
     if (mysql_stmt_prepare(p->stmt.get(), text.constData(), (unsigned long)text.size()) != 0)
-        throw StmtError(p->stmt.get());
+        throw StmtError(p->stmt.get(), mysql);
 
     const size_t n = p->params.size();
     if (n > 0) {
@@ -284,7 +289,7 @@ std::unique_ptr<TKvQuery::TPrepared> TKvQuery::Prepare()
             }
         }
         if (mysql_stmt_bind_param(p->stmt.get(), p->paramBinds.data()) != 0)
-            throw StmtError(p->stmt.get());
+            throw StmtError(p->stmt.get(), mysql);
     }
     return p;
 }
@@ -412,7 +417,7 @@ void TKvQuery::Fetch(TPrepared &p)
         }
     }
     if (count > 0 && mysql_stmt_bind_result(stmt, p.binds.data()) != 0)
-        throw StmtError(stmt);
+        throw StmtError(stmt, m_connection->Handle());
 
     SetupFields(p.defs);
     for (;;) {
@@ -420,7 +425,7 @@ void TKvQuery::Fetch(TPrepared &p)
         if (rc == MYSQL_NO_DATA)
             break;
         if (rc == 1)
-            throw StmtError(stmt);
+            throw StmtError(stmt, m_connection->Handle());
         for (unsigned i = 0; i < count; ++i) {
             TKvColumn &c = m_store.Column(int(i));
             if (p.nulls[i]) {
@@ -441,7 +446,7 @@ void TKvQuery::Fetch(TPrepared &p)
                     one.buffer_length = (unsigned long)whole.size();
                     one.length = &len;
                     if (mysql_stmt_fetch_column(stmt, &one, i, 0) != 0)
-                        throw StmtError(stmt);
+                        throw StmtError(stmt, m_connection->Handle());
                     c.AppendBytes(whole.constData(), whole.size());
                 } else {
                     c.AppendBytes(p.buffers[i].constData(), qsizetype(p.lengths[i]));
@@ -464,8 +469,8 @@ void TKvQuery::Fetch(TPrepared &p)
                 } else if (p.kinds[i] == TCol::Date) {
                     c.AppendInt(KvEncodeDate(date));
                 } else {
-                    c.AppendInt(KvEncodeDateTime(QDateTime(
-                        date, QTime(int(t.hour), int(t.minute), int(t.second), int(t.second_part / 1000)))));
+                    c.AppendInt(KvEncodeDateTime(
+                        date, QTime(int(t.hour), int(t.minute), int(t.second), int(t.second_part / 1000))));
                 }
                 break;
             }
@@ -501,7 +506,7 @@ void TKvQuery::Open()
             ClearFields();
             p = Prepare();
             if (mysql_stmt_execute(p->stmt.get()) != 0)
-                throw StmtError(p->stmt.get());
+                throw StmtError(p->stmt.get(), m_connection->Handle());
             Fetch(*p);
         } catch (const Exception &e) {
             ClearFields();
@@ -544,7 +549,7 @@ qint64 TKvQuery::ExecSQL()
         try {
             p = Prepare();
             if (mysql_stmt_execute(p->stmt.get()) != 0)
-                throw StmtError(p->stmt.get());
+                throw StmtError(p->stmt.get(), m_connection->Handle());
             if (mysql_stmt_field_count(p->stmt.get()) > 0) {
                 mysql_stmt_store_result(p->stmt.get());
                 m_rowsAffected = qint64(mysql_stmt_num_rows(p->stmt.get()));

@@ -138,7 +138,11 @@ void TExportRun::Executar()
     q->SetSQL(Sql());
     const QString uf = m_params.UF.left(2);
     q->SetMacro(QStringLiteral("ChaveAcesso"), Literal(*q, m_params.ChaveAcesso));
-    q->SetMacro(QStringLiteral("CNPJ"), Literal(*q, DigitsOnly(m_params.CNPJ)));
+    // Only an empty field means "every company": typed text without digits matches none.
+    QString cnpj = DigitsOnly(m_params.CNPJ);
+    if (cnpj.isNull())
+        cnpj = QStringLiteral("");
+    q->SetMacro(QStringLiteral("CNPJ"), m_params.CNPJ.isEmpty() ? QStringLiteral("NULL") : q->QuoteLiteral(cnpj));
     q->SetMacro(QStringLiteral("UFSigla"), Literal(*q, uf));
     q->Open();
     wait.reset();

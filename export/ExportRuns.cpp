@@ -105,8 +105,11 @@ protected:
 
         if (Int(q, "TemSubstituicao") == 1 && !mesmoMes) {
             // Without a readable infBPeSub key, files named ".xml" would overwrite each other:
-            // fall back to the key the database builds for the replaced ticket.
+            // fall back to the key the database builds for the replaced ticket. A key that
+            // would lead out of the folder is not a key.
             QString chaveOriginal = Text(q, "BPeOriginal_ChaveAcesso").trimmed();
+            if (chaveOriginal.contains(u'/') || chaveOriginal.contains(u'\\') || chaveOriginal.contains(QChar(0)))
+                chaveOriginal.clear();
             if (chaveOriginal.isEmpty())
                 chaveOriginal = Text(q, "BPeOriginal_ChaveAcessoMontada");
             if (chaveOriginal.isEmpty())

@@ -54,7 +54,7 @@ QString SqlExportarPorEmissao(const QDate &inicial, const QDate &final_)
         + QStringLiteral("   (SELECT TransacaoEvento.Mensagem FROM BPE.Transacao TransacaoEvento    WHERE TransacaoEvento.Tipo = \"EVENTO\"    AND TransacaoEvento.Sucesso = 1    AND TransacaoEvento.ChaveAcesso_Id = BPE.Transacao.ChaveAcesso_Id) BPeEvento_XML,")
         + QStringLiteral("   (SELECT TransacaoEvento.RetornoWebService FROM BPE.Transacao TransacaoEvento    WHERE TransacaoEvento.Tipo = \"EVENTO\"    AND TransacaoEvento.Sucesso = 1    AND TransacaoEvento.ChaveAcesso_Id = BPE.Transacao.ChaveAcesso_Id) BPeEvento_RetornoWebService_XML")
         // The replaced ticket's own key, for replacements whose message has no readable infBPeSub key.
-        + QStringLiteral(",   BPe.ChaveAcessoMontar((SELECT BPeOriginal.ChaveAcesso_Id FROM BPe.BPe BPeOriginal    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id)) AS BPeOriginal_ChaveAcessoMontada")
+        + QStringLiteral(",   IF(BPe.BPESubstituido_Id IS NULL, NULL,     BPe.ChaveAcessoMontar((SELECT BPeOriginal.ChaveAcesso_Id FROM BPe.BPe BPeOriginal    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id))) AS BPeOriginal_ChaveAcessoMontada")
         + QStringLiteral(" FROM BPe.BPe")
         + QStringLiteral(" JOIN BPe.Transacao ON Transacao.Id = BPe.Transacao_Id")
         + QStringLiteral(" JOIN BPe.ChaveAcesso ON ChaveAcesso.Id = BPe.ChaveAcesso_Id")

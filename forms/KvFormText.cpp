@@ -1,5 +1,8 @@
 #include "forms/KvFormText.h"
 
+#include "controls/KvEdit.h"
+#include "controls/KvLabel.h"
+
 #include <QAction>
 #include <QColor>
 #include <QComboBox>
@@ -7,6 +10,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMetaProperty>
 #include <QStringList>
@@ -80,6 +84,24 @@ QString FontStyle(const QFont &f)
     return QLatin1Char('[') + s.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+const char *const kPositionNames[] = {"poLeftTop",  "poLeftCenter", "poLeftBottom", "poRightTop",
+                                      "poRightCenter", "poRightBottom", "poTopLeft", "poTopCenter",
+                                      "poTopRight", "poBottomLeft", "poBottomCenter", "poBottomRight"};
+const char *const kDataTypeNames[] = {"dtCurrency", "dtDate",  "dtDateTime",  "dtFloat",   "dtInteger",
+                                      "dtString",   "dtTime",  "dtShortTime", "dtTimeZone"};
+const char *const kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
+
+template <std::size_t N>
+QString NameOf(const char *const (&names)[N], int value)
+{
+    return value >= 0 && std::size_t(value) < N ? QString::fromLatin1(names[value]) : QString::number(value);
+}
+
+QString Bool(bool on)
+{
+    return on ? QStringLiteral("True") : QStringLiteral("False");
+}
+
 class TWriter {
 public:
     QString out;
@@ -98,6 +120,7 @@ public:
         if (w)
             WidgetProps(w, depth + 1, isRoot);
         ClassProps(obj, depth + 1);
+        LabelledProps(obj, depth + 1);
         Children(obj, depth + 1);
         Line(depth, QStringLiteral("end"));
     }
@@ -169,6 +192,26 @@ public:
         }
     }
 
+    // The settings of the in-house labelled controls, which are not Qt properties.
+    void LabelledProps(const QObject *obj, int depth)
+    {
+        const auto *labelled = dynamic_cast<const TKvLabelled *>(obj);
+        if (!labelled)
+            return;
+        Prop(depth, QStringLiteral("LabelCaption"), Quoted(labelled->LabelCaption()));
+        Prop(depth, QStringLiteral("LabelPos"), NameOf(kPositionNames, labelled->LabelPos()));
+        Prop(depth, QStringLiteral("LabelSpace"), QString::number(labelled->LabelSpace()));
+        Prop(depth, QStringLiteral("LabelVisible"), Bool(labelled->LabelVisible()));
+        if (const auto *edit = dynamic_cast<const TKvEdit *>(obj)) {
+            Prop(depth, QStringLiteral("DataType"), NameOf(kDataTypeNames, edit->DataType()));
+            Prop(depth, QStringLiteral("Alignment"), NameOf(kAlignmentNames, edit->Alignment()));
+            if (!edit->DisplayFormat().isEmpty())
+                Prop(depth, QStringLiteral("DisplayFormat"), Quoted(edit->DisplayFormat()));
+            Prop(depth, QStringLiteral("Required"), Bool(edit->Required()));
+            Prop(depth, QStringLiteral("StrZero"), QString::number(edit->StrZero()));
+        }
+    }
+
     // Properties declared below QWidget (or QObject) in the class chain: the control's own.
     void ClassProps(const QObject *obj, int depth)
     {
@@ -183,7 +226,11 @@ public:
             const bool own = QByteArray(prop.enclosingMetaObject()->className()).startsWith('T');
             if (!prop.isWritable() && !own)
                 continue;
-            const QVariant value = prop.read(obj);
+            QVariant value = prop.read(obj);
+            // A masked edit keeps its text to itself here too.
+            if (const auto *edit = qobject_cast<const QLineEdit *>(obj);
+                edit && edit->echoMode() != QLineEdit::Normal && qstrcmp(prop.name(), "text") == 0)
+                value = edit->displayText();
             QString text;
             if (prop.isEnumType())
                 text = EnumText(prop, value);

@@ -100,9 +100,11 @@ int CmdExportar(const QStringList &args)
         if (pasta.isEmpty())
             throw TUsageError{QStringLiteral("falta --pasta")};
         if (opts.contains(QStringLiteral("--uf"))) {
-            ufIndex = UFIndexOfSigla(opts.value(QStringLiteral("--uf")));
-            if (ufIndex <= 0)
-                throw TUsageError{QStringLiteral("UF desconhecida: %1").arg(opts.value(QStringLiteral("--uf")))};
+            // An empty --uf is the window's empty first item: the UF check refuses it.
+            const QString uf = opts.value(QStringLiteral("--uf"));
+            ufIndex = uf.trimmed().isEmpty() ? 0 : UFIndexOfSigla(uf);
+            if (ufIndex < 0)
+                throw TUsageError{QStringLiteral("UF desconhecida: %1").arg(uf)};
             params.UF = UFItems().at(ufIndex);
         }
         if (opts.contains(QStringLiteral("--layout"))) {
@@ -150,7 +152,20 @@ int CmdExportar(const QStringList &args)
             RaiseErrorFmt(QStringLiteral("Não foi possível criar a pasta \"%s\""), {root.path()});
         const QString rootPath = root.path().endsWith(u'/') ? root.path() : root.path() + u'/';
 
-        const TExportStats stats = GerarArquivos(rootPath, params);
+        // Ctrl+C while a query opens is seen before the next run starts, not only at a row.
+        const auto interrompido = [] {
+            if (TTerminalFeedback::Interrupted())
+                Abort();
+        };
+        TExportStats stats;
+        if (params.TipoPeriodo == TTipoPeriodo::Emissao) {
+            ExportarCancelamentos(rootPath, params, stats);
+            interrompido();
+            ExportarPorEmissao(rootPath, params, stats);
+        } else {
+            ExportarPorEmbarque(rootPath, params, stats);
+        }
+        interrompido();
         QTextStream out(stdout);
         out << QStringLiteral("Operação concluída") << '\n';
         for (const QString &folder : stats.Folders) {

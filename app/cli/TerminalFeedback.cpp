@@ -112,6 +112,8 @@ TTerminalFeedback::TTerminalFeedback() : m_tty(::isatty(STDERR_FILENO) == 1)
 {
     struct sigaction sa = {};
     sa.sa_handler = OnSignal;
+    // The run goes on to the end of its row: interrupted system calls resume.
+    sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);

@@ -233,6 +233,100 @@ private slots:
         QCOMPARE(Column(copy, "B"), (QStringList{"0", "10", "20"}));
     }
 
+    void copyOfASortedSourceStandsOnItsOwn()
+    {
+        TKvClientDataSet source;
+        Define(source);
+        AddRow(source, 1, "bb", 1.5, QDate(2024, 1, 2));
+        AddRow(source, 2, QVariant(), QVariant());
+        AddRow(source, 3, "aa", 3.5);
+        TDM::OrdenaDataSetGrid(source, "Nome");
+        source.Last();
+
+        TKvClientDataSet copy;
+        copy.LoadFromDataSet(source);
+        QCOMPARE(Column(copy, "Id"), (QStringList{"2", "3", "1"})); // the source's order
+        QCOMPARE(Column(copy, "Nome"), (QStringList{"", "aa", "bb"}));
+        copy.SetRecNo(3);
+        QCOMPARE(copy.FieldByName("Data").AsDate(), QDate(2024, 1, 2));
+        QCOMPARE(source.RecNo(), 3);
+
+        // Changing either side leaves the other as it was, even after the source is gone.
+        copy.Edit();
+        copy.FieldByName("Nome").SetAsString("zz");
+        copy.Post();
+        source.First();
+        source.Edit();
+        source.FieldByName("Nome").SetAsString("xx");
+        source.Post();
+        QCOMPARE(Column(source, "Nome"), (QStringList{"aa", "bb", "xx"}));
+        source.Close();
+        QCOMPARE(Column(copy, "Nome"), (QStringList{"", "aa", "zz"}));
+
+        // Appending again adds rows after those already there; the copy's index places them.
+        TKvClientDataSet more;
+        Define(more);
+        AddRow(more, 9, "ab", 0);
+        TDM::OrdenaDataSetGrid(copy, "Nome");
+        copy.AppendDataSet(more);
+        QCOMPARE(Column(copy, "Nome"), (QStringList{"", "aa", "ab", "zz"}));
+    }
+
+    void manyRowsKeepTheirValues()
+    {
+        // Enough rows to fill several storage chunks and text blocks, nulls, empty and huge texts.
+        const int n = 20000;
+        auto nameOf = [](int i) -> QString {
+            if (i % 7 == 0)
+                return QString();
+            if (i == 12345)
+                return QString(3 << 20, u'x');
+            return i % 11 == 0 ? QString("") : QString::fromUtf8("nome ção %1").arg(i).repeated(1 + i % 5);
+        };
+        TKvClientDataSet cds;
+        cds.AddFieldDef("Id", TKvFieldType::ftInteger);
+        cds.AddFieldDef("Nome", TKvFieldType::ftMemo);
+        cds.AddFieldDef("Valor", TKvFieldType::ftFloat);
+        cds.CreateDataSet();
+        for (int i = 0; i < n; ++i) {
+            cds.Append();
+            cds.FieldByName("Id").SetAsInteger(i);
+            const QString name = nameOf(i);
+            if (!name.isNull())
+                cds.FieldByName("Nome").SetAsString(name);
+            if (i % 3)
+                cds.FieldByName("Valor").SetAsFloat(i / 4.0);
+            cds.Post();
+        }
+        cds.SetRecNo(8193); // Id 8192: the first row of a new chunk
+        cds.Delete();
+        cds.First();
+        cds.Delete();
+
+        auto check = [&](TKvDataSet &ds) {
+            QCOMPARE(ds.RecordCount(), qint64(n - 2));
+            int i = 1;
+            for (ds.First(); !ds.Eof(); ds.Next(), ++i) {
+                if (i == 8192)
+                    ++i;
+                QCOMPARE(ds.FieldByName("Id").AsInteger(), qint64(i));
+                const QString name = nameOf(i);
+                QCOMPARE(ds.FieldByName("Nome").IsNull(), name.isNull());
+                QCOMPARE(ds.FieldByName("Nome").AsString(), name.isNull() ? QString() : name);
+                QCOMPARE(ds.FieldByName("Valor").IsNull(), i % 3 == 0);
+                QCOMPARE(ds.FieldByName("Valor").AsFloat(), i % 3 ? i / 4.0 : 0.0);
+            }
+        };
+        check(cds);
+        TKvClientDataSet copy;
+        copy.LoadFromDataSet(cds);
+        cds.Close();
+        check(copy);
+        TKvClientDataSet back;
+        back.LoadFromBytes(copy.SaveToBytes());
+        check(back);
+    }
+
     void saveAndLoadThroughField_data()
     {
         QTest::addColumn<int>("format");
@@ -323,6 +417,45 @@ private slots:
         QCOMPARE(Column(cds, "Nome"), (QStringList{"", "ana", "Beto", "Bruno", "Carla"}));
         cds.SetIndexName(TKvClientDataSet::DefaultOrder);
         QCOMPARE(Column(cds, "Id"), (QStringList{"3", "1", "2", "4", "5"}));
+    }
+
+    void textOrderAsPeopleReadIt_data()
+    {
+        QTest::addColumn<bool>("caseInsensitive");
+        QTest::addColumn<QStringList>("expected");
+        // The same on every machine: base letters first, then accents, then case (lower first).
+        QTest::newRow("case-sensitive index")
+            << false << QStringList{"", "alvaro", QString::fromUtf8("Álvaro"), "ana", "Ana", "Bruno", "eder",
+                                    QString::fromUtf8("Éder"), QString::fromUtf8("Zé"), "Zeca"};
+        // Equal but for case: load order.
+        QTest::newRow("case-insensitive index")
+            << true << QStringList{"", "alvaro", QString::fromUtf8("Álvaro"), "Ana", "ana", "Bruno", "eder",
+                                   QString::fromUtf8("Éder"), QString::fromUtf8("Zé"), "Zeca"};
+    }
+
+    void textOrderAsPeopleReadIt()
+    {
+        QFETCH(bool, caseInsensitive);
+        QFETCH(QStringList, expected);
+        TKvClientDataSet cds;
+        cds.AddFieldDef("Nome", TKvFieldType::ftString, 20);
+        cds.CreateDataSet();
+        for (const char *name : {"Zeca", "\xc3\x89" "der", "Ana", "Bruno", "ana", "\xc3\x81" "lvaro", "", "eder", "Z\xc3\xa9", "alvaro"}) {
+            cds.Append();
+            cds.FieldByName("Nome").SetAsString(QString::fromUtf8(name));
+            cds.Post();
+        }
+        cds.AddIndex("Nome", "Nome", false, caseInsensitive);
+        cds.SetIndexName("Nome");
+        QCOMPARE(Column(cds, "Nome"), expected);
+        cds.DeleteIndex("Nome");
+        cds.AddIndex("Nome", "Nome", true, caseInsensitive);
+        cds.SetIndexName("Nome");
+        QStringList reversed = expected;
+        std::reverse(reversed.begin(), reversed.end());
+        if (caseInsensitive) // stable: equal keys keep load order in both directions
+            std::swap(reversed[5], reversed[6]);
+        QCOMPARE(Column(cds, "Nome"), reversed);
     }
 
     void sortKeepsCurrentRow()

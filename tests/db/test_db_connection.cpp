@@ -53,6 +53,14 @@ QVariant Scalar(TKvZConnection &c, const QString &sql)
     return q.Fields(0).AsVariant();
 }
 
+// Ends a session of the program's account the way a server restart or a network cut would.
+// An account may end its own sessions; the fixture account has no right over others'.
+void KillSession(unsigned long threadId)
+{
+    auto killer = Connect();
+    killer->ExecuteDirect(QString("KILL %1").arg(threadId));
+}
+
 QString ErrorOf(const std::function<void()> &f)
 {
     try {
@@ -100,7 +108,7 @@ private slots:
         auto c = Connect();
         QVERIFY(c->Connected());
         QVERIFY(!c->ServerVersion().isEmpty());
-        QCOMPARE(Scalar(*c, "SELECT @@session.transaction_read_only").toLongLong(), 1);
+        QCOMPARE(Scalar(*c, "SELECT @@session.tx_read_only").toLongLong(), 1);
         QCOMPARE(Scalar(*c, "SELECT @@character_set_connection").toString(), QString("utf8mb4"));
         QCOMPARE(Scalar(*c, "SELECT @@character_set_results").toString(), QString("utf8mb4"));
         c->Disconnect();
@@ -119,7 +127,7 @@ private slots:
         QTest::newRow("unknown host") << "host-inexistente.invalid" << e.port << e.user << e.password << e.name
                                       << "^Unknown server host 'host-inexistente.invalid'";
         QTest::newRow("closed port") << "127.0.0.1" << 1 << e.user << e.password << e.name
-                                     << "^Can't connect to server on '127.0.0.1' \\(111\\)$";
+                                     << "^Can't connect to server on '127.0.0.1' \\(\\d+\\)$";
         QTest::newRow("unknown user") << e.host << e.port << "ninguem" << e.password << e.name
                                       << "^Access denied for user 'ninguem'@'[^']+' \\(using password: YES\\)$";
         QTest::newRow("wrong password") << e.host << e.port << e.user << "errada" << e.name
@@ -160,7 +168,10 @@ private slots:
         QElapsedTimer t;
         t.start();
         const QString msg = ErrorOf([&] { c.Connect(); });
-        QVERIFY2(msg.startsWith("Can't connect to server on '10.255.255.1'"), qPrintable(msg));
+        // Where a proxy accepts every connection, the library times out waiting for the greeting.
+        QVERIFY2(msg.startsWith("Can't connect to server on '10.255.255.1'")
+                     || msg.startsWith("Lost connection to server at 'handshake: reading initial communication packet'"),
+                 qPrintable(msg));
         QVERIFY2(t.elapsed() < 6000, qPrintable(QString::number(t.elapsed())));
     }
 
@@ -264,6 +275,20 @@ private slots:
         q.SetMacroNull("Chave");
         q.Open();
         QCOMPARE(q.FieldByName("EhNulo").AsInteger(), 1);
+
+        // What the export does: the user's text quoted by the connection, pasted as a macro.
+        // It stays one literal that matches nothing; the statement keeps its meaning.
+        TKvQuery w(c.get());
+        QVERIFY(Scalar(*c, "SELECT COUNT(*) FROM BPe.ChaveAcesso").toLongLong() > 0);
+        for (const QString &attack : {QString("\\' OR 1=1 -- "), QString("' OR '1'='1"), QString("\\"),
+                                      QString("x'); SELECT 1; -- ")}) {
+            w.SQL() = "SELECT COUNT(*) AS N, &Texto AS T FROM BPe.ChaveAcesso WHERE CNPJ = &Texto";
+            w.SetMacro("Texto", w.QuoteLiteral(attack));
+            w.Open();
+            QCOMPARE(w.RecordCount(), 1);
+            QCOMPARE(w.FieldByName("N").AsInteger(), 0);
+            QCOMPARE(w.FieldByName("T").AsString(), attack);
+        }
         QCOMPARE(q.QuoteLiteral(QString()), QString("NULL"));
         QCOMPARE(ErrorOf([&] { q.MacroByName("Outra"); }), QString("Macro 'Outra' not found"));
     }
@@ -343,7 +368,8 @@ private slots:
         QCOMPARE(ErrorOf([&] { q.Open(); }), QString("Subquery returns more than 1 row"));
         QVERIFY(!q.Active());
         q.SQL() = "SELECT * FROM BPe.NaoExiste";
-        QCOMPARE(ErrorOf([&] { q.Open(); }), QString("Table 'BPe.NaoExiste' doesn't exist"));
+        // The server names the table as it resolved it (names are case-insensitive there).
+        QCOMPARE(ErrorOf([&] { q.Open(); }).toLower(), QString("table 'bpe.naoexiste' doesn't exist"));
         // The connection stays usable.
         QCOMPARE(Scalar(*c, "SELECT 5").toLongLong(), 5);
     }
@@ -381,11 +407,11 @@ private slots:
         c->SetAutoReconnect(true);
         c->SetReconnectDelayMs(10);
         const unsigned long before = c->ThreadId();
-        m_admin->ExecuteDirect(QString("KILL %1").arg(before));
+        KillSession(before);
         QCOMPARE(Scalar(*c, "SELECT 7").toLongLong(), 7);
         QVERIFY(c->ThreadId() != before);
         // The new session is read-only again.
-        QCOMPARE(Scalar(*c, "SELECT @@session.transaction_read_only").toLongLong(), 1);
+        QCOMPARE(Scalar(*c, "SELECT @@session.tx_read_only").toLongLong(), 1);
     }
 
     void reconnectionGivesUp()
@@ -399,10 +425,12 @@ private slots:
             attempts << attempt;
             return TKvRecoverAction::raRetry; // always retry: the bound still ends it
         });
-        m_admin->ExecuteDirect(QString("KILL %1").arg(c->ThreadId()));
+        KillSession(c->ThreadId());
         c->SetPort(1); // the server is now out of reach
         const QString msg = ErrorOf([&] { Scalar(*c, "SELECT 1"); });
-        QCOMPARE(msg, QString("Can't connect to server on '%1' (111)").arg(Env().host));
+        QVERIFY2(QRegularExpression(QString("^Can't connect to server on '%1' \\(\\d+\\)$").arg(Env().host))
+                     .match(msg).hasMatch(),
+                 qPrintable(msg));
         QCOMPARE(attempts, (QList<int>{1, 2, 3, 4}));
         QVERIFY(!c->Connected());
         // Once the server is back, the next statement reconnects.
@@ -413,7 +441,7 @@ private slots:
     void withoutAutoReconnectTheLossIsReported()
     {
         auto c = Connect();
-        m_admin->ExecuteDirect(QString("KILL %1").arg(c->ThreadId()));
+        KillSession(c->ThreadId());
         const QString msg = ErrorOf([&] { Scalar(*c, "SELECT 1"); });
         QVERIFY2(msg.contains("gone away") || msg.contains("Lost connection") || msg.contains("killed"),
                  qPrintable(msg));

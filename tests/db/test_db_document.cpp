@@ -107,7 +107,7 @@ private slots:
             << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><x>\xe7\xe3o \x80 o ?</x>\r\n");
         QTest::newRow("ISO-8859-1 declared, single quotes")
             << QString::fromUtf8("<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<x>Á€😀</x>")
-            << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<x>\xc1??</x>\r\n");
+            << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<x>\xc1?" "?</x>\r\n");
         QTest::newRow("declaration not at the start is not one")
             << QString::fromUtf8("<x/><?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>é")
             << QByteArray("<x/><?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\xc3\xa9\r\n");

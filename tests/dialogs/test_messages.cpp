@@ -100,8 +100,9 @@ void TestMessages::errorDisplayShowsTheMessage_data()
     QTest::newRow("ends in space") << int(General) << "Erro " << "Erro ";
     QTest::newRow("carriage returns break lines") << int(General) << "A pasta não existe.\r\r/tmp/x"
                                                   << "A pasta não existe.\n\n/tmp/x.";
+    // The converter's message ends in a letter, so it gets its full stop like any other.
     QTest::newRow("conversion error") << int(Conversion) << "'31/02/2024' is not a valid date"
-                                      << "'31/02/2024' is not a valid date";
+                                      << "'31/02/2024' is not a valid date.";
     QTest::newRow("standard exception") << int(Std) << "falha de memória" << "falha de memória.";
     QTest::newRow("innermost message") << int(Nested) << "Servidor não encontrado" << "Servidor não encontrado.";
     QTest::newRow("empty inner message") << int(NestedEmptyInner) << "" << "Falha ao exportar.";

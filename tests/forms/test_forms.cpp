@@ -2,6 +2,8 @@
 // the closing confirmation, the form viewer, single-instance opening and the page bindings.
 #include "forms/ModalHelper.h"
 
+#include "controls/KvEdit.h"
+#include "controls/KvPassEdit.h"
 #include "forms/KvFormText.h"
 #include "forms/ShowFormOnce.h"
 #include "forms/uBaseAssMap.h"
@@ -125,6 +127,12 @@ bool ShowAndWait(QWidget *w)
     w->show();
     QApplication::setActiveWindow(w);
     return QTest::qWaitForWindowExposed(w);
+}
+
+bool ActivateAndWait(QWidget *w)
+{
+    QApplication::setActiveWindow(w);
+    return QTest::qWaitForWindowActive(w);
 }
 
 } // namespace
@@ -343,8 +351,11 @@ void TestForms::defaultButtonRule()
     QVERIFY(!dlg.Assistente->Button(bkFinish)->isDefault());
     dlg.Assistente->ClearDefaultButton();
     QVERIFY(!dlg.Assistente->Button(bkCancel)->isDefault());
+    // The input focus lives in the active window only; ass was shown last.
+    QVERIFY(ActivateAndWait(&dlg));
     dlg.Assistente->SetFocusButton(bkFinish);
     QTRY_VERIFY(dlg.Assistente->Button(bkFinish)->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), dlg.Assistente->Button(bkFinish));
 }
 
 void TestForms::enterPressesDefaultButton()
@@ -512,6 +523,14 @@ void TestForms::formViewerShowsDescription()
     uf->setObjectName(QStringLiteral("cbxUF"));
     uf->addItems({QString(), QStringLiteral("SP - SÃO PAULO")});
     uf->setGeometry(270, 180, 250, 21);
+    auto *porta = new TKvEdit(form.pagMestre);
+    porta->setObjectName(QStringLiteral("edtSQLPorta"));
+    porta->SetDataType(dtInteger);
+    porta->SetLabelCaption(QStringLiteral("Porta"));
+    porta->SetLabelPos(poTopLeft);
+    auto *senha = new TKvPassEdit(form.pagMestre);
+    senha->setObjectName(QStringLiteral("edtSQLSenha"));
+    senha->SetPassword(QStringLiteral("segredo"));
     QVERIFY(ShowAndWait(&form));
 
     QString text;
@@ -542,8 +561,12 @@ void TestForms::formViewerShowsDescription()
                               "object Assistente: TKvJvWizard", "object pagMestre: TKvJvWizardPage",
                               "HeaderTitle = 'Gerar XML'", "object ButtonFinish: QPushButton", "text = '&Ok'",
                               "object cbxUF: QComboBox", "Left = 270", "'SP - SÃO PAULO'",
-                              "VisibleButtons = '[bkFinish, bkCancel]'", "ButtonBarHeight = 42"})
+                              "VisibleButtons = '[bkFinish, bkCancel]'", "ButtonBarHeight = 42",
+                              "object edtSQLPorta: TKvEdit", "LabelCaption = 'Porta'", "LabelPos = poTopLeft",
+                              "DataType = dtInteger", "object edtSQLSenha: TKvPassEdit"})
         QVERIFY2(text.contains(QString::fromUtf8(piece)), piece);
+    // The viewer does not give the masked password away.
+    QVERIFY(!text.contains(QStringLiteral("segredo")));
     QVERIFY(text.trimmed().endsWith(QStringLiteral("end")));
 
     // Without Alt the key is not the viewer's.

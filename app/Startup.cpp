@@ -1,0 +1,19 @@
+#include "app/Startup.h"
+
+#include "app/DataModule.h"
+#include "config/uBancoDadosDlg.h"
+#include "util/ErrorDisplay.h"
+#include "util/Exceptions.h"
+
+bool CreateDataModule()
+{
+    try {
+        DM().DataModuleCreate([](const Exception &error) {
+            ShowException(error);
+            return ConfigurarBancoDados();
+        });
+    } catch (const EAbort &) {
+        return false;
+    }
+    return true;
+}

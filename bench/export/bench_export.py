@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""XML export benchmark: `tarpon-cli exportar` against the `mariadb` client reading the same
+statements into /dev/null, measured in the same run.
+
+usage: bench_export.py [--bin DIR] [--dir SANDBOX] [--tickets N] [--seed S] [--reps R]
+                       [--inicio AAAA-MM-DD] [--fim AAAA-MM-DD] [--layout Talvik|Domínio]
+
+The sandbox server in --dir (default /tmp/tarpon-bench-export) is started when it is not
+running and loaded with --tickets generated tickets unless it already holds them. Every company
+of the data is exported by emission date (the cancellation and emission statements of each)
+into a fresh folder; a first, untimed pass with the statement log on captures the exact
+statements, which the client then reads. Each side's best of --reps wall times is compared.
+Prints the rows, the files and bytes written, both times, their ratio (target: at most 1.3)
+and the export's peak memory. The server is left running; stop it with
+scripts/mariadb-sandbox stop DIR.
+"""
+import argparse
+import os
+import pwd
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+SANDBOX = os.path.join(ROOT, "scripts", "mariadb-sandbox")
+TARGET = 1.3
+
+
+def sandbox(*args, **kw):
+    return subprocess.run([SANDBOX, *args], check=True, text=True, **kw)
+
+
+def read_env(d):
+    env = {}
+    with open(os.path.join(d, "env"), encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("export "):
+                k, _, v = line[len("export "):].partition("=")
+                env[k] = shlex.split(v)[0] if v else ""
+    return env
+
+
+def ensure_sandbox(d, tickets, seed):
+    up = os.path.exists(os.path.join(d, "env")) and subprocess.run(
+        [SANDBOX, "sql", d, "-e", "SELECT 1"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    if not up:
+        sandbox("start", d, stdout=subprocess.DEVNULL)
+    summary = os.path.join(d, "summary.json")
+    loaded = False
+    if os.path.exists(summary):
+        import json
+        with open(summary, encoding="utf-8") as f:
+            s = json.load(f)
+        loaded = s.get("tickets") == tickets and s.get("seed") == seed
+    if not loaded:
+        print(f"loading {tickets} tickets (seed {seed})...", flush=True)
+        sandbox("load", d, "--tickets", str(tickets), "--seed", str(seed))
+
+
+def write_ini(path, env, layout, monitor=None):
+    pw = env["TARPON_TEST_DB_PASSWORD"].encode("cp1252").hex().upper()
+    text = ("[ConfigPadrao]\r\n"
+            f"SQLServidorPadrao={env['TARPON_TEST_DB_HOST']}\r\n"
+            f"SQLBancoPadrao={env['TARPON_TEST_DB_NAME']}\r\n"
+            f"SQLPortaPadrao={env['TARPON_TEST_DB_PORT']}\r\n"
+            f"SQLUsuarioPadrao={env['TARPON_TEST_DB_USER']}\r\n"
+            f"SQLSenhaPadrao={pw}\r\n"
+            f"SQLLayoutPadrao={layout}\r\n")
+    if monitor:
+        text += f"[Usuario:{pwd.getpwuid(os.geteuid()).pw_name}]\r\nSQLMonitor={monitor}\r\n"
+    with open(path, "wb") as f:
+        f.write(text.encode("cp1252"))
+
+
+def timed(cmd, **kw):
+    """Runs cmd; returns (wall seconds, peak resident KiB of that process)."""
+    t0 = time.perf_counter()
+    p = subprocess.Popen(cmd, **kw)
+    _, status, usage = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - t0
+    p.returncode = os.waitstatus_to_exitcode(status)
+    if p.returncode != 0:
+        sys.exit(f"failed ({p.returncode}): {' '.join(cmd[:3])} ...")
+    return wall, usage.ru_maxrss
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"))
+    ap.add_argument("--dir", default="/tmp/tarpon-bench-export")
+    ap.add_argument("--tickets", type=int, default=100000)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--reps", type=int, default=3)
+    ap.add_argument("--inicio", default="2024-11-01")
+    ap.add_argument("--fim", default="2025-01-31")
+    ap.add_argument("--layout", default="Talvik")
+    a = ap.parse_args()
+
+    cli = os.path.join(a.bin, "tarpon-cli")
+    if not os.access(cli, os.X_OK):
+        sys.exit(f"{cli} not found: build the tarpon-cli target first")
+    client = shutil.which("mariadb") or shutil.which("mysql")
+    if not client:
+        sys.exit("the mariadb client is not installed")
+
+    ensure_sandbox(a.dir, a.tickets, a.seed)
+    env = read_env(a.dir)
+    cnpjs = sandbox("sql", a.dir, "BPe", "-N", "-e",
+                    "SELECT DISTINCT LPAD(CNPJ, 14, '0') FROM ChaveAcesso ORDER BY 1",
+                    stdout=subprocess.PIPE).stdout.split()
+
+    work = tempfile.mkdtemp(prefix="tarpon-bench-export-")
+    try:
+        ini = os.path.join(work, "Tarpon.ini")
+        ini_log = os.path.join(work, "Captura.ini")
+        log = os.path.join(work, "comandos.log")
+        write_ini(ini, env, a.layout)
+        write_ini(ini_log, env, a.layout, monitor=log)
+        out = os.path.join(work, "xml")
+
+        def export_cmds(config):
+            return [[cli, "exportar", "--tipo", "emissao", "--inicio", a.inicio, "--fim", a.fim, "--cnpj", c,
+                     "--pasta", out, "--config", config] for c in cnpjs]
+
+        # Untimed pass: warms the server and the page cache and records the statements.
+        for cmd in export_cmds(ini_log):
+            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+        statements, rows, pending = [], 0, False
+        entry = re.compile(r"^\S+ \S+ \[[^\]]*\] (SELECT .*)$")
+        count = re.compile(r"^\s+\d+ ms, (\d+) linhas$")
+        with open(log, encoding="utf-8") as f:
+            for line in f:
+                line = line.rstrip("\n")
+                m = entry.match(line)
+                if m and "ChaveAcessoMontar" in m.group(1):
+                    statements.append(m.group(1))
+                    pending = True
+                    continue
+                m = count.match(line)
+                if m and pending:
+                    rows += int(m.group(1))
+                    pending = False
+        if len(statements) != 2 * len(cnpjs):
+            sys.exit(f"expected {2 * len(cnpjs)} statements in the log, found {len(statements)}")
+
+        client_env = dict(os.environ, MYSQL_PWD=env["TARPON_TEST_DB_PASSWORD"])
+        client_base = [client, "--no-defaults", "-h", env["TARPON_TEST_DB_HOST"], "-P", env["TARPON_TEST_DB_PORT"],
+                       "-u", env["TARPON_TEST_DB_USER"], "--default-character-set=utf8mb4", "--batch",
+                       env["TARPON_TEST_DB_NAME"]]
+        best_client = best_export = float("inf")
+        peak = 0
+        with open(os.devnull, "wb") as null:
+            for rep in range(a.reps):
+                t = 0.0
+                for s in statements:
+                    w, _ = timed(client_base + ["-e", s], stdout=null, env=client_env)
+                    t += w
+                best_client = min(best_client, t)
+
+                shutil.rmtree(out, ignore_errors=True)
+                t = 0.0
+                for cmd in export_cmds(ini):
+                    w, rss = timed(cmd, stdout=null)
+                    t += w
+                    peak = max(peak, rss)
+                best_export = min(best_export, t)
+                print(f"  run {rep + 1}: client {best_client:.2f} s, export {t:.2f} s", flush=True)
+
+        files = size = 0
+        for d, _, names in os.walk(out):
+            for n in names:
+                files += 1
+                size += os.path.getsize(os.path.join(d, n))
+        ratio = best_export / best_client
+        print()
+        print(f"tickets generated   {a.tickets}")
+        print(f"companies           {len(cnpjs)} ({len(statements)} statements, period {a.inicio} to {a.fim}, layout {a.layout})")
+        print(f"rows read           {rows}")
+        print(f"files written       {files}")
+        print(f"bytes written       {size}")
+        print(f"mariadb client      {best_client:.2f} s (best of {a.reps})")
+        print(f"tarpon-cli exportar {best_export:.2f} s (best of {a.reps})")
+        print(f"ratio               {ratio:.2f} (target <= {TARGET})")
+        print(f"export peak memory  {peak / 1024:.0f} MiB")
+        return 0 if ratio <= TARGET else 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

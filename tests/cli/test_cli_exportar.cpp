@@ -1,0 +1,373 @@
+// tarpon-cli exportar as a scheduled job sees it: exit statuses, the texts on stdout and
+// stderr, the folder tree it writes, progress only on a terminal, and Ctrl+C.
+#include "export/ExportWorld.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace exportfx;
+
+namespace {
+
+const QString kCnpj = QStringLiteral("86500001000110");
+const QString kMasked = QStringLiteral("86.500.001/0001-10");
+const QString kBulkCnpj = QStringLiteral("86600001000192");
+const int kBulkBase = 8660000;
+const int kBulkRows = 3000;
+
+QString Cli()
+{
+    const QString dir = qEnvironmentVariable("TARPON_BIN_DIR");
+    return QDir(dir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin") : dir)
+        .filePath(QStringLiteral("tarpon-cli"));
+}
+
+struct TResult {
+    int code = -1;
+    bool crashed = false;
+    QString out, err;
+};
+
+TResult Run(const QStringList &args)
+{
+    QProcess p;
+    p.start(Cli(), args);
+    if (!p.waitForFinished(120000))
+        p.kill();
+    TResult r;
+    r.crashed = p.exitStatus() != QProcess::NormalExit;
+    r.code = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The bulk document: long enough that writing its files takes a while.
+QString BulkDoc(const QString &tag)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<%1>").arg(tag)
+           + QString::fromUtf8("ação ").repeated(800) + QStringLiteral("</%1>\r\n").arg(tag);
+}
+
+} // namespace
+
+class TestCliExportar : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    std::unique_ptr<TKvZConnection> m_admin;
+    TFixture m_fx{8650000, {}};
+    QString m_ini, m_iniDominio, m_iniSenhaErrada;
+    int m_n = 0;
+
+    QString NovaPasta() { return m_tmp.filePath(QStringLiteral("out-%1").arg(++m_n)); }
+
+    QStringList Base(const QString &pasta, const QString &config = QString()) const
+    {
+        return {"exportar", "--tipo", "emissao", "--inicio", "01/03/2031", "--fim", "31/03/2031", "--cnpj", kCnpj,
+                "--pasta", pasta, "--config", config.isEmpty() ? m_ini : config};
+    }
+
+    static QList<TTicket> Tickets()
+    {
+        const QList<TTicket> mundo = Mundo({kCnpj, QString()});
+        QList<TTicket> l;
+        for (const TTicket &t : mundo)
+            if (QStringList({"aut", "ne", "cancIn", "cancOut", "sp", "spCanc", "subOut", "replOut"}).contains(t.Nome))
+                l << t;
+        return l;
+    }
+
+    // "Operação concluída" and one line per category folder with its files, in creation order.
+    static QString Saida(const TExpectation &e)
+    {
+        QString s = QString::fromUtf8("Operação concluída\n");
+        for (const QString &folder : e.CategoryFolders) {
+            int n = 0;
+            for (auto it = e.Tree.cbegin(); it != e.Tree.cend(); ++it)
+                if (it.value() != kDir && it.key().startsWith(folder + u'/') && !it.key().mid(folder.size() + 1).contains(u'/'))
+                    ++n;
+            s += QStringLiteral("%1: %2\n").arg(folder).arg(n);
+        }
+        return s;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(Cli()).isExecutable(), qPrintable(Cli()));
+        if (!Env().ok)
+            QSKIP("TARPON_TEST_DB_* not set: run under scripts/test or with a sandbox");
+        QVERIFY(m_tmp.isValid());
+        m_ini = m_tmp.filePath(QStringLiteral("Tarpon.ini"));
+        m_iniDominio = m_tmp.filePath(QStringLiteral("Dominio.ini"));
+        m_iniSenhaErrada = m_tmp.filePath(QStringLiteral("SenhaErrada.ini"));
+        WriteIni(m_ini, QStringLiteral("Talvik"));
+        WriteIni(m_iniDominio, QString::fromUtf8("Domínio"));
+        WriteIni(m_iniSenhaErrada, QStringLiteral("Talvik"), QStringLiteral("errada"));
+        m_admin = ConnectAdmin();
+        m_fx = TFixture(8650000, Tickets());
+        m_fx.Insert(*m_admin);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_admin) {
+            m_fx.Remove(*m_admin);
+            for (const char *table : {"BPe", "Transacao", "ChaveAcesso"})
+                m_admin->ExecuteDirect(QStringLiteral("DELETE FROM BPe.%1 WHERE Id BETWEEN %2 AND %3")
+                                           .arg(QLatin1String(table))
+                                           .arg(kBulkBase)
+                                           .arg(kBulkBase + 9999));
+        }
+    }
+
+    void uso_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        const QString pasta = m_tmp.filePath(QStringLiteral("uso"));
+        const auto with = [&](const QString &opt, const QString &value) {
+            QStringList a = Base(pasta);
+            const qsizetype i = a.indexOf(opt);
+            if (value.isNull())
+                a.remove(i, 2);
+            else
+                a[i + 1] = value;
+            return a;
+        };
+        QTest::newRow("no command") << QStringList();
+        QTest::newRow("unknown command") << QStringList{"importar"};
+        QTest::newRow("no options") << QStringList{"exportar"};
+        QTest::newRow("unknown option") << (Base(pasta) << "--formato" << "xml");
+        QTest::newRow("repeated option") << (Base(pasta) << "--uf" << "RO" << "--uf" << "SP");
+        QTest::newRow("option without value") << (Base(pasta) << "--uf");
+        QTest::newRow("no --tipo") << with("--tipo", QString());
+        QTest::newRow("unknown --tipo") << with("--tipo", "venda");
+        QTest::newRow("impossible date") << with("--inicio", "2031-02-30");
+        QTest::newRow("month 13") << with("--fim", "31/13/2031");
+        QTest::newRow("date in another form") << with("--inicio", "03/01/31");
+        QTest::newRow("no --pasta") << with("--pasta", QString());
+        QTest::newRow("unknown layout") << (Base(pasta) << "--layout" << "XML");
+        QTest::newRow("unknown state") << (Base(pasta) << "--uf" << "XX");
+    }
+
+    void uso()
+    {
+        QFETCH(QStringList, args);
+        const TResult r = Run(args);
+        QVERIFY(!r.crashed);
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains(QLatin1String("Uso: tarpon-cli")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(m_tmp.filePath(QStringLiteral("uso"))));
+    }
+
+    void ajuda()
+    {
+        const TResult r = Run({"exportar", "--help"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.startsWith(QLatin1String("Uso: tarpon-cli exportar --tipo emissao|embarque")));
+        QVERIFY(r.out.contains(QString::fromUtf8("--layout Talvik|Domínio")));
+        QVERIFY(r.err.isEmpty());
+    }
+
+    void checagens_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("mensagem");
+        const QString pasta = m_tmp.filePath(QStringLiteral("checagem"));
+        const auto with = [&](const QStringList &changes) {
+            QStringList a = Base(pasta);
+            for (qsizetype c = 0; c + 1 < changes.size(); c += 2) {
+                const qsizetype i = a.indexOf(changes.at(c));
+                if (changes.at(c + 1) == u"<none>")
+                    a.remove(i, 2);
+                else
+                    a[i + 1] = changes.at(c + 1);
+            }
+            return a;
+        };
+        QTest::newRow("no --inicio") << with({"--inicio", "<none>"}) << "O campo 'Data inicial' não pode ficar em branco.";
+        QTest::newRow("no --inicio comes before a wrong CNPJ")
+            << with({"--inicio", "<none>", "--cnpj", "12345678000190"}) << "O campo 'Data inicial' não pode ficar em branco.";
+        QTest::newRow("no --fim") << with({"--fim", "<none>"}) << "O campo 'Data final' não pode ficar em branco.";
+        QTest::newRow("reversed period") << with({"--inicio", "2031-04-01"}) << "Período inválido.";
+        QTest::newRow("no --cnpj") << with({"--cnpj", "<none>"}) << "O campo 'CNPJ' não pode ficar em branco.";
+        QTest::newRow("wrong CNPJ, full stop added") << with({"--cnpj", "12.345.678/0001-90"}) << "Número de CNPJ inválido: 12345678000190.";
+        QTest::newRow("empty --uf") << (Base(pasta) << "--uf" << "") << "O campo 'UF' não pode ficar em branco.";
+    }
+
+    void checagens()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, mensagem);
+        const TResult r = Run(args);
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, mensagem + u'\n');
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_tmp.filePath(QStringLiteral("checagem"))));
+    }
+
+    void erroDeConexao()
+    {
+        const QString pasta = NovaPasta();
+        const TResult r = Run(Base(pasta, m_iniSenhaErrada));
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty());
+        // The server's text as the error display shows it: it ends in ")", so no full stop.
+        static const QRegularExpression re(QStringLiteral("^Access denied for user '%1'@'[^']+' \\(using password: YES\\)\\n$")
+                                               .arg(QRegularExpression::escape(Env().user)));
+        QVERIFY2(re.match(r.err).hasMatch(), qPrintable(r.err));
+        QVERIFY(ReadTree(pasta).isEmpty());
+    }
+
+    void sucesso_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<char>("tipo");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("uf");
+        QTest::addColumn<QString>("ticket");
+
+        const QString pasta = QStringLiteral("<pasta>");
+        const QStringList iso = {"exportar", "--tipo", "emissao", "--inicio", "2031-03-01", "--fim", "2031-03-31",
+                                 "--cnpj", kMasked, "--pasta", pasta, "--config", m_ini};
+        QTest::newRow("emissao, Talvik from the INI") << Base(pasta) << 'E' << true << "" << "";
+        QTest::newRow("ISO dates, masked CNPJ, --layout Dominio") << (iso + QStringList{"--layout", "Dominio"}) << 'E' << false << "" << "";
+        QTest::newRow("Domínio from the INI") << Base(pasta, m_iniDominio) << 'E' << false << "" << "";
+        QTest::newRow("--layout Talvik over a Domínio INI")
+            << (Base(pasta, m_iniDominio) << "--layout" << "Talvik") << 'E' << true << "" << "";
+        QTest::newRow("embarque, --uf in lower case") << (QStringList{"exportar", "--tipo=embarque", "--inicio=01/03/2031",
+                                                                     "--fim=31/03/2031", "--cnpj", kCnpj, "--uf", "sp",
+                                                                     "--pasta", pasta, "--config", m_ini})
+                                                      << 'B' << true << "SP" << "";
+        QTest::newRow("one key") << (Base(pasta) << "--chave" << "@ne") << 'E' << true << "" << "ne";
+        QTest::newRow("hostile key") << (Base(pasta) << "--chave" << "\\' OR 1=1 -- ") << 'E' << true << "" << "-";
+    }
+
+    void sucesso()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(char, tipo);
+        QFETCH(bool, full);
+        QFETCH(QString, uf);
+        QFETCH(QString, ticket);
+        // The folder is created with its parents.
+        const QString pasta = NovaPasta() + QStringLiteral("/a/b");
+        for (QString &a : args) {
+            a.replace(QStringLiteral("<pasta>"), pasta);
+            if (a == u"@ne")
+                a = m_fx.Key(QStringLiteral("ne"));
+        }
+        const TResult r = Run(args);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.code, 0);
+        const TExpectation e = Esperado(m_fx, QStringLiteral("2031-03"), tipo, full, {kCnpj, uf, ticket});
+        QCOMPARE(r.out, Saida(e));
+        const QString diff = TreeDiff(ReadTree(pasta), e.Tree);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void progressoNoTerminal()
+    {
+        // Under a terminal the run's captions and a finished bar appear; without one (every
+        // case above) stderr stays empty.
+        if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+            QSKIP("no script(1) to give the program a terminal");
+        QStringList cmd;
+        for (const QString &a : QStringList{Cli()} + Base(NovaPasta()))
+            cmd << QStringLiteral("'%1'").arg(a);
+        QProcess p;
+        p.start(QStringLiteral("script"), {"-qec", cmd.join(u' '), "/dev/null"});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString tty = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(tty.contains(QString::fromUtf8("Aguarde enquanto o sistema processa os dados de cancelamentos...")), qPrintable(tty));
+        QVERIFY2(tty.contains(QString::fromUtf8("Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques...")),
+                 qPrintable(tty));
+        // Three cancellation rows, then four emission rows.
+        for (const char *bar : {"100% 3/3 \\d\\d:\\d\\d:\\d\\d", "100% 4/4 \\d\\d:\\d\\d:\\d\\d"})
+            QVERIFY2(QRegularExpression(QLatin1String(bar)).match(tty).hasMatch(), qPrintable(tty));
+        QVERIFY(tty.contains(QString::fromUtf8("Operação concluída")));
+    }
+
+    void ctrlC()
+    {
+        // Thousands of rows, so that the signal lands in the middle of the run.
+        const QString doc = BulkDoc(QStringLiteral("BPe")), ret = BulkDoc(QStringLiteral("retBPe"));
+        {
+            TKvQuery q(m_admin.get());
+            for (const char *table : {"BPe", "Transacao", "ChaveAcesso"})
+                m_admin->ExecuteDirect(QStringLiteral("DELETE FROM BPe.%1 WHERE Id BETWEEN %2 AND %3")
+                                           .arg(QLatin1String(table))
+                                           .arg(kBulkBase)
+                                           .arg(kBulkBase + 9999));
+            m_admin->ExecuteDirect(QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
+                                                  "SELECT %1 + seq, 11, '3110', %2, 1, seq, 12345678 FROM seq_1_to_%3")
+                                       .arg(kBulkBase)
+                                       .arg(kBulkCnpj)
+                                       .arg(kBulkRows));
+            q.SQL() = QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem, RetornoWebService) "
+                                     "SELECT %1 + seq, %1 + seq, 'BPE', 1, :Msg, :Ret FROM seq_1_to_%2")
+                          .arg(kBulkBase)
+                          .arg(kBulkRows);
+            q.ParamByName(QStringLiteral("Msg")).SetAsString(doc);
+            q.ParamByName(QStringLiteral("Ret")).SetAsString(ret);
+            q.ExecSQL();
+            m_admin->ExecuteDirect(QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, DataHoraEmbarque, Situacao) "
+                                                  "SELECT %1 + seq, %1 + seq, %1 + seq, TIMESTAMP('2031-10-01') + INTERVAL seq SECOND, "
+                                                  "TIMESTAMP('2031-10-01') + INTERVAL seq SECOND, 'AUTORIZADO' FROM seq_1_to_%2")
+                                       .arg(kBulkBase)
+                                       .arg(kBulkRows));
+        }
+        const QString pasta = NovaPasta();
+        const QString aut = pasta + u'/' + kBulkCnpj + QStringLiteral("/11/AUTORIZADO");
+        QProcess p;
+        p.start(Cli(), {"exportar", "--tipo", "emissao", "--inicio", "01/10/2031", "--fim", "31/10/2031", "--cnpj", kBulkCnpj,
+                        "--pasta", pasta, "--config", m_ini});
+        QVERIFY(p.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (p.state() == QProcess::Running && t.elapsed() < 60000
+               && QDir(aut).entryList(QDir::Files).size() < 20)
+            QThread::usleep(500);
+        QVERIFY2(p.state() == QProcess::Running, "the export ended before the signal: give it more rows");
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 130);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+
+        // Every file there is whole, each row has both of its files, and nothing else is left.
+        const QStringList files = QDir(aut).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QStringList mains, responses;
+        for (const QString &f : files) {
+            QFile file(aut + u'/' + f);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            if (f.endsWith(QLatin1String("_Response.xml"))) {
+                QCOMPARE(file.readAll(), ret.toUtf8());
+                responses << f.chopped(13);
+            } else {
+                QVERIFY2(f.endsWith(QLatin1String(".xml")) && f.size() == 48, qPrintable(f));
+                QCOMPARE(file.readAll(), doc.toUtf8());
+                mains << f.chopped(4);
+            }
+        }
+        mains.sort();
+        responses.sort();
+        QCOMPARE(mains, responses);
+        QVERIFY(mains.size() >= 10);
+        QVERIFY2(mains.size() < kBulkRows, "every row was written: the signal came too late");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliExportar)
+#include "test_cli_exportar.moc"

@@ -1,0 +1,310 @@
+#pragma once
+// Tickets built for the export tests in the sandbox database, under ids, CNPJs and months
+// (2031) that no other test uses, and the folder tree read back byte for byte.
+#include "db/KvQuery.h"
+#include "db/KvZConnection.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace exportfx {
+
+struct TDbEnv {
+    QString host, name, user, password, adminUser, adminPassword;
+    int port = 0;
+    bool ok = false;
+};
+
+inline TDbEnv Env()
+{
+    TDbEnv e;
+    e.host = qEnvironmentVariable("TARPON_TEST_DB_HOST");
+    e.port = qEnvironmentVariableIntValue("TARPON_TEST_DB_PORT");
+    e.name = qEnvironmentVariable("TARPON_TEST_DB_NAME");
+    e.user = qEnvironmentVariable("TARPON_TEST_DB_USER");
+    e.password = qEnvironmentVariable("TARPON_TEST_DB_PASSWORD");
+    e.adminUser = qEnvironmentVariable("TARPON_TEST_DB_ADMIN_USER");
+    e.adminPassword = qEnvironmentVariable("TARPON_TEST_DB_ADMIN_PASSWORD");
+    e.ok = !e.host.isEmpty() && !e.user.isEmpty() && !e.adminUser.isEmpty();
+    return e;
+}
+
+inline std::unique_ptr<TKvZConnection> ConnectAdmin()
+{
+    const TDbEnv e = Env();
+    auto c = std::make_unique<TKvZConnection>();
+    c->SetName(QStringLiteral("fixtures"));
+    c->SetHostName(e.host);
+    c->SetPort(e.port);
+    c->SetDatabase(e.name);
+    c->SetUser(e.adminUser);
+    c->SetPassword(e.adminPassword);
+    c->SetReadOnly(false);
+    c->Connect();
+    return c;
+}
+
+// Tarpon.ini whose default connection is the sandbox's read-only account.
+inline void WriteIni(const QString &path, const QString &layout, const QString &password = QString())
+{
+    const TDbEnv e = Env();
+    const QString pw = password.isNull() ? e.password : password;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    const QString text = QStringLiteral("[ConfigPadrao]\r\nSQLServidorPadrao=%1\r\nSQLBancoPadrao=%2\r\n"
+                                        "SQLPortaPadrao=%3\r\nSQLUsuarioPadrao=%4\r\nSQLSenhaPadrao=%5\r\n"
+                                        "SQLLayoutPadrao=%6\r\n")
+                             .arg(e.host, e.name, QString::number(e.port), e.user,
+                                  QString::fromLatin1(pw.toLatin1().toHex().toUpper()), layout);
+    f.write(text.toLatin1());
+}
+
+using TText = std::optional<QString>;
+
+struct TTicket {
+    QString Nome;
+    QString CNPJ;            // as the database stores it (a number: 13 digits when it starts with 0)
+    int IBGE = 11;
+    QString Emissao;         // yyyy-MM-dd hh:mm:ss
+    QString Embarque;        // empty: NULL
+    QString Situacao = QStringLiteral("AUTORIZADO");
+    TText Msg, Ret;          // the ticket's accepted "BPE" transaction; "{SUB}" in Msg becomes the replaced key
+    QString Substitui;       // name of the ticket this one replaced
+    bool TipoSub = false;
+    QString TipoEvento;      // an event with its accepted "EVENTO" transaction
+    QString Registro;
+    TText EvMsg, EvRet;
+    int EventosAceitos = 1;  // 2: the event subqueries return two rows
+    bool SemChaveAcesso = false; // the ticket's key row does not exist
+    QByteArray MsgBytes, RetBytes; // expected file bytes when not the text's UTF-8 as it stands
+};
+
+// A plain document: CR LF lines, ASCII, so its file holds exactly these bytes.
+inline QString Doc(const QString &nome, const QString &tipo)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<%1>%2</%1>\r\n").arg(tipo, nome);
+}
+// A ticket message naming the replaced ticket's key where a replacement's message does.
+inline QString DocSub(const QString &nome)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\">"
+                          "<infBPe><ide>%1</ide><infBPeSub><chBPe>{SUB}</chBPe><tpSub>1</tpSub></infBPeSub></infBPe></BPe>\r\n")
+        .arg(nome);
+}
+
+class TFixture {
+public:
+    TFixture(int base, QList<TTicket> tickets) : m_base(base), m_tickets(std::move(tickets)) {}
+
+    int Base() const { return m_base; }
+    const QList<TTicket> &Tickets() const { return m_tickets; }
+    const TTicket &Ticket(const QString &nome) const
+    {
+        for (const TTicket &t : m_tickets)
+            if (t.Nome == nome)
+                return t;
+        qFatal("no ticket %s", qPrintable(nome));
+    }
+    bool Has(const QString &nome) const
+    {
+        return std::any_of(m_tickets.cbegin(), m_tickets.cend(), [&](const TTicket &t) { return t.Nome == nome; });
+    }
+    QString Key(const QString &nome) const { return m_keys.value(nome); }
+
+    // The text stored for a ticket's column (msg, ret, evmsg, evret), "{SUB}" filled in.
+    QString Stored(const QString &nome, const QString &campo) const
+    {
+        const TTicket &t = Ticket(nome);
+        const TText v = campo == u"msg" ? t.Msg : campo == u"ret" ? t.Ret : campo == u"evmsg" ? t.EvMsg : t.EvRet;
+        if (!v)
+            return QString();
+        QString s = *v;
+        if (!t.Substitui.isEmpty())
+            s.replace(QStringLiteral("{SUB}"), m_keys.value(t.Substitui));
+        return s;
+    }
+    QByteArray ExpectedBytes(const QString &nome, const QString &campo) const
+    {
+        const TTicket &t = Ticket(nome);
+        if (campo == u"msg" && !t.MsgBytes.isNull())
+            return t.MsgBytes;
+        if (campo == u"ret" && !t.RetBytes.isNull())
+            return t.RetBytes;
+        return Stored(nome, campo).toUtf8();
+    }
+
+    void Remove(TKvZConnection &c) const
+    {
+        for (const char *table : {"Evento", "BPe", "Transacao", "ChaveAcesso"})
+            c.ExecuteDirect(QStringLiteral("DELETE FROM BPe.%1 WHERE Id BETWEEN %2 AND %3")
+                                .arg(QLatin1String(table))
+                                .arg(m_base)
+                                .arg(m_base + 999));
+    }
+
+    void Insert(TKvZConnection &c)
+    {
+        Remove(c);
+        for (int i = 0; i < m_tickets.size(); ++i) {
+            const TTicket &t = m_tickets.at(i);
+            if (t.SemChaveAcesso)
+                continue;
+            TKvQuery q(&c);
+            q.SQL() = QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
+                                     "VALUES (:Id, :IBGE, :AnoMes, :CNPJ, 1, :Numero, 12345678)");
+            q.ParamByName(QStringLiteral("Id")).SetAsInteger(m_base + i);
+            q.ParamByName(QStringLiteral("IBGE")).SetAsInteger(t.IBGE);
+            q.ParamByName(QStringLiteral("AnoMes")).SetAsString(t.Emissao.mid(2, 2) + t.Emissao.mid(5, 2));
+            q.ParamByName(QStringLiteral("CNPJ")).SetAsString(t.CNPJ);
+            q.ParamByName(QStringLiteral("Numero")).SetAsInteger(m_base % 100000 + i + 1);
+            q.ExecSQL();
+        }
+        {
+            TKvQuery q(&c);
+            q.SQL() = QStringLiteral("SELECT Id, BPe.ChaveAcessoMontar(Id) AS Chave FROM BPe.ChaveAcesso "
+                                     "WHERE Id BETWEEN %1 AND %2")
+                          .arg(m_base)
+                          .arg(m_base + 999);
+            q.Open();
+            QMap<qint64, QString> byId;
+            for (q.First(); !q.Eof(); q.Next())
+                byId.insert(q.FieldByName(QStringLiteral("Id")).AsInteger(), q.FieldByName(QStringLiteral("Chave")).AsString());
+            for (int i = 0; i < m_tickets.size(); ++i)
+                m_keys.insert(m_tickets.at(i).Nome, byId.value(m_base + i));
+        }
+        for (int i = 0; i < m_tickets.size(); ++i) {
+            const TTicket &t = m_tickets.at(i);
+            const int id = m_base + i;
+            Transacao(c, id, id, QStringLiteral("BPE"), Stored(t.Nome, QStringLiteral("msg")), t.Msg.has_value(),
+                      Stored(t.Nome, QStringLiteral("ret")), t.Ret.has_value());
+            TKvQuery q(&c);
+            q.SQL() = QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, DataHoraEmbarque, "
+                                     "Situacao, TipoSubstituicao, BPESubstituido_Id) "
+                                     "VALUES (:Id, :Id, :Id, :Emissao, :Embarque, :Situacao, :TipoSub, :Substituido)");
+            q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
+            q.ParamByName(QStringLiteral("Emissao")).SetAsString(t.Emissao);
+            q.ParamByName(QStringLiteral("Embarque")).SetValue(t.Embarque.isEmpty() ? QVariant() : QVariant(t.Embarque));
+            q.ParamByName(QStringLiteral("Situacao")).SetAsString(t.Situacao);
+            q.ParamByName(QStringLiteral("TipoSub")).SetValue(t.TipoSub ? QVariant(1) : QVariant());
+            q.ParamByName(QStringLiteral("Substituido"))
+                .SetValue(t.Substitui.isEmpty() ? QVariant() : QVariant(m_base + IndexOf(t.Substitui)));
+            q.ExecSQL();
+            if (t.TipoEvento.isEmpty())
+                continue;
+            Transacao(c, m_base + 500 + i, id, QStringLiteral("EVENTO"), Stored(t.Nome, QStringLiteral("evmsg")),
+                      t.EvMsg.has_value(), Stored(t.Nome, QStringLiteral("evret")), t.EvRet.has_value());
+            if (t.EventosAceitos > 1)
+                Transacao(c, m_base + 800 + i, id, QStringLiteral("EVENTO"), QStringLiteral("<outro/>"), true, QString(), false);
+            TKvQuery e(&c);
+            e.SQL() = QStringLiteral("INSERT INTO BPe.Evento (Id, ChaveAcesso_Id, Transacao_Id, TipoEvento, DataHoraRegistro) "
+                                     "VALUES (:Id, :Chave, :Transacao, :Tipo, :Registro)");
+            e.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
+            e.ParamByName(QStringLiteral("Chave")).SetAsInteger(id);
+            e.ParamByName(QStringLiteral("Transacao")).SetAsInteger(m_base + 500 + i);
+            e.ParamByName(QStringLiteral("Tipo")).SetAsString(t.TipoEvento);
+            e.ParamByName(QStringLiteral("Registro")).SetAsString(t.Registro);
+            e.ExecSQL();
+        }
+    }
+
+private:
+    int IndexOf(const QString &nome) const
+    {
+        for (int i = 0; i < m_tickets.size(); ++i)
+            if (m_tickets.at(i).Nome == nome)
+                return i;
+        qFatal("no ticket %s", qPrintable(nome));
+    }
+
+    static void Transacao(TKvZConnection &c, int id, int chave, const QString &tipo, const QString &msg, bool temMsg,
+                          const QString &ret, bool temRet)
+    {
+        TKvQuery q(&c);
+        q.SQL() = QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem, RetornoWebService) "
+                                 "VALUES (:Id, :Chave, :Tipo, 1, :Msg, :Ret)");
+        q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
+        q.ParamByName(QStringLiteral("Chave")).SetAsInteger(chave);
+        q.ParamByName(QStringLiteral("Tipo")).SetAsString(tipo);
+        q.ParamByName(QStringLiteral("Msg")).SetValue(temMsg ? QVariant(msg.isNull() ? QStringLiteral("") : msg) : QVariant());
+        q.ParamByName(QStringLiteral("Ret")).SetValue(temRet ? QVariant(ret.isNull() ? QStringLiteral("") : ret) : QVariant());
+        q.ExecSQL();
+    }
+
+    int m_base;
+    QList<TTicket> m_tickets;
+    QMap<QString, QString> m_keys;
+};
+
+// A folder tree: "rel/" for each folder (value empty), "rel" for each file with its bytes.
+using TTree = QMap<QString, QByteArray>;
+inline const QByteArray kDir = QByteArrayLiteral("<dir>");
+
+inline TTree ReadTree(const QString &root)
+{
+    TTree tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = base.relativeFilePath(path);
+        if (it.fileInfo().isDir()) {
+            tree.insert(rel + u'/', kDir);
+        } else {
+            QFile f(path);
+            tree.insert(rel, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>"));
+        }
+    }
+    return tree;
+}
+
+// Adds a file and the folders above it.
+inline void AddFile(TTree &tree, const QString &rel, const QByteArray &bytes)
+{
+    QStringList parts = rel.split(u'/');
+    parts.removeLast();
+    QString dir;
+    for (const QString &p : parts) {
+        dir += p + u'/';
+        tree.insert(dir, kDir);
+    }
+    tree.insert(rel, bytes);
+}
+
+inline void AddDir(TTree &tree, const QString &rel)
+{
+    AddFile(tree, rel + QStringLiteral("/x"), QByteArray());
+    tree.remove(rel + QStringLiteral("/x"));
+}
+
+// Compares names first (a readable list of what is missing or extra), then every byte.
+inline QString TreeDiff(const TTree &actual, const TTree &expected)
+{
+    QStringList out;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (!actual.contains(it.key()))
+            out << QStringLiteral("missing: ") + it.key();
+        else if (actual.value(it.key()) != it.value())
+            out << QStringLiteral("bytes differ: %1\n  got:      %2\n  expected: %3")
+                       .arg(it.key(), QString::fromLatin1(actual.value(it.key()).toHex(' ').left(600)),
+                            QString::fromLatin1(it.value().toHex(' ').left(600)));
+    }
+    for (auto it = actual.cbegin(); it != actual.cend(); ++it)
+        if (!expected.contains(it.key()))
+            out << QStringLiteral("extra: ") + it.key();
+    return out.join(u'\n');
+}
+
+} // namespace exportfx

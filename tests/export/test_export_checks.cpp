@@ -1,0 +1,78 @@
+// The export's parameter checks in their order, and the state list they rely on.
+#include "export/ExportChecks.h"
+#include "util/Exceptions.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TExportField)
+
+class TestExportChecks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ordem_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("fim");
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<int>("uf");
+        QTest::addColumn<TExportField>("campo");
+        QTest::addColumn<QString>("mensagem"); // as the error display shows it; empty: passes
+
+        const QString ok = QStringLiteral("12.345.678/0001-95");
+        QTest::newRow("everything missing") << "" << "" << "" << 0 << TExportField::DataInicial
+                                            << "O campo 'Data inicial' não pode ficar em branco.";
+        QTest::newRow("final date missing") << "01/03/2031" << "" << "" << 0 << TExportField::DataFinal
+                                            << "O campo 'Data final' não pode ficar em branco.";
+        QTest::newRow("period reversed before CNPJ") << "02/03/2031" << "01/03/2031" << "" << 0 << TExportField::DataInicial
+                                                     << "Período inválido.";
+        QTest::newRow("CNPJ missing") << "01/03/2031" << "01/03/2031" << "" << 0 << TExportField::CNPJ
+                                      << "O campo 'CNPJ' não pode ficar em branco.";
+        QTest::newRow("CNPJ invalid, focus stays") << "01/03/2031" << "31/03/2031" << "12.345.678/0001-90" << 0
+                                                   << TExportField::None << "Número de CNPJ inválido: 12345678000190.";
+        QTest::newRow("UF empty item") << "01/03/2031" << "31/03/2031" << ok << 0 << TExportField::UF
+                                       << "O campo 'UF' não pode ficar em branco.";
+        QTest::newRow("UF never chosen passes") << "01/03/2031" << "31/03/2031" << ok << -1 << TExportField::None << "";
+        QTest::newRow("bare CNPJ, a state") << "01/03/2031" << "31/03/2031" << "12345678000195" << 26 << TExportField::None << "";
+    }
+
+    void ordem()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, fim);
+        QFETCH(QString, cnpj);
+        QFETCH(int, uf);
+        QFETCH(TExportField, campo);
+        QFETCH(QString, mensagem);
+        TExportCheckInput in;
+        in.DataInicialText = ini;
+        in.DataFinalText = fim;
+        in.DataInicial = QDate::fromString(ini, QStringLiteral("dd/MM/yyyy"));
+        in.DataFinal = QDate::fromString(fim, QStringLiteral("dd/MM/yyyy"));
+        in.CNPJ = cnpj;
+        in.UFIndex = uf;
+        const auto failure = VerificarParametrosExportacao(in);
+        QCOMPARE(failure.has_value(), !mensagem.isEmpty());
+        if (failure) {
+            QCOMPARE(ErrorDisplayText(failure->Message), mensagem);
+            QCOMPARE(failure->Field, campo);
+        }
+    }
+
+    void estados()
+    {
+        const QStringList &items = UFItems();
+        QCOMPARE(items.size(), 28);
+        QVERIFY(items.first().isEmpty());
+        QCOMPARE(items.at(4), QStringLiteral("AP - AMAPÁ"));
+        QCOMPARE(items.at(26), QStringLiteral("SP - SÃO PAULO"));
+        QCOMPARE(items.last(), QStringLiteral("TO - TOCANTINS"));
+        QCOMPARE(UFIndexOfSigla(QStringLiteral("sp")), 26);
+        QCOMPARE(UFIndexOfSigla(QStringLiteral("RO")), 21);
+        QCOMPARE(UFIndexOfSigla(QStringLiteral("XX")), -1);
+        QCOMPARE(UFIndexOfSigla(QStringLiteral("SÃO")), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExportChecks)
+#include "test_export_checks.moc"

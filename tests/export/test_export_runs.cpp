@@ -1,0 +1,453 @@
+// The export runs against the sandbox database: the whole folder tree and every file's bytes
+// for each period type, layout and filter, and what stays on disk when a run stops.
+#include "app/DataModule.h"
+#include "config/ConfigLocal.h"
+#include "export/ExportRuns.h"
+#include "export/ExportWorld.h"
+#include "util/Exceptions.h"
+#include "util/UserFeedback.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace exportfx;
+
+Q_DECLARE_METATYPE(exportfx::TFiltro)
+
+namespace {
+
+const TCompanhias kEmpresas{QStringLiteral("86400001000149"), QStringLiteral("7319524000199")};
+const QString kA = kEmpresas.A;
+const QString kCaptionC = QStringLiteral("Aguarde enquanto o sistema processa os dados de cancelamentos...");
+const QString kCaptionEB = QStringLiteral("Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques...");
+const QString kBusca = QStringLiteral("Aguarde enquanto o sistema busca os dados...");
+
+// Records what a run tells its user and cancels after a given number of steps.
+class TRecFeedback final : public TUserFeedback {
+public:
+    QStringList log;
+    int cancelAt = 0;
+    int steps = 0;
+
+    std::unique_ptr<TWaitNotice> ShowWait(const QString &msg) override
+    {
+        if (!msg.startsWith(QLatin1String("Conectando")))
+            log << QStringLiteral("wait ") + msg;
+        return std::make_unique<TWait>(*this, !msg.startsWith(QLatin1String("Conectando")));
+    }
+    std::unique_ptr<TProgressNotice> CreateProgress() override { return std::make_unique<TProgress>(*this); }
+
+private:
+    struct TWait final : TWaitNotice {
+        TRecFeedback &fb;
+        bool logged;
+        TWait(TRecFeedback &f, bool l) : fb(f), logged(l) {}
+        ~TWait() override
+        {
+            if (logged)
+                fb.log << QStringLiteral("wait closed");
+        }
+        void SetMsg(const QString &) override {}
+        void Update() override {}
+    };
+    struct TProgress final : TProgressNotice {
+        TRecFeedback &fb;
+        int mine = 0;
+        explicit TProgress(TRecFeedback &f) : fb(f) {}
+        ~TProgress() override { fb.log << QStringLiteral("progress closed after %1").arg(mine); }
+        void SetCaption(const QString &c) override { fb.log << QStringLiteral("caption ") + c; }
+        void SetMax(qint64 m) override { fb.log << QStringLiteral("max %1").arg(m); }
+        void Show() override { fb.log << QStringLiteral("show"); }
+        void StepIt() override
+        {
+            ++mine;
+            ++fb.steps;
+        }
+        bool Canceled() const override { return fb.cancelAt > 0 && fb.steps >= fb.cancelAt; }
+    };
+};
+
+struct TFeedbackScope {
+    explicit TFeedbackScope(TUserFeedback *f) { SetUserFeedback(f); }
+    ~TFeedbackScope() { SetUserFeedback(nullptr); }
+};
+
+// Makes a folder refuse new entries, also for root (immutable flag), and gives it back.
+class TReadOnlyDir {
+public:
+    explicit TReadOnlyDir(const QString &path) : m_path(path)
+    {
+        if (::geteuid() != 0) {
+            m_ok = ::chmod(QFile::encodeName(path).constData(), 0555) == 0;
+            m_chmod = true;
+        } else {
+            m_ok = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+        }
+    }
+    ~TReadOnlyDir()
+    {
+        if (m_chmod)
+            ::chmod(QFile::encodeName(m_path).constData(), 0755);
+        else if (m_ok)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    bool m_ok = false;
+    bool m_chmod = false;
+};
+
+QString ErrorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EAbort &) {
+        return QStringLiteral("<abort>");
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+class TestExportRuns : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    std::unique_ptr<TKvZConnection> m_admin;
+    TFixture m_fx{8640000, Mundo(kEmpresas)};
+    int m_n = 0;
+
+    // A new, empty root folder (the window hands the runs one ending in a separator).
+    QString NovaRaiz(const QString &nome = QStringLiteral("raiz"))
+    {
+        const QString path = m_tmp.filePath(QStringLiteral("%1-%2").arg(++m_n).arg(nome));
+        QDir().mkpath(path);
+        return path + u'/';
+    }
+
+    TExportParams Params(char tipo, const QString &cnpj = kA, const QString &mes = QStringLiteral("2031-03"))
+    {
+        TExportParams p;
+        p.TipoPeriodo = tipo == 'E' ? TTipoPeriodo::Emissao : TTipoPeriodo::Embarque;
+        p.DataInicial = QDate::fromString(mes + QStringLiteral("-01"), Qt::ISODate);
+        p.DataFinal = p.DataInicial.addMonths(1).addDays(-1);
+        p.CNPJ = cnpj;
+        return p;
+    }
+
+    static void Layout(const QString &layout) { ConfigLocal().SetSQLLayoutPadrao(layout); }
+
+private slots:
+    void initTestCase()
+    {
+        if (!Env().ok)
+            QSKIP("TARPON_TEST_DB_* not set: run under scripts/test or with a sandbox");
+        QVERIFY(m_tmp.isValid());
+        WriteIni(m_tmp.filePath(QStringLiteral("Tarpon.ini")), QStringLiteral("Talvik"));
+        ConfigLocalInit(m_tmp.filePath(QStringLiteral("Tarpon.ini")));
+        m_admin = ConnectAdmin();
+        m_fx.Insert(*m_admin);
+        for (const TTicket &t : m_fx.Tickets())
+            QVERIFY2(t.SemChaveAcesso || m_fx.Key(t.Nome).size() == 44, qPrintable(t.Nome));
+    }
+
+    void cleanupTestCase()
+    {
+        SetUserFeedback(nullptr);
+        DMRelease();
+        ConfigLocalRelease();
+        if (m_admin)
+            m_fx.Remove(*m_admin);
+    }
+
+    void init() { Layout(QStringLiteral("Talvik")); }
+
+    void arvore_data()
+    {
+        QTest::addColumn<char>("tipo");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<QString>("uf");
+        QTest::addColumn<QString>("chave"); // "@name": that ticket's key
+        QTest::addColumn<QString>("raiz");
+        QTest::addColumn<TFiltro>("esperado");
+
+        const QString masked = QStringLiteral("86.400.001/0001-49");
+        QTest::newRow("emissao Talvik, two states") << 'E' << "Talvik" << true << kA << "" << "" << "raiz" << TFiltro{kA, "", ""};
+        QTest::newRow("emissao Dominio") << 'E' << "Domínio" << false << kA << "" << "" << "raiz" << TFiltro{kA, "", ""};
+        QTest::newRow("emissao layout empty") << 'E' << "" << false << kA << "" << "" << "raiz" << TFiltro{kA, "", ""};
+        QTest::newRow("emissao layout talvik in lower case") << 'E' << "talvik" << false << kA << "" << "" << "raiz"
+                                                            << TFiltro{kA, "", ""};
+        QTest::newRow("embarque Talvik") << 'B' << "Talvik" << true << kA << "" << "" << "raiz" << TFiltro{kA, "", ""};
+        QTest::newRow("embarque Dominio") << 'B' << "Domínio" << false << kA << "" << "" << "raiz" << TFiltro{kA, "", ""};
+        QTest::newRow("root named .xml") << 'E' << "Talvik" << true << masked << "" << "" << "saida.xml" << TFiltro{kA, "", ""};
+        QTest::newRow("UF item RO") << 'E' << "Talvik" << true << kA << "RO - RONDÔNIA" << "" << "raiz" << TFiltro{kA, "RO", ""};
+        QTest::newRow("UF SP") << 'B' << "Talvik" << true << masked << "SP" << "" << "raiz" << TFiltro{kA, "SP", ""};
+        QTest::newRow("UF without tickets") << 'E' << "Talvik" << true << kA << "MT" << "" << "raiz" << TFiltro{"-", "", ""};
+        QTest::newRow("CNPJ stored with 13 digits") << 'E' << "Talvik" << true << "07.319.524/0001-99" << "" << ""
+                                                    << "raiz" << TFiltro{"07319524000199", "", ""};
+        QTest::newRow("CNPJ text without digits") << 'E' << "Talvik" << true << "abc" << "" << "" << "raiz" << TFiltro{"-", "", ""};
+        QTest::newRow("key of a cancellation") << 'E' << "Talvik" << true << kA << "" << "@cancIn" << "raiz"
+                                               << TFiltro{kA, "", "cancIn"};
+        QTest::newRow("key of a no-boarding") << 'B' << "Domínio" << false << kA << "" << "@ne" << "raiz" << TFiltro{kA, "", "ne"};
+        QTest::newRow("key with spaces") << 'E' << "Talvik" << true << kA << "" << " @aut " << "raiz" << TFiltro{"-", "", ""};
+        QTest::newRow("hostile key") << 'E' << "Talvik" << true << kA << "" << "\\' OR 1=1 -- " << "raiz" << TFiltro{"-", "", ""};
+        QTest::newRow("hostile key, double quote") << 'B' << "Talvik" << true << kA << "" << "\" OR \"\"=\"" << "raiz"
+                                                   << TFiltro{"-", "", ""};
+    }
+
+    void arvore()
+    {
+        QFETCH(char, tipo);
+        QFETCH(QString, layout);
+        QFETCH(bool, full);
+        QFETCH(QString, cnpj);
+        QFETCH(QString, uf);
+        QFETCH(QString, chave);
+        QFETCH(QString, raiz);
+        QFETCH(TFiltro, esperado);
+
+        Layout(layout);
+        TExportParams p = Params(tipo, cnpj);
+        p.UF = uf;
+        static const QRegularExpression ref(QStringLiteral("@(\\w+)"));
+        const QRegularExpressionMatch m = ref.match(chave);
+        p.ChaveAcesso = m.hasMatch() ? QString(chave).replace(m.captured(0), m_fx.Key(m.captured(1))) : chave;
+
+        const QString root = NovaRaiz(raiz);
+        TExportStats stats;
+        QCOMPARE(ErrorOf([&] { stats = GerarArquivos(root, p); }), QStringLiteral("<no error>"));
+        const TExpectation e = Esperado(m_fx, QStringLiteral("2031-03"), tipo, full, esperado);
+        const QString diff = TreeDiff(ReadTree(root), e.Tree);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(stats.Rows, qint64(e.Rows));
+        qint64 files = 0;
+        for (qint64 n : stats.Files)
+            files += n;
+        QCOMPARE(files, qint64(e.Files));
+        QStringList folders;
+        for (const QString &f : stats.Folders)
+            folders << QDir(root).relativeFilePath(f);
+        QCOMPARE(folders, e.CategoryFolders);
+    }
+
+    void layoutOverride()
+    {
+        // The command line's --layout wins over the configured one, for that run only.
+        Layout(QStringLiteral("Domínio"));
+        TExportParams p = Params('B');
+        p.Layout = QStringLiteral("Talvik");
+        const QString root = NovaRaiz();
+        GerarArquivos(root, p);
+        const QString diff = TreeDiff(ReadTree(root), Esperado(m_fx, QStringLiteral("2031-03"), 'B', true, {kA, "", ""}).Tree);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(ConfigLocal().SQLLayoutPadrao(), QStringLiteral("Domínio"));
+    }
+
+    void avisos()
+    {
+        TRecFeedback fb;
+        TFeedbackScope scope(&fb);
+        const int nC = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("C")).Rows;
+        const int nE = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("E")).Rows;
+        GerarArquivos(NovaRaiz(), Params('E'));
+        QCOMPARE(fb.log, QStringList({"wait " + kBusca, "wait closed", "caption " + kCaptionC, QStringLiteral("max %1").arg(nC),
+                                      "show", QStringLiteral("progress closed after %1").arg(nC), "wait " + kBusca,
+                                      "wait closed", "caption " + kCaptionEB, QStringLiteral("max %1").arg(nE), "show",
+                                      QStringLiteral("progress closed after %1").arg(nE)}));
+
+        // No rows: the wait only, no progress, no folder.
+        fb.log.clear();
+        TExportParams p = Params('B');
+        p.ChaveAcesso = QStringLiteral("\\' OR 1=1 -- ");
+        const QString root = NovaRaiz();
+        GerarArquivos(root, p);
+        QCOMPARE(fb.log, QStringList({"wait " + kBusca, "wait closed"}));
+        QVERIFY(ReadTree(root).isEmpty());
+    }
+
+    void duasVezes()
+    {
+        // Talvik first, then Domínio into the same root: every main file is written again,
+        // the first run's companions and foreign files stay.
+        const QString root = NovaRaiz();
+        GerarArquivos(root, Params('E'));
+        const TExpectation full = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""});
+        QVERIFY(TreeDiff(ReadTree(root), full.Tree).isEmpty());
+
+        const QString autPath = kA + QStringLiteral("/11/AUTORIZADO/") + m_fx.Key(QStringLiteral("aut")) + QStringLiteral(".xml");
+        const QString foreign = kA + QStringLiteral("/11/AUTORIZADO/nota.txt");
+        {
+            QFile f(root + autPath);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("stale content, longer than the document it replaces........................");
+            QFile g(root + foreign);
+            QVERIFY(g.open(QIODevice::WriteOnly));
+            g.write("keep");
+        }
+        Layout(QStringLiteral("Domínio"));
+        GerarArquivos(root, Params('E'));
+        TTree expected = full.Tree;
+        const TTree mainOnly = Esperado(m_fx, QStringLiteral("2031-03"), 'E', false, {kA, "", ""}).Tree;
+        for (auto it = mainOnly.cbegin(); it != mainOnly.cend(); ++it)
+            expected.insert(it.key(), it.value());
+        expected.insert(foreign, "keep");
+        const QString diff = TreeDiff(ReadTree(root), expected);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void pastaComoArquivo_data()
+    {
+        QTest::addColumn<char>("tipo");
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<QString>("runsAntes"); // runs that end before the blocked folder
+        QTest::addColumn<QStringList>("pastasAntes");
+        QTest::addColumn<QString>("mensagem");
+        const QString b = kA + QStringLiteral("/11");
+        QTest::newRow("CNPJ") << 'E' << kA << "" << QStringList() << "Não foi possível criar o diretório para o CNPJ \"" + kA + ".\"";
+        QTest::newRow("IBGE") << 'E' << b << "" << QStringList() << "Não foi possível criar o diretório para o código da UF \"11.\"";
+        QTest::newRow("second cancellation folder")
+            << 'E' << b + "/CANCELADO_FORA_MES" << "" << QStringList{b + "/CANCELADO_DENTRO_MES"}
+            << "Não foi possível criar o diretório para os cancelados fora do mês.";
+        QTest::newRow("last emission folder")
+            << 'E' << b + "/SUBSTITUIDO_FORA_MES" << "C"
+            << QStringList{b + "/AUTORIZADO", b + "/NAO_EMBARQUE", b + "/ALTERACAO_POLTRONA", b + "/SUBSTITUIDO_DENTRO_MES"}
+            << "Não foi possível criar o diretório para os substituídos fora do mês.";
+        QTest::newRow("boarding folder with spaces")
+            << 'B' << b + "/SUBSTITUICAO - AUTORIZADOS" << ""
+            << QStringList{b + "/AUTORIZADO", b + "/SUBSTITUIDO", b + "/CANCELADO", b + "/NAO_EMBARQUE", b + "/ALTERACAO_POLTRONA"}
+            << "Não foi possível criar o diretório para as substituições de autorizados.";
+    }
+
+    void pastaComoArquivo()
+    {
+        QFETCH(char, tipo);
+        QFETCH(QString, arquivo);
+        QFETCH(QString, runsAntes);
+        QFETCH(QStringList, pastasAntes);
+        QFETCH(QString, mensagem);
+
+        const QString root = NovaRaiz();
+        QDir().mkpath(QFileInfo(root + arquivo).path());
+        {
+            QFile f(root + arquivo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        TExportParams p = Params(tipo);
+        p.UF = QStringLiteral("RO");
+        QCOMPARE(ErrorOf([&] { GerarArquivos(root, p); }), mensagem);
+
+        TTree expected;
+        if (!runsAntes.isEmpty())
+            expected = Esperado(m_fx, QStringLiteral("2031-03"), tipo, true, {kA, "RO", ""}, -1, runsAntes).Tree;
+        for (const QString &d : pastasAntes)
+            AddDir(expected, d);
+        AddFile(expected, arquivo, "x");
+        const QString diff = TreeDiff(ReadTree(root), expected);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void somenteLeitura()
+    {
+        // A root that refuses new folders: nothing is written.
+        {
+            const QString root = NovaRaiz();
+            TReadOnlyDir ro(root);
+            if (!ro.ok())
+                QSKIP("cannot make a folder read-only here");
+            QCOMPARE(ErrorOf([&] { GerarArquivos(root, Params('E')); }),
+                     "Não foi possível criar o diretório para o CNPJ \"" + kA + ".\"");
+            QVERIFY(ReadTree(root).isEmpty());
+        }
+        // A category folder that refuses new files: the platform's error names the file; the
+        // cancellation run's files stay and no temporary file is left behind.
+        const QString root = NovaRaiz();
+        const QString aut = kA + QStringLiteral("/11/AUTORIZADO");
+        QVERIFY(QDir().mkpath(root + aut));
+        TReadOnlyDir ro(root + aut);
+        QVERIFY(ro.ok());
+        TExportParams p = Params('E');
+        p.UF = QStringLiteral("RO");
+        const QString msg = ErrorOf([&] { GerarArquivos(root, p); });
+        const QString prefix = QStringLiteral("Cannot create file \"%1%2/%3.xml\". ").arg(root, aut, m_fx.Key(QStringLiteral("first")));
+        QVERIFY2(msg == prefix + QStringLiteral("Permission denied") || msg == prefix + QStringLiteral("Operation not permitted"),
+                 qPrintable(msg));
+        TTree expected = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "RO", ""}, -1, QStringLiteral("C")).Tree;
+        for (const QString &cat : Categorias('E'))
+            AddDir(expected, kA + QStringLiteral("/11/") + cat);
+        const QString diff = TreeDiff(ReadTree(root), expected);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void cancelar_data()
+    {
+        QTest::addColumn<char>("tipo");
+        QTest::addColumn<int>("passo"); // the step after which the user confirms the cancel
+        QTest::addColumn<QString>("runs");
+        const int nC = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("C")).Rows;
+        const int nE = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("E")).Rows;
+        const int nB = Esperado(m_fx, QStringLiteral("2031-03"), 'B', true, {kA, "", ""}).Rows;
+        QTest::newRow("first cancellation row") << 'E' << 1 << "CE";
+        QTest::newRow("last cancellation row: no emission run") << 'E' << nC << "CE";
+        QTest::newRow("last emission row") << 'E' << nC + nE << "CE";
+        QTest::newRow("third boarding row") << 'B' << 3 << "B";
+        QTest::newRow("last boarding row") << 'B' << nB << "B";
+    }
+
+    void cancelar()
+    {
+        QFETCH(char, tipo);
+        QFETCH(int, passo);
+        QFETCH(QString, runs);
+        TRecFeedback fb;
+        fb.cancelAt = passo;
+        TFeedbackScope scope(&fb);
+        const QString root = NovaRaiz();
+        QCOMPARE(ErrorOf([&] { GerarArquivos(root, Params(tipo)); }), QStringLiteral("<abort>"));
+        QCOMPARE(fb.steps, passo);
+        const TExpectation e = Esperado(m_fx, QStringLiteral("2031-03"), tipo, true, {kA, "", ""}, passo, runs);
+        const QString diff = TreeDiff(ReadTree(root), e.Tree);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void erros_data()
+    {
+        QTest::addColumn<char>("tipo");
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<QString>("mensagem"); // a regular expression
+        QTest::newRow("unknown situation") << 'B' << "2031-07"
+                                           << "^O XML não possuí uma classificação para o campo Situação$";
+        QTest::newRow("database error at open, boarding") << 'B' << "2031-08" << "Subquery returns more than 1 row";
+        QTest::newRow("database error at open, emission") << 'E' << "2031-08" << "Subquery returns more than 1 row";
+        QTest::newRow("replaced ticket without any key")
+            << 'E' << "2031-09"
+            << "^Não foi possível obter a chave de acesso do BP-e substituído pelo BP-e \"" + m_fx.Key("fbBadRepl") + "\".$";
+    }
+
+    void erros()
+    {
+        QFETCH(char, tipo);
+        QFETCH(QString, mes);
+        QFETCH(QString, mensagem);
+        const QString root = NovaRaiz();
+        const QString msg = ErrorOf([&] { GerarArquivos(root, Params(tipo, kA, mes)); });
+        QVERIFY2(QRegularExpression(mensagem).match(msg).hasMatch(), qPrintable(msg));
+        // What the rows before the failure wrote stays; a statement refused at open writes nothing.
+        const QString diff = TreeDiff(ReadTree(root), Esperado(m_fx, mes, tipo, true, {kA, "", ""}).Tree);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExportRuns)
+#include "test_export_runs.moc"

@@ -1,0 +1,262 @@
+// The export started from the window against the sandbox database: the folder question, the
+// runs under the wait and progress windows, "Operação concluída", a confirmed cancel that ends
+// everything silently and a run error that replaces the final message.
+#include "export_window/ExportWindowDriver.h"
+
+#include "app/DataModule.h"
+#include "config/ConfigLocal.h"
+#include "export/ExportRuns.h"
+#include "util/ErrorDisplay.h"
+#include "util/UserFeedback.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The issuing company of the sandbox with cancellations, replacements and no-boardings in
+// December 2024, all in Rondônia (IBGE 11). The database keeps its CNPJ as a number, so its
+// folder is named with 13 digits.
+const QString kCnpj = QStringLiteral("04.826.513/0001-07");
+const QString kCnpjPasta = QStringLiteral("4826513000107");
+
+// Every folder and file below root with the file bytes, as "relative path" -> bytes.
+QMap<QString, QByteArray> Tree(const QString &root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(root).relativeFilePath(path);
+        if (it.fileInfo().isDir()) {
+            tree.insert(rel + u'/', QByteArray());
+        } else {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                tree.insert(rel, f.readAll());
+        }
+    }
+    return tree;
+}
+
+QStringList Subfolders(const QString &path)
+{
+    QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+void Fill(TFBPeGerarXML *f, int tipo)
+{
+    f->rgpTipoPeriodo->SetItemIndex(tipo);
+    f->edtDataRegistro_Inicial->SetDate(QDate(2024, 12, 1));
+    f->edtDataRegistro_Final->SetDate(QDate(2024, 12, 31));
+    f->edtCNPJ->setText(kCnpj);
+    f->edtChaveAcesso->setFocus(Qt::TabFocusReason);
+}
+
+bool AnyNoticeShowing()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (w->findChild<QWidget *>(QStringLiteral("pbProgress"))
+                               || w->findChild<QWidget *>(QStringLiteral("lblMsg"))))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestExportWindowRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void runEndsWithMessage_data();
+    void runEndsWithMessage();
+    void cancelEndsSilently();
+    void runErrorIsShown();
+
+private:
+    QTemporaryDir m_tmp;
+};
+
+void TestExportWindowRun::initTestCase()
+{
+    const QString host = qEnvironmentVariable("TARPON_TEST_DB_HOST");
+    if (host.isEmpty())
+        QSKIP("no sandbox database (TARPON_TEST_DB_* not set)");
+    QVERIFY(m_tmp.isValid());
+    // The connection comes from an INI file, as in the program; the password is stored as the
+    // hexadecimal of its Windows-1252 bytes.
+    const QString ini = m_tmp.filePath(QStringLiteral("Tarpon.ini"));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QString text = QStringLiteral("[ConfigPadrao]\r\n"
+                                        "SQLServidorPadrao=%1\r\n"
+                                        "SQLBancoPadrao=%2\r\n"
+                                        "SQLPortaPadrao=%3\r\n"
+                                        "SQLUsuarioPadrao=%4\r\n"
+                                        "SQLSenhaPadrao=%5\r\n"
+                                        "SQLLayoutPadrao=Talvik\r\n")
+                             .arg(host, qEnvironmentVariable("TARPON_TEST_DB_NAME"),
+                                  qEnvironmentVariable("TARPON_TEST_DB_PORT"),
+                                  qEnvironmentVariable("TARPON_TEST_DB_USER"),
+                                  QString::fromLatin1(qEnvironmentVariable("TARPON_TEST_DB_PASSWORD").toLatin1().toHex().toUpper()));
+    f.write(text.toLatin1());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    ConfigLocalInit(ini);
+}
+
+void TestExportWindowRun::cleanupTestCase()
+{
+    DMRelease();
+    ConfigLocalRelease();
+}
+
+void TestExportWindowRun::cleanup()
+{
+    // Deleting a form takes its popups along: hold the windows by guarded pointers.
+    QList<QPointer<TFBPeGerarXML>> forms;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TFBPeGerarXML *>(w))
+            forms << f;
+    qDeleteAll(forms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestExportWindowRun::runEndsWithMessage_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<int>("progressWindows");
+
+    QStringList emissao = {"ALTERACAO_POLTRONA", "AUTORIZADO", "CANCELADO_DENTRO_MES", "CANCELADO_FORA_MES",
+                           "NAO_EMBARQUE", "SUBSTITUIDO_DENTRO_MES", "SUBSTITUIDO_FORA_MES"};
+    QStringList embarque = {"ALTERACAO_POLTRONA", "AUTORIZADO", "CANCELADO", "NAO_EMBARQUE", "SUBSTITUICAO - AUTORIZADOS",
+                            "SUBSTITUIDO"};
+    // Emission: the cancellations, then the emission run, each under its own progress window.
+    QTest::newRow("data de emissão") << 0 << true << emissao << 2;
+    QTest::newRow("data de embarque, pasta nova") << 1 << false << embarque << 1;
+}
+
+void TestExportWindowRun::runEndsWithMessage()
+{
+    QFETCH(int, tipo);
+    QFETCH(bool, folderExists);
+    QFETCH(QStringList, categories);
+    QFETCH(int, progressWindows);
+
+    QTemporaryDir dir;
+    const QString root = folderExists ? dir.path() : dir.filePath(QStringLiteral("nova/saida"));
+    auto *f = new TFBPeGerarXML;
+    QVERIFY(ShowActive(f));
+    Fill(f, tipo);
+    TUserFeedback *before = &UserFeedback();
+
+    TModalDriver driver;
+    driver.folder = root;
+    PressGerar(f);
+
+    QStringList expected;
+    if (!folderExists)
+        expected << QStringLiteral("A pasta não existe. Criar agora?\n\n") + root;
+    expected << QStringLiteral("Operação concluída");
+    QCOMPARE(driver.BoxTexts(), expected);
+    QCOMPARE(driver.folderDialogs.size(), 1);
+    QVERIFY(driver.waitTexts.contains(QStringLiteral("Aguarde enquanto o sistema busca os dados...")));
+    QCOMPARE(driver.progressCaptions.size(), progressWindows);
+    QVERIFY(!AnyNoticeShowing());
+    QCOMPARE(&UserFeedback(), before);
+
+    // The folder tree of the company and state, with its category folders.
+    const QString estado = root + u'/' + kCnpjPasta + QStringLiteral("/11");
+    QCOMPARE(Subfolders(root), QStringList{kCnpjPasta});
+    QCOMPARE(Subfolders(estado), categories);
+    QVERIFY(!QDir(estado + QStringLiteral("/AUTORIZADO")).isEmpty());
+
+    // What the window wrote is exactly what the core writes for the same parameters.
+    QTemporaryDir direct;
+    TExportParams p;
+    p.TipoPeriodo = tipo == 0 ? TTipoPeriodo::Emissao : TTipoPeriodo::Embarque;
+    p.DataInicial = QDate(2024, 12, 1);
+    p.DataFinal = QDate(2024, 12, 31);
+    p.CNPJ = kCnpj;
+    GerarArquivos(direct.path() + u'/', p);
+    const QMap<QString, QByteArray> mine = Tree(root);
+    QVERIFY(mine.size() > categories.size() + 2);
+    QCOMPARE(mine, Tree(direct.path()));
+
+    // The window stays open with its values.
+    QVERIFY(f->isVisible());
+    QCOMPARE(f->edtCNPJ->AsString(), kCnpj);
+    QCOMPARE(f->rgpTipoPeriodo->ItemIndex(), tipo);
+}
+
+void TestExportWindowRun::cancelEndsSilently()
+{
+    QTemporaryDir dir;
+    auto *f = new TFBPeGerarXML;
+    QVERIFY(ShowActive(f));
+    Fill(f, 0);
+
+    TModalDriver driver;
+    driver.folder = dir.path();
+    driver.cancelProgress = true;
+    PressGerar(f);
+
+    // Only the confirmation: neither an error nor "Operação concluída".
+    QCOMPARE(driver.BoxTexts(), QStringList{QStringLiteral("Deseja cancelar esta operação?")});
+    // Cancelled in the cancellations run: the emission run never started.
+    QCOMPARE(driver.progressCaptions.size(), 1);
+    QVERIFY(!AnyNoticeShowing());
+    const QString estado = dir.path() + u'/' + kCnpjPasta + QStringLiteral("/11");
+    QCOMPARE(Subfolders(estado), QStringList({"CANCELADO_DENTRO_MES", "CANCELADO_FORA_MES"}));
+    // The row being written when the cancel came was finished; nothing after it.
+    const QStringList paths = Tree(dir.path()).keys();
+    QVERIFY(std::any_of(paths.cbegin(), paths.cend(), [](const QString &p) { return p.endsWith(QLatin1String(".xml")); }));
+    QVERIFY(f->isVisible());
+}
+
+void TestExportWindowRun::runErrorIsShown()
+{
+    QTemporaryDir dir;
+    // A file where the company's folder should go.
+    QFile blocker(dir.filePath(kCnpjPasta));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    auto *f = new TFBPeGerarXML;
+    QVERIFY(ShowActive(f));
+    Fill(f, 0);
+    TUserFeedback *before = &UserFeedback();
+
+    TModalDriver driver;
+    driver.folder = dir.path();
+    PressGerar(f);
+
+    QCOMPARE(driver.BoxTexts(),
+             QStringList{QStringLiteral("Não foi possível criar o diretório para o CNPJ \"4826513000107.\"")});
+    QCOMPARE(driver.boxes.at(0).title, QStringLiteral("Tarpon"));
+    // The error stopped the cancellations run; the emission run did not start.
+    QCOMPARE(driver.progressCaptions.size(), 1);
+    QVERIFY(!AnyNoticeShowing());
+    QCOMPARE(&UserFeedback(), before);
+    QVERIFY(f->isVisible());
+}
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarpon"));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    TestExportWindowRun test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_export_window_run.moc"
