@@ -133,6 +133,16 @@ QByteArray KvDocumentBytes(const QString &text)
     return Encode(lines, EncodingOf(KvDocumentEncodingName(text)));
 }
 
+namespace {
+
+bool SameContent(const QByteArray &target, const QByteArray &bytes)
+{
+    QFile f(QFile::decodeName(target));
+    return f.open(QIODevice::ReadOnly) && f.readAll() == bytes;
+}
+
+} // namespace
+
 qint64 KvWriteDocumentFile(const QString &path, const QString &text)
 {
     const QByteArray bytes = KvDocumentBytes(text);
@@ -145,6 +155,10 @@ qint64 KvWriteDocumentFile(const QString &path, const QString &text)
     const bool replacing = ::stat(target.constData(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode))
         CannotCreate(path, EISDIR);
+    // Exporting a period again mostly meets the very same documents: leave those alone rather
+    // than pay a flush to disk for each one.
+    if (replacing && S_ISREG(existing.st_mode) && existing.st_size == bytes.size() && SameContent(target, bytes))
+        return bytes.size();
     QByteArray tmpl = target + ".tmp-XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)

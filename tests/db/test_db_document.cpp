@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -140,6 +141,25 @@ private slots:
         TDM::SalvarArquivo(path, QString());
         QCOMPARE(QFileInfo(path).size(), 0);
         QVERIFY(Leftovers(dir.path()).isEmpty());
+    }
+
+    void sameDocumentAgainIsLeftInPlace()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("doc.xml");
+        TDM::SalvarArquivo(path, "<a>1</a>");
+        const auto inode = [&] {
+            struct stat st {};
+            ::stat(QFile::encodeName(path).constData(), &st);
+            return st.st_ino;
+        };
+        const auto before = inode();
+        // Same bytes: nothing is rewritten. Same size, other bytes: replaced.
+        QCOMPARE(TDM::SalvarArquivo(path, "<a>1</a>"), qint64(10));
+        QCOMPARE(inode(), before);
+        TDM::SalvarArquivo(path, "<a>2</a>");
+        QCOMPARE(ReadAll(path), QByteArray("<a>2</a>\r\n"));
+        QVERIFY(inode() != before);
     }
 
     void missingFolder()
