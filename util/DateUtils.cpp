@@ -181,7 +181,11 @@ QChar LocaleTimeSeparator()
 
 QString LocaleShortDateFormat()
 {
-    return QLocale().dateFormat(QLocale::ShortFormat);
+    // Dates are typed and read back as numbers; a locale whose short form spells the month
+    // (the C locale's "d MMM yyyy") would write text that no date field can read again.
+    // Such a locale gets the Brazilian form instead.
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    return format.contains(QStringLiteral("MMM")) ? QStringLiteral("dd/MM/yyyy") : format;
 }
 
 int TwoDigitYearCenturyWindow()

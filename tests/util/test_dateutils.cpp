@@ -334,6 +334,12 @@ void TestDateUtils::otherLocales()
     QCOMPARE(DurationToText(90), QStringLiteral("01") + sep + QStringLiteral("30"));
     QCOMPARE(ParseDate(QStringLiteral("5") + LocaleDateSeparator() + QStringLiteral("12"), QDate(2024, 6, 15)),
              QDate(2024, 12, 5));
+
+    // A locale that spells the month still reads back what it writes.
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(LocaleShortDateFormat(), QStringLiteral("dd/MM/yyyy"));
+    const QString written = QLocale().toString(QDate(2024, 12, 5), LocaleShortDateFormat());
+    QCOMPARE(ParseDate(written, QDate(2024, 6, 15)), QDate(2024, 12, 5));
 }
 
 void TestDateUtils::dropSeconds()
