@@ -224,6 +224,8 @@ void TFBancoDadosDlg::edtSQLMonitorButtonClick()
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setDefaultSuffix(QStringLiteral("txt"));
     dlg.setNameFilters({QStringLiteral("Arquivos de texto (*.txt)"), QStringLiteral("Todos arquivos (*.*)")});
+    // The list shows the filters by name alone: "Arquivos de texto", "Todos arquivos".
+    dlg.setOption(QFileDialog::HideNameFilterDetails);
     dlg.selectFile(edtSQLMonitor->AsString());
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
         edtSQLMonitor->SetAsString(dlg.selectedFiles().constFirst());

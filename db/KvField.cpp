@@ -1,5 +1,6 @@
 #include "db/KvField.h"
 
+#include "db/KvAssignVariant.h"
 #include "db/KvDataSet.h"
 #include "util/Exceptions.h"
 
@@ -148,10 +149,15 @@ void TKvField::FocusControl() const
 
 qint64 TKvField::Row() const { return m_dataSet->CurrentRow(); }
 
-bool TKvField::IsNull() const
+bool TKvField::IsNull() const { return !Cell().first; }
+
+std::pair<const TKvColumn *, qint64> TKvField::Cell() const
 {
     const qint64 row = Row();
-    return row < 0 || m_dataSet->Store().Column(m_index).IsNull(row);
+    if (row < 0)
+        return {nullptr, row};
+    const TKvColumn &c = m_dataSet->Store().Column(m_index);
+    return {c.IsNull(row) ? nullptr : &c, row};
 }
 
 void TKvField::ConvertError(const QString &text, const char *what) const
@@ -161,23 +167,20 @@ void TKvField::ConvertError(const QString &text, const char *what) const
 
 QString TKvField::AsString() const
 {
-    const qint64 row = Row();
-    if (row < 0)
+    const auto [c, row] = Cell();
+    if (!c)
         return QString();
-    const TKvColumn &c = m_dataSet->Store().Column(m_index);
-    if (c.IsNull(row))
-        return QString();
-    switch (c.Storage()) {
+    switch (c->Storage()) {
     case TKvStorage::Bytes: {
-        const QByteArrayView v = c.Bytes(row);
+        const QByteArrayView v = c->Bytes(row);
         return QString::fromUtf8(v.data(), v.size());
     }
     case TKvStorage::Float:
-        return FloatText(c.Float(row));
+        return FloatText(c->Float(row));
     case TKvStorage::Int:
         break;
     }
-    const qint64 v = c.Int(row);
+    const qint64 v = c->Int(row);
     switch (m_def.DataType) {
     case TKvFieldType::ftBoolean: return v ? QStringLiteral("True") : QStringLiteral("False");
     case TKvFieldType::ftDate: return KvDateText(v);
@@ -189,19 +192,16 @@ QString TKvField::AsString() const
 
 qint64 TKvField::AsInteger() const
 {
-    const qint64 row = Row();
-    if (row < 0)
+    const auto [c, row] = Cell();
+    if (!c)
         return 0;
-    const TKvColumn &c = m_dataSet->Store().Column(m_index);
-    if (c.IsNull(row))
-        return 0;
-    switch (c.Storage()) {
+    switch (c->Storage()) {
     case TKvStorage::Int:
         if (KvIsDateTimeType(m_def.DataType))
             return qint64(std::floor(AsFloat()));
-        return c.Int(row);
+        return c->Int(row);
     case TKvStorage::Float:
-        return std::llround(c.Float(row));
+        return std::llround(c->Float(row));
     case TKvStorage::Bytes:
         break;
     }
@@ -218,19 +218,16 @@ qint64 TKvField::AsInteger() const
 
 double TKvField::AsFloat() const
 {
-    const qint64 row = Row();
-    if (row < 0)
+    const auto [c, row] = Cell();
+    if (!c)
         return 0;
-    const TKvColumn &c = m_dataSet->Store().Column(m_index);
-    if (c.IsNull(row))
-        return 0;
-    switch (c.Storage()) {
+    switch (c->Storage()) {
     case TKvStorage::Float:
-        return c.Float(row);
+        return c->Float(row);
     case TKvStorage::Int:
         if (KvIsDateTimeType(m_def.DataType))
             return KvDateTimeToDays(AsDateTime());
-        return double(c.Int(row));
+        return double(c->Int(row));
     case TKvStorage::Bytes:
         break;
     }
@@ -243,15 +240,12 @@ double TKvField::AsFloat() const
 
 bool TKvField::AsBoolean() const
 {
-    const qint64 row = Row();
-    if (row < 0)
+    const auto [c, row] = Cell();
+    if (!c)
         return false;
-    const TKvColumn &c = m_dataSet->Store().Column(m_index);
-    if (c.IsNull(row))
-        return false;
-    switch (c.Storage()) {
-    case TKvStorage::Int: return c.Int(row) != 0;
-    case TKvStorage::Float: return c.Float(row) != 0;
+    switch (c->Storage()) {
+    case TKvStorage::Int: return c->Int(row) != 0;
+    case TKvStorage::Float: return c->Float(row) != 0;
     case TKvStorage::Bytes: break;
     }
     const QString t = AsString();
@@ -263,17 +257,14 @@ bool TKvField::AsBoolean() const
 
 QDateTime TKvField::AsDateTime() const
 {
-    const qint64 row = Row();
-    if (row < 0)
+    const auto [c, row] = Cell();
+    if (!c)
         return KvZeroDateTime();
-    const TKvColumn &c = m_dataSet->Store().Column(m_index);
-    if (c.IsNull(row))
-        return KvZeroDateTime();
-    switch (c.Storage()) {
+    switch (c->Storage()) {
     case TKvStorage::Float:
-        return KvDaysToDateTime(c.Float(row));
+        return KvDaysToDateTime(c->Float(row));
     case TKvStorage::Int: {
-        const qint64 v = c.Int(row);
+        const qint64 v = c->Int(row);
         switch (m_def.DataType) {
         case TKvFieldType::ftDate: return QDateTime(KvDecodeDate(v), QTime(0, 0));
         case TKvFieldType::ftTime: return QDateTime(KvZeroDate(), KvDecodeTime(v));
@@ -300,14 +291,11 @@ QTime TKvField::AsTime() const { return AsDateTime().time(); }
 
 QByteArray TKvField::AsBytes() const
 {
-    const qint64 row = Row();
-    if (row < 0)
+    const auto [c, row] = Cell();
+    if (!c)
         return QByteArray();
-    const TKvColumn &c = m_dataSet->Store().Column(m_index);
-    if (c.IsNull(row))
-        return QByteArray();
-    if (c.Storage() == TKvStorage::Bytes)
-        return c.Bytes(row).toByteArray();
+    if (c->Storage() == TKvStorage::Bytes)
+        return c->Bytes(row).toByteArray();
     return AsString().toUtf8();
 }
 
@@ -501,28 +489,4 @@ void TKvField::SetAsBytes(const QByteArray &value)
         SetAsString(QString::fromUtf8(value));
 }
 
-void TKvField::SetValue(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull()) {
-        Clear();
-        return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool: SetAsBoolean(value.toBool()); return;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort: SetAsInteger(value.toLongLong()); return;
-    case QMetaType::Double:
-    case QMetaType::Float: SetAsFloat(value.toDouble()); return;
-    case QMetaType::QDate: SetAsDate(value.toDate()); return;
-    case QMetaType::QTime: SetAsTime(value.toTime()); return;
-    case QMetaType::QDateTime: SetAsDateTime(value.toDateTime()); return;
-    case QMetaType::QByteArray: SetAsBytes(value.toByteArray()); return;
-    default: SetAsString(value.toString()); return;
-    }
-}
+void TKvField::SetValue(const QVariant &value) { KvAssignVariant(*this, value); }

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <utility>
 
+class TKvColumn;
 class TKvDataSet;
 
 struct TKvFieldDef {
@@ -80,6 +82,8 @@ private:
     friend class TKvClientDataSet;
 
     qint64 Row() const;
+    // The column and the current row when that row holds a value; no column otherwise.
+    std::pair<const TKvColumn *, qint64> Cell() const;
     qint64 WritableRow() const;
     void StoreText(qint64 row, const QByteArray &utf8);
     void StoreTextView(qint64 row, const char *data, qsizetype size);

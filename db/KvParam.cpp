@@ -1,5 +1,7 @@
 #include "db/KvParam.h"
 
+#include "db/KvAssignVariant.h"
+
 void TKvParam::Clear()
 {
     m_type = TKvParamType::ptNull;
@@ -60,29 +62,7 @@ void TKvParam::SetAsBytes(const QByteArray &value)
     m_value = value;
 }
 
-void TKvParam::SetValue(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return Clear();
-    switch (value.typeId()) {
-    case QMetaType::Bool: return SetAsBoolean(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort: return SetAsInteger(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: return SetAsFloat(value.toDouble());
-    case QMetaType::QDate: return SetAsDate(value.toDate());
-    case QMetaType::QTime: return SetAsTime(value.toTime());
-    case QMetaType::QDateTime: return SetAsDateTime(value.toDateTime());
-    case QMetaType::QByteArray: return SetAsBytes(value.toByteArray());
-    default: return SetAsString(value.toString());
-    }
-}
+void TKvParam::SetValue(const QVariant &value) { KvAssignVariant(*this, value); }
 
 QString TKvParam::AsString() const
 {

@@ -32,6 +32,31 @@ struct TResCloser {
 };
 using TResPtr = std::unique_ptr<MYSQL_RES, TResCloser>;
 
+// Parameters and macros are found by name without regard to case.
+template <class T>
+T *FindNamed(const std::vector<std::unique_ptr<T>> &items, const QString &name)
+{
+    for (const auto &item : items)
+        if (item && item->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return item.get();
+    return nullptr;
+}
+
+// The items the text names, in its order: those it named before keep their values.
+template <class T>
+std::vector<std::unique_ptr<T>> FollowNames(std::vector<std::unique_ptr<T>> &old, const QStringList &names)
+{
+    std::vector<std::unique_ptr<T>> items;
+    for (const QString &name : names) {
+        std::unique_ptr<T> item;
+        for (auto &o : old)
+            if (o && o->Name().compare(name, Qt::CaseInsensitive) == 0)
+                item = std::move(o);
+        items.push_back(item ? std::move(item) : std::make_unique<T>(name));
+    }
+    return items;
+}
+
 constexpr unsigned kBinaryCharset = 63;
 constexpr unsigned long kLongBuffer = 64 * 1024;
 
@@ -104,24 +129,8 @@ void TKvQuery::SyncWithText()
     TKvSqlScanOptions opt;
     opt.BackslashEscapes = m_connection ? m_connection->BackslashEscapes() : true;
 
-    std::vector<std::unique_ptr<TKvParam>> params;
-    for (const QString &name : KvSqlParamNames(m_sql, opt)) {
-        std::unique_ptr<TKvParam> p;
-        for (auto &old : m_params)
-            if (old && old->Name().compare(name, Qt::CaseInsensitive) == 0)
-                p = std::move(old);
-        params.push_back(p ? std::move(p) : std::make_unique<TKvParam>(name));
-    }
-    std::vector<std::unique_ptr<TKvMacro>> macros;
-    for (const QString &name : KvSqlMacroNames(m_sql, opt)) {
-        std::unique_ptr<TKvMacro> m;
-        for (auto &old : m_macros)
-            if (old && old->Name().compare(name, Qt::CaseInsensitive) == 0)
-                m = std::move(old);
-        macros.push_back(m ? std::move(m) : std::make_unique<TKvMacro>(name));
-    }
-    m_params = std::move(params);
-    m_macros = std::move(macros);
+    m_params = FollowNames(m_params, KvSqlParamNames(m_sql, opt));
+    m_macros = FollowNames(m_macros, KvSqlMacroNames(m_sql, opt));
     m_parsedSql = m_sql;
     m_parsed = true;
 }
@@ -141,10 +150,7 @@ TKvParam &TKvQuery::Params(int index)
 TKvParam *TKvQuery::FindParam(const QString &name)
 {
     SyncWithText();
-    for (auto &p : m_params)
-        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
-            return p.get();
-    return nullptr;
+    return FindNamed(m_params, name);
 }
 
 TKvParam &TKvQuery::ParamByName(const QString &name)
@@ -170,10 +176,7 @@ TKvMacro &TKvQuery::Macros(int index)
 TKvMacro *TKvQuery::FindMacro(const QString &name)
 {
     SyncWithText();
-    for (auto &m : m_macros)
-        if (m->Name().compare(name, Qt::CaseInsensitive) == 0)
-            return m.get();
-    return nullptr;
+    return FindNamed(m_macros, name);
 }
 
 TKvMacro &TKvQuery::MacroByName(const QString &name)

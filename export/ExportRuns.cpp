@@ -15,9 +15,30 @@ const QString kSemClassificacao = QStringLiteral("O XML não possuí uma classif
 QString Text(const TKvQuery &q, const char *name) { return q.FieldByName(QLatin1String(name)).AsString(); }
 qint64 Int(const TKvQuery &q, const char *name) { return q.FieldByName(QLatin1String(name)).AsInteger(); }
 
-class TCancelamentos final : public TExportRun {
+// The runs save a ticket's main file and, next to it, the companion files of the
+// transactions the server answered: no text, no file.
+class TXmlRun : public TExportRun {
 public:
     using TExportRun::TExportRun;
+
+protected:
+    void SalvarCompanion(const QString &pasta, const QString &main, const QString &suffix, const QString &xml)
+    {
+        if (!xml.isEmpty())
+            Salvar(pasta, Companion(main, suffix), xml);
+    }
+    // The event and the server's answer to it.
+    void SalvarEvento(const QString &pasta, const QString &main, const TKvQuery &q, const char *evento,
+                      const char *eventoRetorno)
+    {
+        SalvarCompanion(pasta, main, kEvento, Text(q, evento));
+        SalvarCompanion(pasta, main, kEventoResponse, Text(q, eventoRetorno));
+    }
+};
+
+class TCancelamentos final : public TXmlRun {
+public:
+    using TXmlRun::TXmlRun;
 
 protected:
     QString Sql() const override { return SqlExportarCancelamentos(Params().DataInicial, Params().DataFinal); }
@@ -37,22 +58,15 @@ protected:
         }
         if (mesmoMes) {
             Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
-            const QString retorno = Text(q, "BPeAutorizado_RetornoWebService_XML");
-            if (!retorno.isEmpty())
-                Salvar(pasta, Companion(main, kResponse), retorno);
+            SalvarCompanion(pasta, main, kResponse, Text(q, "BPeAutorizado_RetornoWebService_XML"));
         }
-        const QString evento = Text(q, "BPeCancelado_XML");
-        if (!evento.isEmpty())
-            Salvar(pasta, Companion(main, kEvento), evento);
-        const QString eventoRetorno = Text(q, "BPeCanceladoRetornoWebService_XML");
-        if (!eventoRetorno.isEmpty())
-            Salvar(pasta, Companion(main, kEventoResponse), eventoRetorno);
+        SalvarEvento(pasta, main, q, "BPeCancelado_XML", "BPeCanceladoRetornoWebService_XML");
     }
 };
 
-class TPorEmissao final : public TExportRun {
+class TPorEmissao final : public TXmlRun {
 public:
-    using TExportRun::TExportRun;
+    using TXmlRun::TXmlRun;
 
 protected:
     QString Sql() const override { return SqlExportarPorEmissao(Params().DataInicial, Params().DataFinal); }
@@ -76,8 +90,7 @@ protected:
             const QString pasta = Pasta(mesmoMes ? QStringLiteral("SUBSTITUIDO_DENTRO_MES") : QStringLiteral("SUBSTITUIDO_FORA_MES"));
             const QString main = MainPath(pasta, chave);
             Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
-            if (!retorno.isEmpty())
-                Salvar(pasta, Companion(main, kResponse), retorno);
+            SalvarCompanion(pasta, main, kResponse, retorno);
             return;
         }
 
@@ -91,16 +104,9 @@ protected:
         const QString main = MainPath(pasta, chave);
         Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
         if (LayoutCompleto()) {
-            if (!retorno.isEmpty())
-                Salvar(pasta, Companion(main, kResponse), retorno);
-            if (categoria == QLatin1String("NAO_EMBARQUE")) {
-                const QString evento = Text(q, "BPeEvento_XML");
-                if (!evento.isEmpty())
-                    Salvar(pasta, Companion(main, kEvento), evento);
-                const QString eventoRetorno = Text(q, "BPeEvento_RetornoWebService_XML");
-                if (!eventoRetorno.isEmpty())
-                    Salvar(pasta, Companion(main, kEventoResponse), eventoRetorno);
-            }
+            SalvarCompanion(pasta, main, kResponse, retorno);
+            if (categoria == QLatin1String("NAO_EMBARQUE"))
+                SalvarEvento(pasta, main, q, "BPeEvento_XML", "BPeEvento_RetornoWebService_XML");
         }
 
         if (Int(q, "TemSubstituicao") == 1 && !mesmoMes) {
@@ -118,18 +124,15 @@ protected:
             const QString pastaFora = Pasta(QStringLiteral("SUBSTITUIDO_FORA_MES"));
             const QString mainOriginal = MainPath(pastaFora, chaveOriginal);
             Salvar(pastaFora, mainOriginal, Text(q, "BPeOriginal_XML"));
-            if (LayoutCompleto()) {
-                const QString retornoOriginal = Text(q, "BPeOriginalRetornoWebService_XML");
-                if (!retornoOriginal.isEmpty())
-                    Salvar(pastaFora, Companion(mainOriginal, kResponse), retornoOriginal);
-            }
+            if (LayoutCompleto())
+                SalvarCompanion(pastaFora, mainOriginal, kResponse, Text(q, "BPeOriginalRetornoWebService_XML"));
         }
     }
 };
 
-class TPorEmbarque final : public TExportRun {
+class TPorEmbarque final : public TXmlRun {
 public:
-    using TExportRun::TExportRun;
+    using TXmlRun::TXmlRun;
 
 protected:
     QString Sql() const override { return SqlExportarPorEmbarque(Params().DataInicial, Params().DataFinal); }
@@ -162,17 +165,9 @@ protected:
         Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
         if (!LayoutCompleto())
             return;
-        const QString retorno = Text(q, "BPeRetornoWebService_XML");
-        if (!retorno.isEmpty())
-            Salvar(pasta, Companion(main, kResponse), retorno);
-        if (categoria == QLatin1String("NAO_EMBARQUE") || categoria == QLatin1String("CANCELADO")) {
-            const QString evento = Text(q, "BPeEvento_XML");
-            if (!evento.isEmpty())
-                Salvar(pasta, Companion(main, kEvento), evento);
-            const QString eventoRetorno = Text(q, "BPeEvento_RetornoWebService_XML");
-            if (!eventoRetorno.isEmpty())
-                Salvar(pasta, Companion(main, kEventoResponse), eventoRetorno);
-        }
+        SalvarCompanion(pasta, main, kResponse, Text(q, "BPeRetornoWebService_XML"));
+        if (categoria == QLatin1String("NAO_EMBARQUE") || categoria == QLatin1String("CANCELADO"))
+            SalvarEvento(pasta, main, q, "BPeEvento_XML", "BPeEvento_RetornoWebService_XML");
     }
 };
 

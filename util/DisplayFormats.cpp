@@ -18,18 +18,38 @@ namespace {
 
 bool IsQuote(QChar c) { return c == u'\'' || c == u'"'; }
 
+enum class TQuoted { No, Mark, Inside };
+
+// Follows the quoted literal text of a pattern, character by character: a quote opens a
+// literal that runs to the same quote.
+class TQuoteScan {
+public:
+    TQuoted Next(QChar c)
+    {
+        if (!m_quote.isNull()) {
+            if (c != m_quote)
+                return TQuoted::Inside;
+            m_quote = QChar();
+            return TQuoted::Mark;
+        }
+        if (IsQuote(c)) {
+            m_quote = c;
+            return TQuoted::Mark;
+        }
+        return TQuoted::No;
+    }
+
+private:
+    QChar m_quote;
+};
+
 QStringList SplitSections(const QString &pattern)
 {
     QStringList sections;
     QString current;
-    QChar quote;
+    TQuoteScan quotes;
     for (QChar c : pattern) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (IsQuote(c)) {
-            quote = c;
-        } else if (c == u';') {
+        if (quotes.Next(c) == TQuoted::No && c == u';') {
             sections << current;
             current.clear();
             continue;
@@ -54,14 +74,11 @@ Layout Analyze(const QString &section)
     Layout l;
     int firstZero = -1;
     bool afterPoint = false;
-    QChar quote;
+    TQuoteScan quotes;
     for (QChar c : section) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (IsQuote(c)) {
-            quote = c;
-        } else if (c == u'0' || c == u'#') {
+        if (quotes.Next(c) != TQuoted::No)
+            continue;
+        if (c == u'0' || c == u'#') {
             l.hasPlaceholders = true;
             if (afterPoint) {
                 ++l.maxDec;
@@ -159,15 +176,13 @@ QString Render(const QString &section, const Layout &l, const Digits &digits)
     int intSeen = 0;
     int fracSeen = 0;
     bool afterPoint = false;
-    QChar quote;
+    TQuoteScan quotes;
     for (QChar c : section) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            else
-                out += c;
-        } else if (IsQuote(c)) {
-            quote = c;
+        const TQuoted quoted = quotes.Next(c);
+        if (quoted == TQuoted::Inside) {
+            out += c;
+        } else if (quoted == TQuoted::Mark) {
+            continue;
         } else if ((c == u'0' || c == u'#') && !afterPoint) {
             const qsizetype extra = intText.size() - l.intPlaceholders;
             if (!intDone)

@@ -87,15 +87,6 @@ void FillDataSet(TKvClientDataSet &cds, const TValues &v, qint64 rows)
     }
 }
 
-qint64 ReadDataSet(TKvClientDataSet &cds)
-{
-    qint64 chars = 0;
-    for (cds.First(); !cds.Eof(); cds.Next())
-        for (int c = 0; c < cds.FieldCount(); ++c)
-            chars += cds.Fields(c).AsString().size();
-    return chars;
-}
-
 using TVariantTable = std::vector<std::vector<QVariant>>;
 
 void FillVariants(TVariantTable &table, const TValues &v, qint64 rows)
@@ -131,15 +122,9 @@ qint64 ReadVariants(const TVariantTable &table)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qint64 rows = 1000000;
-    int runs = 3;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == u"--rows")
-            rows = args[i + 1].toLongLong();
-        else if (args[i] == u"--runs")
-            runs = qMax(1, args[i + 1].toInt());
-    }
+    const TBenchArgs bench = ReadBenchArgs(app.arguments(), 1000000);
+    const qint64 rows = bench.rows;
+    const int runs = bench.runs;
     const TValues values;
 
     double fillVariants = 0, readVariants = 0;
@@ -151,19 +136,18 @@ int main(int argc, char **argv)
 
     TKvClientDataSet cds;
     const double fill = MedianMs(runs, [&] { FillDataSet(cds, values, rows); });
-    const double read = MedianMs(runs, [&] { ReadDataSet(cds); });
-    const double sort = MedianMs(runs, [&] {
-        cds.SetIndexName(TKvClientDataSet::DefaultOrder);
-        while (!cds.IndexDefs().empty())
-            cds.DeleteIndex(cds.IndexDefs().front().Name);
-        TDM::OrdenaDataSetGrid(cds, QStringLiteral("C9"));
-    });
-    const double sortNumber = MedianMs(runs, [&] {
-        cds.SetIndexName(TKvClientDataSet::DefaultOrder);
-        while (!cds.IndexDefs().empty())
-            cds.DeleteIndex(cds.IndexDefs().front().Name);
-        TDM::OrdenaDataSetGrid(cds, QStringLiteral("C13"));
-    });
+    const double read = MedianMs(runs, [&] { ReadEveryField(cds); });
+    // Every run sorts from the data set's own order, with no index left from the one before.
+    const auto sortBy = [&](const QString &field) {
+        return MedianMs(runs, [&] {
+            cds.SetIndexName(TKvClientDataSet::DefaultOrder);
+            while (!cds.IndexDefs().empty())
+                cds.DeleteIndex(cds.IndexDefs().front().Name);
+            TDM::OrdenaDataSetGrid(cds, field);
+        });
+    };
+    const double sort = sortBy(QStringLiteral("C9"));
+    const double sortNumber = sortBy(QStringLiteral("C13"));
 
     std::printf("%lld rows x %d fields in memory (median of %d runs)\n", rows, kColumns, runs);
     PrintLine("variant rows: fill (baseline)", fillVariants);

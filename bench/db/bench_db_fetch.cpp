@@ -141,15 +141,9 @@ qint64 RunRawLoop(TKvZConnection &c, const QByteArray &sql)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qint64 rows = 100000;
-    int runs = 3;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == u"--rows")
-            rows = args[i + 1].toLongLong();
-        else if (args[i] == u"--runs")
-            runs = qMax(1, args[i + 1].toInt());
-    }
+    const TBenchArgs bench = ReadBenchArgs(app.arguments(), 100000);
+    const qint64 rows = bench.rows;
+    const int runs = bench.runs;
     const TEnv e = Env();
     if (e.host.isEmpty() || e.user.isEmpty()) {
         std::fprintf(stderr, "TARPON_TEST_DB_* not set: start a sandbox and source its env file\n");
@@ -200,20 +194,13 @@ int main(int argc, char **argv)
             columns = cds.FieldCount();
         });
 
-        // Reading every value back as text, as the grid and the file export do.
         TKvQuery q(&c);
         q.SetSQL(sql);
         q.Open();
         TKvClientDataSet cds;
         cds.LoadFromDataSet(q);
         q.Close();
-        qint64 chars = 0;
-        const double read = MedianMs(runs, [&] {
-            chars = 0;
-            for (cds.First(); !cds.Eof(); cds.Next())
-                for (int f = 0; f < cds.FieldCount(); ++f)
-                    chars += cds.Fields(f).AsString().size();
-        });
+        const double read = MedianMs(runs, [&] { ReadEveryField(cds); });
 
         std::printf("fetch of %lld rows x %d columns (median of %d runs)\n", count, columns, runs);
         PrintLine("mariadb command-line client (baseline)", client);

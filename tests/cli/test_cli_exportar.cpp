@@ -103,7 +103,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QFileInfo(Cli()).isExecutable(), qPrintable(Cli()));
-        if (!Env().ok)
+        if (!Env().adminOk)
             QSKIP("TARPON_TEST_DB_* not set: run under scripts/test or with a sandbox");
         QVERIFY(m_tmp.isValid());
         m_ini = m_tmp.filePath(QStringLiteral("Tarpon.ini"));

@@ -1,5 +1,6 @@
 // The access layer against the sandbox server: connecting, read-only sessions, macros and
 // parameters, fetching, reconnection and the statement log.
+#include "common/TestDbEnv.h"
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
 #include "db/KvZQuery.h"
@@ -8,42 +9,9 @@
 
 #include <memory>
 
+using namespace testdb;
+
 namespace {
-
-struct TDbEnv {
-    QString host, name, user, password, adminUser, adminPassword;
-    int port = 0;
-    bool ok = false;
-};
-
-TDbEnv Env()
-{
-    TDbEnv e;
-    e.host = qEnvironmentVariable("TARPON_TEST_DB_HOST");
-    e.port = qEnvironmentVariableIntValue("TARPON_TEST_DB_PORT");
-    e.name = qEnvironmentVariable("TARPON_TEST_DB_NAME");
-    e.user = qEnvironmentVariable("TARPON_TEST_DB_USER");
-    e.password = qEnvironmentVariable("TARPON_TEST_DB_PASSWORD");
-    e.adminUser = qEnvironmentVariable("TARPON_TEST_DB_ADMIN_USER");
-    e.adminPassword = qEnvironmentVariable("TARPON_TEST_DB_ADMIN_PASSWORD");
-    e.ok = !e.host.isEmpty() && !e.user.isEmpty();
-    return e;
-}
-
-std::unique_ptr<TKvZConnection> Connect(bool admin = false, bool readOnly = true)
-{
-    const TDbEnv e = Env();
-    auto c = std::make_unique<TKvZConnection>();
-    c->SetName(admin ? "admin" : "ro");
-    c->SetHostName(e.host);
-    c->SetPort(e.port);
-    c->SetDatabase(e.name);
-    c->SetUser(admin ? e.adminUser : e.user);
-    c->SetPassword(admin ? e.adminPassword : e.password);
-    c->SetReadOnly(readOnly);
-    c->Connect();
-    return c;
-}
 
 QVariant Scalar(TKvZConnection &c, const QString &sql)
 {
@@ -51,24 +19,6 @@ QVariant Scalar(TKvZConnection &c, const QString &sql)
     q.SQL() = sql;
     q.Open();
     return q.Fields(0).AsVariant();
-}
-
-// Ends a session of the program's account the way a server restart or a network cut would.
-// An account may end its own sessions; the fixture account has no right over others'.
-void KillSession(unsigned long threadId)
-{
-    auto killer = Connect();
-    killer->ExecuteDirect(QString("KILL %1").arg(threadId));
-}
-
-QString ErrorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QString("<no error>");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The data module against the sandbox server, configured through a real INI file: start-up
 // connection, the export connection and its recovery, and the statement log.
 #include "app/DataModule.h"
+#include "common/TestDbEnv.h"
 #include "config/ConfigLocal.h"
 #include "util/UserFeedback.h"
 
@@ -8,27 +9,9 @@
 
 #include <memory>
 
+using namespace testdb;
+
 namespace {
-
-struct TDbEnv {
-    QString host, name, user, password, adminUser, adminPassword;
-    int port = 0;
-    bool ok = false;
-};
-
-TDbEnv Env()
-{
-    TDbEnv e;
-    e.host = qEnvironmentVariable("TARPON_TEST_DB_HOST");
-    e.port = qEnvironmentVariableIntValue("TARPON_TEST_DB_PORT");
-    e.name = qEnvironmentVariable("TARPON_TEST_DB_NAME");
-    e.user = qEnvironmentVariable("TARPON_TEST_DB_USER");
-    e.password = qEnvironmentVariable("TARPON_TEST_DB_PASSWORD");
-    e.adminUser = qEnvironmentVariable("TARPON_TEST_DB_ADMIN_USER");
-    e.adminPassword = qEnvironmentVariable("TARPON_TEST_DB_ADMIN_PASSWORD");
-    e.ok = !e.host.isEmpty() && !e.user.isEmpty();
-    return e;
-}
 
 struct TIniValues {
     QString host, database, user, password;
@@ -41,21 +24,11 @@ TIniValues Values(bool admin = false)
     return TIniValues{e.host, e.name, admin ? e.adminUser : e.user, admin ? e.adminPassword : e.password, e.port};
 }
 
-// The file as the installer writes it: defaults only, the password as the upper-case
-// hexadecimal text of its Windows-1252 bytes, CR LF line ends.
 void WriteIni(const QString &path, const TIniValues &v)
 {
-    QByteArray text;
-    text += "[ConfigPadrao]\r\n";
-    text += "SQLServidorPadrao=" + v.host.toLatin1() + "\r\n";
-    text += "SQLBancoPadrao=" + v.database.toLatin1() + "\r\n";
-    text += "SQLPortaPadrao=" + QByteArray::number(v.port) + "\r\n";
-    text += "SQLUsuarioPadrao=" + v.user.toLatin1() + "\r\n";
-    text += "SQLSenhaPadrao=" + v.password.toLatin1().toHex().toUpper() + "\r\n";
-    text += "SQLLayoutPadrao=Talvik\r\n";
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
+    f.write(IniText(v.host, v.database, v.port, v.user, v.password));
 }
 
 // Records the wait notices the data module shows, and whether they were taken down.
@@ -83,16 +56,6 @@ public:
     std::unique_ptr<TProgressNotice> CreateProgress() override { return nullptr; }
 };
 
-QString ErrorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return QString("<no error>");
-}
-
 qint64 Count(TKvQuery &q, const QString &sql)
 {
     q.SetSQL(sql);
@@ -100,19 +63,6 @@ qint64 Count(TKvQuery &q, const QString &sql)
     const qint64 n = q.Fields(0).AsInteger();
     q.Close();
     return n;
-}
-
-// Ends a session of an account from another session of the same account, as a server
-// restart or a network cut would end it.
-void KillSession(const TIniValues &v, unsigned long threadId)
-{
-    TKvZConnection killer;
-    killer.SetHostName(v.host);
-    killer.SetPort(v.port);
-    killer.SetUser(v.user);
-    killer.SetPassword(v.password);
-    killer.Connect();
-    killer.ExecuteDirect(QString("KILL %1").arg(threadId));
 }
 
 QString ReadText(const QString &path)
@@ -247,13 +197,8 @@ private slots:
     {
         // Even an account that may write cannot, through the program's sessions.
         const TIniValues admin = Values(true);
-        TKvZConnection fixture;
-        fixture.SetHostName(admin.host);
-        fixture.SetPort(admin.port);
-        fixture.SetUser(admin.user);
-        fixture.SetPassword(admin.password);
-        fixture.SetReadOnly(false);
-        fixture.Connect();
+        const auto fixtureSession = Connect(true, false);
+        TKvZConnection &fixture = *fixtureSession;
         fixture.ExecuteDirect("CREATE DATABASE IF NOT EXISTS tarpon_test_dm");
         fixture.ExecuteDirect("CREATE OR REPLACE TABLE tarpon_test_dm.t (Id INT PRIMARY KEY)");
         fixture.ExecuteDirect("INSERT INTO tarpon_test_dm.t VALUES (1)");
@@ -327,7 +272,7 @@ private slots:
         auto q = DM().CriarFDQuery();
         TKvZConnection &fd = *q->Connection();
         const unsigned long before = fd.ThreadId();
-        KillSession(Values(), before);
+        KillSession(before);
         QVERIFY(Count(*q, "SELECT COUNT(*) FROM BPe.BPe") > 0);
         QVERIFY(fd.ThreadId() != before);
         q->SetSQL("SELECT @@session.tx_read_only");
@@ -354,7 +299,7 @@ private slots:
         TKvZConnection &fd = *q->Connection();
         // The server goes away for good: the session ends and new connections are refused.
         fd.SetPort(1);
-        KillSession(Values(), fd.ThreadId());
+        KillSession(fd.ThreadId());
         QElapsedTimer t;
         t.start();
         const QString msg = ErrorOf([&] { Count(*q, "SELECT 1"); });

@@ -1,6 +1,7 @@
 #pragma once
 // Tickets built for the export tests in the sandbox database, under ids, CNPJs and months
 // (2031) that no other test uses, and the folder tree read back byte for byte.
+#include "common/TestDbEnv.h"
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
 
@@ -20,55 +21,22 @@
 
 namespace exportfx {
 
-struct TDbEnv {
-    QString host, name, user, password, adminUser, adminPassword;
-    int port = 0;
-    bool ok = false;
-};
-
-inline TDbEnv Env()
-{
-    TDbEnv e;
-    e.host = qEnvironmentVariable("TARPON_TEST_DB_HOST");
-    e.port = qEnvironmentVariableIntValue("TARPON_TEST_DB_PORT");
-    e.name = qEnvironmentVariable("TARPON_TEST_DB_NAME");
-    e.user = qEnvironmentVariable("TARPON_TEST_DB_USER");
-    e.password = qEnvironmentVariable("TARPON_TEST_DB_PASSWORD");
-    e.adminUser = qEnvironmentVariable("TARPON_TEST_DB_ADMIN_USER");
-    e.adminPassword = qEnvironmentVariable("TARPON_TEST_DB_ADMIN_PASSWORD");
-    e.ok = !e.host.isEmpty() && !e.user.isEmpty() && !e.adminUser.isEmpty();
-    return e;
-}
+using testdb::Env;
+using testdb::TDbEnv;
 
 inline std::unique_ptr<TKvZConnection> ConnectAdmin()
 {
-    const TDbEnv e = Env();
-    auto c = std::make_unique<TKvZConnection>();
-    c->SetName(QStringLiteral("fixtures"));
-    c->SetHostName(e.host);
-    c->SetPort(e.port);
-    c->SetDatabase(e.name);
-    c->SetUser(e.adminUser);
-    c->SetPassword(e.adminPassword);
-    c->SetReadOnly(false);
-    c->Connect();
-    return c;
+    return testdb::Connect(true, false, QStringLiteral("fixtures"));
 }
 
 // Tarpon.ini whose default connection is the sandbox's read-only account.
 inline void WriteIni(const QString &path, const QString &layout, const QString &password = QString())
 {
     const TDbEnv e = Env();
-    const QString pw = password.isNull() ? e.password : password;
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(path));
-    const QString text = QStringLiteral("[ConfigPadrao]\r\nSQLServidorPadrao=%1\r\nSQLBancoPadrao=%2\r\n"
-                                        "SQLPortaPadrao=%3\r\nSQLUsuarioPadrao=%4\r\nSQLSenhaPadrao=%5\r\n"
-                                        "SQLLayoutPadrao=%6\r\n")
-                             .arg(e.host, e.name, QString::number(e.port), e.user,
-                                  QString::fromLatin1(pw.toLatin1().toHex().toUpper()), layout);
-    f.write(text.toLatin1());
+    f.write(testdb::IniText(e.host, e.name, e.port, e.user, password.isNull() ? e.password : password, layout));
 }
 
 using TText = std::optional<QString>;

@@ -149,7 +149,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!Env().ok)
+        if (!Env().adminOk)
             QSKIP("TARPON_TEST_DB_* not set: run under scripts/test or with a sandbox");
         QVERIFY(m_tmp.isValid());
         WriteIni(m_tmp.filePath(QStringLiteral("Tarpon.ini")), QStringLiteral("Talvik"));

@@ -69,6 +69,9 @@ private slots:
     void cnpjExit_data();
     void cnpjExit();
     void folderCancelIsSilent();
+    void parametros_data();
+    void parametros();
+    void closing();
     void menuOpensOneWindow();
 };
 
@@ -323,6 +326,78 @@ void TestExportWindow::folderCancelIsSilent()
     PressGerar(f);
     QCOMPARE(driver.folderDialogs.size(), 2);
     QCOMPARE(driver.folderStartText.last(), QString());
+}
+
+void TestExportWindow::parametros_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<int>("uf");
+    QTest::addColumn<QString>("chave");
+    QTest::addColumn<int>("tipoRun");
+    QTest::addColumn<QString>("ufRun");
+    QTest::addColumn<QString>("chaveRun");
+
+    QTest::newRow("emissão, todos os estados") << 0 << -1 << "" << int(TTipoPeriodo::Emissao) << "" << "";
+    QTest::newRow("embarque, SP") << 1 << 26 << "" << int(TTipoPeriodo::Embarque) << "SP" << "";
+    // Leaving the field trims its ends; the spaces inside stay and reach the run.
+    QTest::newRow("chave com espaços") << 0 << 1 << " 3524 1212 " << int(TTipoPeriodo::Emissao) << "AC"
+                                       << "3524 1212";
+}
+
+// What the runs receive, read from the controls at the moment of the run.
+void TestExportWindow::parametros()
+{
+    QFETCH(int, tipo);
+    QFETCH(int, uf);
+    QFETCH(QString, chave);
+    QFETCH(int, tipoRun);
+    QFETCH(QString, ufRun);
+    QFETCH(QString, chaveRun);
+
+    auto *f = new TFBPeGerarXML;
+    QVERIFY(ShowActive(f));
+    Preencher(f, {QDate(2024, 12, 1), QDate(2024, 12, 31), QStringLiteral("12.345.678/0001-95"), uf});
+    f->rgpTipoPeriodo->SetItemIndex(tipo);
+    f->edtChaveAcesso->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f->edtChaveAcesso, chave);
+    QTest::keyClick(f->edtChaveAcesso, Qt::Key_Tab);
+
+    const TExportParams p = f->Parametros();
+    QCOMPARE(int(p.TipoPeriodo), tipoRun);
+    QCOMPARE(p.DataInicial, QDate(2024, 12, 1));
+    QCOMPARE(p.DataFinal, QDate(2024, 12, 31));
+    QCOMPARE(p.CNPJ, QStringLiteral("12.345.678/0001-95"));
+    QCOMPARE(p.UF.left(2), ufRun);
+    QCOMPARE(p.ChaveAcesso, chaveRun);
+}
+
+// "&Fechar" closes at once; Escape asks first, and "Não" keeps the window with its values.
+void TestExportWindow::closing()
+{
+    QPointer<TFBPeGerarXML> f = new TFBPeGerarXML;
+    QVERIFY(ShowActive(f));
+    f->edtCNPJ->setText(QStringLiteral("12.345.678/0001-95"));
+    f->edtCNPJ->setFocus(Qt::TabFocusReason);
+
+    TModalDriver driver;
+    driver.answer = QStringLiteral("Não");
+    QTest::keyClick(f->edtCNPJ, Qt::Key_Escape);
+    QCOMPARE(driver.BoxTexts(), QStringList{QStringLiteral("Deseja fechar janela?")});
+    QVERIFY(f->isVisible());
+    QCOMPARE(f->edtCNPJ->AsString(), QStringLiteral("12.345.678/0001-95"));
+
+    driver.answer = QStringLiteral("Sim");
+    QTest::keyClick(f->edtCNPJ, Qt::Key_Escape);
+    QCOMPARE(driver.boxes.size(), 2);
+    FlushDeletes();
+    QVERIFY(f.isNull());
+
+    f = new TFBPeGerarXML;
+    QVERIFY(ShowActive(f));
+    QTest::mouseClick(f->Assistente->Button(bkCancel), Qt::LeftButton);
+    FlushDeletes();
+    QVERIFY(f.isNull());
+    QCOMPARE(driver.boxes.size(), 2);
 }
 
 void TestExportWindow::menuOpensOneWindow()

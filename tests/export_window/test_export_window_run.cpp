@@ -4,6 +4,7 @@
 #include "export_window/ExportWindowDriver.h"
 
 #include "app/DataModule.h"
+#include "common/TestDbEnv.h"
 #include "config/ConfigLocal.h"
 #include "export/ExportRuns.h"
 #include "util/ErrorDisplay.h"
@@ -86,27 +87,15 @@ private:
 
 void TestExportWindowRun::initTestCase()
 {
-    const QString host = qEnvironmentVariable("TARPON_TEST_DB_HOST");
-    if (host.isEmpty())
+    const testdb::TDbEnv e = testdb::Env();
+    if (e.host.isEmpty())
         QSKIP("no sandbox database (TARPON_TEST_DB_* not set)");
     QVERIFY(m_tmp.isValid());
-    // The connection comes from an INI file, as in the program; the password is stored as the
-    // hexadecimal of its Windows-1252 bytes.
+    // The connection comes from an INI file, as in the program.
     const QString ini = m_tmp.filePath(QStringLiteral("Tarpon.ini"));
     QFile f(ini);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    const QString text = QStringLiteral("[ConfigPadrao]\r\n"
-                                        "SQLServidorPadrao=%1\r\n"
-                                        "SQLBancoPadrao=%2\r\n"
-                                        "SQLPortaPadrao=%3\r\n"
-                                        "SQLUsuarioPadrao=%4\r\n"
-                                        "SQLSenhaPadrao=%5\r\n"
-                                        "SQLLayoutPadrao=Talvik\r\n")
-                             .arg(host, qEnvironmentVariable("TARPON_TEST_DB_NAME"),
-                                  qEnvironmentVariable("TARPON_TEST_DB_PORT"),
-                                  qEnvironmentVariable("TARPON_TEST_DB_USER"),
-                                  QString::fromLatin1(qEnvironmentVariable("TARPON_TEST_DB_PASSWORD").toLatin1().toHex().toUpper()));
-    f.write(text.toLatin1());
+    f.write(testdb::IniText(e.host, e.name, e.port, e.user, e.password));
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     ConfigLocalInit(ini);

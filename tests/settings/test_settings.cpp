@@ -3,6 +3,7 @@
 #include "app/DataModule.h"
 #include "app/Principal.h"
 #include "app/Startup.h"
+#include "common/TestDbEnv.h"
 #include "config/ConfigLocal.h"
 #include "config/uBancoDadosDlg.h"
 #include "controls/DialogFeedback.h"
@@ -17,6 +18,7 @@
 #include "util/ErrorDisplay.h"
 #include "util/Messages.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -25,25 +27,9 @@
 
 #include <memory>
 
+using namespace testdb;
+
 namespace {
-
-struct TDbEnv {
-    QString host, name, user, password;
-    int port = 0;
-    bool ok = false;
-};
-
-TDbEnv Env()
-{
-    TDbEnv e;
-    e.host = qEnvironmentVariable("TARPON_TEST_DB_HOST");
-    e.port = qEnvironmentVariableIntValue("TARPON_TEST_DB_PORT");
-    e.name = qEnvironmentVariable("TARPON_TEST_DB_NAME");
-    e.user = qEnvironmentVariable("TARPON_TEST_DB_USER");
-    e.password = qEnvironmentVariable("TARPON_TEST_DB_PASSWORD");
-    e.ok = !e.host.isEmpty() && !e.user.isEmpty();
-    return e;
-}
 
 // A local port nobody listens on: connecting is refused at once.
 constexpr int kClosedPort = 1;
@@ -519,6 +505,39 @@ private slots:
         QCOMPARE(FileBytes(m_ini), before);
     }
 
+    // "Ok" whose settings connect but cannot be written: the file's error, and the dialog stays
+    // open with the user's entries so nothing typed is lost.
+    void okWriteRefused()
+    {
+        NeedDb();
+        ConfigLocalRelease();
+        const QString blocker = m_dir.filePath(QStringLiteral("arquivo%1").arg(m_count));
+        QFile plain(blocker);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString under = blocker + QStringLiteral("/Tarpon.ini");
+        ConfigLocalInit(under);
+        const TSettings s = Good();
+
+        TSeenBox box;
+        bool stillOpen = false;
+        QString servidorAfter, senhaAfter;
+        OnDialog([&](TFBancoDadosDlg *dlg) {
+            Fill(dlg, s);
+            ClickAndAnswer(OkButton(dlg), &box);
+            stillOpen = dlg->isVisible();
+            servidorAfter = dlg->edtSQLServidor->AsString();
+            senhaAfter = dlg->edtSQLSenha->Password();
+            CancelButton(dlg)->click();
+        });
+        QVERIFY(!ConfigurarBancoDados());
+        QVERIFY(stillOpen);
+        QCOMPARE(box.text, ErrorBoxText(QStringLiteral("Unable to write to ") + under));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(servidorAfter, s.host);
+        QCOMPARE(senhaAfter, s.password);
+    }
+
     // Cancelar, Escape (without a question) and the close box store nothing.
     void cancelStoresNothing_data()
     {
@@ -598,6 +617,7 @@ private slots:
         const QString chosen = m_dir.filePath(QStringLiteral("novo_log"));
         QString proposed;
         QString fieldAfter;
+        QStringList filters;
         OnDialog([&](TFBancoDadosDlg *dlg) {
             OnNextModal([&](QWidget *w) {
                 auto *fd = qobject_cast<QFileDialog *>(w);
@@ -606,6 +626,9 @@ private slots:
                     return;
                 }
                 proposed = fd->selectedFiles().value(0);
+                if (auto *types = fd->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+                    for (int i = 0; i < types->count(); ++i)
+                        filters << types->itemText(i);
                 fd->selectFile(chosen);
                 static_cast<QDialog *>(fd)->accept();
             });
@@ -615,6 +638,7 @@ private slots:
         });
         QVERIFY(!ConfigurarBancoDados());
         QCOMPARE(proposed, m_dir.filePath(QStringLiteral("antes.txt")));
+        QCOMPARE(filters, QStringList({"Arquivos de texto", "Todos arquivos"}));
         QCOMPARE(fieldAfter, chosen + QStringLiteral(".txt"));
         // Cancelled: the stored path stays.
         QCOMPARE(ConfigLocal().SQLMonitor(), m_dir.filePath(QStringLiteral("antes.txt")));

@@ -1,0 +1,85 @@
+#pragma once
+// The sandbox database the DB tests run against, as its env file describes it
+// (TARPON_TEST_DB_*), and the sessions and files the tests build from it.
+#include "db/KvZConnection.h"
+#include "util/Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace testdb {
+
+struct TDbEnv {
+    QString host, name, user, password, adminUser, adminPassword;
+    int port = 0;
+    bool ok = false;      // the program's read-only account is given
+    bool adminOk = false; // and the fixture account too
+};
+
+inline TDbEnv Env()
+{
+    TDbEnv e;
+    e.host = qEnvironmentVariable("TARPON_TEST_DB_HOST");
+    e.port = qEnvironmentVariableIntValue("TARPON_TEST_DB_PORT");
+    e.name = qEnvironmentVariable("TARPON_TEST_DB_NAME");
+    e.user = qEnvironmentVariable("TARPON_TEST_DB_USER");
+    e.password = qEnvironmentVariable("TARPON_TEST_DB_PASSWORD");
+    e.adminUser = qEnvironmentVariable("TARPON_TEST_DB_ADMIN_USER");
+    e.adminPassword = qEnvironmentVariable("TARPON_TEST_DB_ADMIN_PASSWORD");
+    e.ok = !e.host.isEmpty() && !e.user.isEmpty();
+    e.adminOk = e.ok && !e.adminUser.isEmpty();
+    return e;
+}
+
+// A session on the sandbox database: the program's account, or the fixture account (admin).
+inline std::unique_ptr<TKvZConnection> Connect(bool admin = false, bool readOnly = true, const QString &name = QString())
+{
+    const TDbEnv e = Env();
+    auto c = std::make_unique<TKvZConnection>();
+    c->SetName(name.isEmpty() ? (admin ? QStringLiteral("admin") : QStringLiteral("ro")) : name);
+    c->SetHostName(e.host);
+    c->SetPort(e.port);
+    c->SetDatabase(e.name);
+    c->SetUser(admin ? e.adminUser : e.user);
+    c->SetPassword(admin ? e.adminPassword : e.password);
+    c->SetReadOnly(readOnly);
+    c->Connect();
+    return c;
+}
+
+// Ends a session of the program's account the way a server restart or a network cut would.
+// An account may end its own sessions; the fixture account has no right over others'.
+inline void KillSession(unsigned long threadId)
+{
+    auto killer = Connect();
+    killer->ExecuteDirect(QStringLiteral("KILL %1").arg(threadId));
+}
+
+// Tarpon.ini as the installer writes it: defaults only, the password as the upper-case
+// hexadecimal text of its Windows-1252 bytes, CR LF line ends.
+inline QByteArray IniText(const QString &host, const QString &database, int port, const QString &user,
+                          const QString &password, const QString &layout = QStringLiteral("Talvik"))
+{
+    return QStringLiteral("[ConfigPadrao]\r\nSQLServidorPadrao=%1\r\nSQLBancoPadrao=%2\r\n"
+                          "SQLPortaPadrao=%3\r\nSQLUsuarioPadrao=%4\r\nSQLSenhaPadrao=%5\r\n"
+                          "SQLLayoutPadrao=%6\r\n")
+        .arg(host, database, QString::number(port), user,
+             QString::fromLatin1(password.toLatin1().toHex().toUpper()), layout)
+        .toLatin1();
+}
+
+// The message of the error `f` raises; "<no error>" when it raises none.
+inline QString ErrorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace testdb
