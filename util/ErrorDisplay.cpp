@@ -34,14 +34,14 @@ QString InnermostMessage(const std::exception &error)
 
 void ShowErrorText(const QString &text)
 {
-    TMessageBoxSpec spec;
-    spec.msg = text;
-    spec.kind = TMsgKind::Error;
-    spec.buttons = {TMsgButton::OK};
-    spec.defaultButton = TMsgButton::OK;
-    spec.title = QApplication::applicationName();
+    TMessageBoxParams params;
+    params.msg = text;
+    params.kind = TMsgKind::Error;
+    params.buttons = {TMsgButton::OK};
+    params.defaultButton = TMsgButton::OK;
+    params.title = QApplication::applicationName();
     try {
-        ShowMessageBox(spec);
+        ShowMessageBox(params);
     } catch (...) {
         // Nothing more can be done for the user than the box that failed.
     }

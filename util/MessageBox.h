@@ -5,7 +5,7 @@
 
 #include <QString>
 
-struct TMessageBoxSpec {
+struct TMessageBoxParams {
     QString msg;
     TMsgKind kind = TMsgKind::Information;
     TMsgButtons buttons{TMsgButton::OK};
@@ -17,4 +17,4 @@ struct TMessageBoxSpec {
     QString title;
 };
 
-TMsgAnswer ShowMessageBox(const TMessageBoxSpec &spec);
+TMsgAnswer ShowMessageBox(const TMessageBoxParams &params);

@@ -123,20 +123,20 @@ QString BoxText(const QString &msg)
     return text;
 }
 
-TMsgAnswer ShowMessageBox(const TMessageBoxSpec &spec)
+TMsgAnswer ShowMessageBox(const TMessageBoxParams &params)
 {
-    TPlacedBox box(spec.offset, spec.vertical, spec.horizontal);
-    box.setWindowTitle(spec.title.isNull() ? CaptionOf(spec.kind) : spec.title);
-    box.setIcon(IconOf(spec.kind));
+    TPlacedBox box(params.offset, params.vertical, params.horizontal);
+    box.setWindowTitle(params.title.isNull() ? CaptionOf(params.kind) : params.title);
+    box.setIcon(IconOf(params.kind));
     box.setTextFormat(Qt::PlainText);
-    box.setText(BoxText(spec.msg));
+    box.setText(BoxText(params.msg));
 
     std::array<QPushButton *, kButtons.size()> made{};
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
-        if (spec.buttons.Contains(static_cast<TMsgButton>(i)))
+        if (params.buttons.Contains(static_cast<TMsgButton>(i)))
             made[i] = box.addButton(QString::fromUtf16(kButtons[i].text), kButtons[i].role);
     }
-    if (QPushButton *def = made[static_cast<std::size_t>(spec.defaultButton)])
+    if (QPushButton *def = made[static_cast<std::size_t>(params.defaultButton)])
         box.setDefaultButton(def);
     // Esc answers Cancel, or else No, or else OK, as the program's users expect.
     for (TMsgButton b : {TMsgButton::Cancel, TMsgButton::No, TMsgButton::OK}) {
@@ -158,15 +158,15 @@ TMsgAnswer ShowMessageBox(const TMessageBoxSpec &spec)
 TMsgAnswer AskAt(const QString &msg, TMsgKind kind, TMsgButtons buttons, int offset, int vertical,
                  int horizontal, TMsgButton defaultButton)
 {
-    TMessageBoxSpec spec;
-    spec.msg = msg;
-    spec.kind = kind;
-    spec.buttons = buttons;
-    spec.offset = offset;
-    spec.vertical = vertical;
-    spec.horizontal = horizontal;
-    spec.defaultButton = defaultButton;
-    return ShowMessageBox(spec);
+    TMessageBoxParams params;
+    params.msg = msg;
+    params.kind = kind;
+    params.buttons = buttons;
+    params.offset = offset;
+    params.vertical = vertical;
+    params.horizontal = horizontal;
+    params.defaultButton = defaultButton;
+    return ShowMessageBox(params);
 }
 
 TMsgAnswer AskCentered(const QString &msg, TMsgKind kind, TMsgButtons buttons, TMsgButton defaultButton)
