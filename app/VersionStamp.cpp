@@ -9,7 +9,7 @@
 #define KV_LS ((uint32_t(TARPON_VERSION_PATCH) << 16) | uint32_t(TARPON_VERSION_TWEAK))
 
 extern "C" {
-__attribute__((used)) extern const unsigned char kvFileVersionBlock[];
+extern const unsigned char kvFileVersionBlock[];
 __attribute__((used)) const unsigned char kvFileVersionBlock[] = {
     'K', 'v', 'F', 'i', 'l', 'e', 'V', 'e', 'r', 's', 'i', 'o', 'n', 0xBD, 0x04, 0xEF,
     KV_B4(KV_MS), KV_B4(KV_LS), KV_B4(~KV_MS), KV_B4(~KV_LS)};
