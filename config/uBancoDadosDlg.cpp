@@ -17,19 +17,8 @@
 #include <QPointer>
 #include <QStyle>
 
-#include <functional>
 
 namespace {
-
-// Handlers end here: the failure goes to the default error display and the dialog stays up.
-void Handle(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (...) {
-        ShowCurrentException();
-    }
-}
 
 template <class C>
 void SetLabel(C *control, const QString &caption)
@@ -126,10 +115,10 @@ TFBancoDadosDlg::TFBancoDadosDlg(QWidget *owner) : TFBaseAssMap(owner)
     for (int i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
-    connect(btnSQLTestar, &QPushButton::clicked, this, [this] { Handle([this] { btnSQLTestarClick(); }); });
-    connect(btnSQLDefinirComoPadrao, &QPushButton::clicked, this,
-            [this] { Handle([this] { btnSQLDefinirComoPadraoClick(); }); });
-    edtSQLMonitor->SetOnButtonClick([this](TKvComboEdit *) { Handle([this] { edtSQLMonitorButtonClick(); }); });
+    connect(btnSQLTestar, &QPushButton::clicked, this, [this] { btnSQLTestarClick(); });
+    // A failure leaves the handler for the default error display; the dialog stays up.
+    connect(btnSQLDefinirComoPadrao, &QPushButton::clicked, this, [this] { btnSQLDefinirComoPadraoClick(); });
+    edtSQLMonitor->SetOnButtonClick([this](TKvComboEdit *) { edtSQLMonitorButtonClick(); });
 
     SetActiveControl(edtSQLServidor);
     FormCreate();

@@ -3,7 +3,6 @@
 #include "platform/WorkArea.h"
 
 #include <QShowEvent>
-#include <QTimer>
 
 TKvCentredDialog::TKvCentredDialog(QWidget *parent) : QDialog(parent)
 {
@@ -13,17 +12,8 @@ TKvCentredDialog::TKvCentredDialog(QWidget *parent) : QDialog(parent)
 void TKvCentredDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    Centre();
-    // Some window managers report the frame only after the window is mapped.
-    QTimer::singleShot(0, this, [this] {
-        if (frameGeometry().size() != m_centredSize)
-            Centre();
+    PlaceOuterRect(this, [](QSize size) {
+        const QRect screen = ScreenRect();
+        return QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2);
     });
-}
-
-void TKvCentredDialog::Centre()
-{
-    const QRect screen = ScreenRect();
-    m_centredSize = frameGeometry().size();
-    move((screen.width() - m_centredSize.width()) / 2, (screen.height() - m_centredSize.height()) / 2);
 }

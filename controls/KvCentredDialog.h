@@ -2,7 +2,6 @@
 // A modal dialog that centres itself on the screen by its outer size (title bar and borders
 // included), which is known only once the window is up.
 #include <QDialog>
-#include <QSize>
 
 class TKvCentredDialog : public QDialog {
 public:
@@ -10,9 +9,4 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-
-private:
-    void Centre();
-
-    QSize m_centredSize;
 };

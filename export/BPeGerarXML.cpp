@@ -19,19 +19,6 @@
 
 namespace {
 
-// The core's wait and progress notices become the program's dialogs while the export runs;
-// whatever was installed before comes back on every way out.
-class TFeedbackScope {
-public:
-    explicit TFeedbackScope(TUserFeedback *feedback) : m_previous(&UserFeedback()) { SetUserFeedback(feedback); }
-    ~TFeedbackScope() { SetUserFeedback(m_previous); }
-    TFeedbackScope(const TFeedbackScope &) = delete;
-    TFeedbackScope &operator=(const TFeedbackScope &) = delete;
-
-private:
-    TUserFeedback *m_previous;
-};
-
 template <class T>
 void LabelAbove(T *control, const QString &caption)
 {
@@ -184,7 +171,7 @@ void TFBPeGerarXML::GerarArquivos()
     const QString root = dlg.Dir();
     {
         TDialogFeedback feedback;
-        TFeedbackScope scope(&feedback);
+        TUserFeedbackScope scope(&feedback);
         ::GerarArquivos(root, Parametros());
     }
     ShowInfo(QStringLiteral("Operação concluída"));

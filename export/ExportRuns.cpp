@@ -188,14 +188,20 @@ void ExportarPorEmbarque(const QString &root, const TExportParams &params, TExpo
     TPorEmbarque(root, params, stats).Executar();
 }
 
-TExportStats GerarArquivos(const QString &root, const TExportParams &params)
+TExportStats GerarArquivos(const QString &root, const TExportParams &params, const std::function<void()> &afterRun)
 {
     TExportStats stats;
+    const auto after = [&] {
+        if (afterRun)
+            afterRun();
+    };
     if (params.TipoPeriodo == TTipoPeriodo::Emissao) {
         ExportarCancelamentos(root, params, stats);
+        after();
         ExportarPorEmissao(root, params, stats);
     } else {
         ExportarPorEmbarque(root, params, stats);
     }
+    after();
     return stats;
 }

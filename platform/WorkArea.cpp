@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <QWidget>
 
 QRect ScreenRect()
 {
@@ -20,4 +22,15 @@ QRect WorkAreaRect()
     if (area.isEmpty())
         return ScreenRect();
     return area;
+}
+
+void PlaceOuterRect(QWidget *window, const std::function<QPoint(QSize)> &where)
+{
+    const QSize placed = window->frameGeometry().size();
+    window->move(where(placed));
+    QTimer::singleShot(0, window, [window, where, placed] {
+        const QSize now = window->frameGeometry().size();
+        if (now != placed)
+            window->move(where(now));
+    });
 }

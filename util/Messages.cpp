@@ -13,7 +13,6 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTimer>
 
 #include <array>
 #include <utility>
@@ -78,25 +77,15 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event);
-        PlaceByFrame();
-        // Some window managers report the frame only once the window is up: place it again
-        // when the outer size turned out different.
-        QTimer::singleShot(0, this, [this] {
-            if (frameGeometry().size() != m_placedSize)
-                PlaceByFrame();
+        // The rule works on the box's outer size, the size the user sees.
+        PlaceOuterRect(this, [this](QSize size) {
+            const QRect area = WorkAreaRect();
+            return QPoint(Place(area.x(), ExclusiveRight(area), area.width(), size.width(), m_horizontal),
+                          Place(area.y(), ExclusiveBottom(area), area.height(), size.height(), m_vertical));
         });
     }
 
 private:
-    // The rule works on the box's outer size (title bar and borders included), the size the
-    // user sees; move() places that outer rectangle.
-    void PlaceByFrame()
-    {
-        const QRect area = WorkAreaRect();
-        m_placedSize = frameGeometry().size();
-        move(Place(area.x(), ExclusiveRight(area), area.width(), m_placedSize.width(), m_horizontal),
-             Place(area.y(), ExclusiveBottom(area), area.height(), m_placedSize.height(), m_vertical));
-    }
 
     int Place(int start, int end, int extent, int size, int placement) const
     {
@@ -107,7 +96,6 @@ private:
         }
     }
 
-    QSize m_placedSize;
     int m_offset;
     int m_vertical;
     int m_horizontal;

@@ -31,3 +31,10 @@ TUserFeedback *g_feedback = nullptr;
 TUserFeedback &UserFeedback() { return g_feedback ? *g_feedback : g_silent; }
 
 void SetUserFeedback(TUserFeedback *feedback) { g_feedback = feedback; }
+
+TUserFeedbackScope::TUserFeedbackScope(TUserFeedback *feedback) : m_previous(g_feedback)
+{
+    g_feedback = feedback;
+}
+
+TUserFeedbackScope::~TUserFeedbackScope() { g_feedback = m_previous; }

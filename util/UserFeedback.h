@@ -38,3 +38,15 @@ public:
 TUserFeedback &UserFeedback();
 // Installs (or with nullptr removes) the feedback; the caller keeps ownership.
 void SetUserFeedback(TUserFeedback *feedback);
+
+// Installs a feedback for its lifetime and puts back the one installed before on every way out.
+class TUserFeedbackScope {
+public:
+    explicit TUserFeedbackScope(TUserFeedback *feedback);
+    ~TUserFeedbackScope();
+    TUserFeedbackScope(const TUserFeedbackScope &) = delete;
+    TUserFeedbackScope &operator=(const TUserFeedbackScope &) = delete;
+
+private:
+    TUserFeedback *m_previous;
+};

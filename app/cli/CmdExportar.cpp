@@ -132,10 +132,7 @@ int CmdExportar(const QStringList &args)
     ConfigLocalInit(config);
 
     TTerminalFeedback feedback;
-    SetUserFeedback(&feedback);
-    struct TRestore {
-        ~TRestore() { SetUserFeedback(nullptr); }
-    } restore;
+    TUserFeedbackScope scope(&feedback);
     try {
         TExportCheckInput check;
         check.DataInicialText = params.DataInicial.isValid() ? opts.value(QStringLiteral("--inicio")) : QString();
@@ -153,19 +150,10 @@ int CmdExportar(const QStringList &args)
         const QString rootPath = root.path().endsWith(u'/') ? root.path() : root.path() + u'/';
 
         // Ctrl+C while a query opens is seen before the next run starts, not only at a row.
-        const auto interrompido = [] {
+        const TExportStats stats = GerarArquivos(rootPath, params, [] {
             if (TTerminalFeedback::Interrupted())
                 Abort();
-        };
-        TExportStats stats;
-        if (params.TipoPeriodo == TTipoPeriodo::Emissao) {
-            ExportarCancelamentos(rootPath, params, stats);
-            interrompido();
-            ExportarPorEmissao(rootPath, params, stats);
-        } else {
-            ExportarPorEmbarque(rootPath, params, stats);
-        }
-        interrompido();
+        });
         QTextStream out(stdout);
         out << QStringLiteral("Operação concluída") << '\n';
         for (const QString &folder : stats.Folders) {
