@@ -67,6 +67,16 @@ private:
     QString m_ini, m_iniDominio, m_iniSenhaErrada;
     int m_n = 0;
 
+    // Deletes the rows the Ctrl+C run adds.
+    void RemoveBulk()
+    {
+        for (const char *table : {"BPe", "Transacao", "ChaveAcesso"})
+            m_admin->ExecuteDirect(QStringLiteral("DELETE FROM BPe.%1 WHERE Id BETWEEN %2 AND %3")
+                                       .arg(QLatin1String(table))
+                                       .arg(kBulkBase)
+                                       .arg(kBulkBase + 9999));
+    }
+
     QString NovaPasta() { return m_tmp.filePath(QStringLiteral("out-%1").arg(++m_n)); }
 
     QStringList Base(const QString &pasta, const QString &config = QString()) const
@@ -121,11 +131,7 @@ private slots:
     {
         if (m_admin) {
             m_fx.Remove(*m_admin);
-            for (const char *table : {"BPe", "Transacao", "ChaveAcesso"})
-                m_admin->ExecuteDirect(QStringLiteral("DELETE FROM BPe.%1 WHERE Id BETWEEN %2 AND %3")
-                                           .arg(QLatin1String(table))
-                                           .arg(kBulkBase)
-                                           .arg(kBulkBase + 9999));
+            RemoveBulk();
         }
     }
 
@@ -304,11 +310,7 @@ private slots:
         const QString doc = BulkDoc(QStringLiteral("BPe")), ret = BulkDoc(QStringLiteral("retBPe"));
         {
             TKvQuery q(m_admin.get());
-            for (const char *table : {"BPe", "Transacao", "ChaveAcesso"})
-                m_admin->ExecuteDirect(QStringLiteral("DELETE FROM BPe.%1 WHERE Id BETWEEN %2 AND %3")
-                                           .arg(QLatin1String(table))
-                                           .arg(kBulkBase)
-                                           .arg(kBulkBase + 9999));
+            RemoveBulk();
             m_admin->ExecuteDirect(QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
                                                   "SELECT %1 + seq, 11, '3110', %2, 1, seq, 12345678 FROM seq_1_to_%3")
                                        .arg(kBulkBase)

@@ -58,8 +58,14 @@ inline void KillSession(unsigned long threadId)
     killer->ExecuteDirect(QStringLiteral("KILL %1").arg(threadId));
 }
 
-// Tarpon.ini as the installer writes it: defaults only, the password as the upper-case
-// hexadecimal text of its Windows-1252 bytes, CR LF line ends.
+// A password as Tarpon.ini keeps it: the upper-case hexadecimal text of its Windows-1252
+// bytes (the tests' passwords are ASCII).
+inline QString PasswordHex(const QString &password)
+{
+    return QString::fromLatin1(password.toLatin1().toHex().toUpper());
+}
+
+// Tarpon.ini as the installer writes it: defaults only, the password hexadecimal, CR LF line ends.
 inline QByteArray IniText(const QString &host, const QString &database, int port, const QString &user,
                           const QString &password, const QString &layout = QStringLiteral("Talvik"))
 {
@@ -67,7 +73,7 @@ inline QByteArray IniText(const QString &host, const QString &database, int port
                           "SQLPortaPadrao=%3\r\nSQLUsuarioPadrao=%4\r\nSQLSenhaPadrao=%5\r\n"
                           "SQLLayoutPadrao=%6\r\n")
         .arg(host, database, QString::number(port), user,
-             QString::fromLatin1(password.toLatin1().toHex().toUpper()), layout)
+             PasswordHex(password), layout)
         .toLatin1();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Answers the modal windows the code under test opens, from the event loop that runs them.
+#include "platform/WorkArea.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -8,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QtTest>
 #include <functional>
 
 // Runs `act` on the next modal window that comes up above the current one. When none comes up
@@ -82,6 +85,14 @@ inline void AnswerNextBox(TSeenBox *seen, const QString &caption, bool *timedOut
             ClickButton(w, caption);
         },
         timedOut);
+}
+
+// Checks that a window's outer rectangle is centred on the screen.
+inline void VerifyCentred(const QRect &outer)
+{
+    const QRect screen = ScreenRect();
+    QCOMPARE(outer.x(), (screen.width() - outer.width()) / 2);
+    QCOMPARE(outer.y(), (screen.height() - outer.height()) / 2);
 }
 
 // Saves a picture of the widget when TARPON_GRAB_DIR names a folder, to look at by eye.

@@ -4,7 +4,6 @@
 
 #include "controls/KvDirDlg.h"
 #include "controls/KvMemoDlg.h"
-#include "platform/WorkArea.h"
 #include "util/ErrorDisplay.h"
 #include "util/Exceptions.h"
 
@@ -25,14 +24,6 @@ void TypeAndPress(QWidget *dialog, const QString &text, const QString &button)
 {
     PathBox(dialog)->setText(text);
     ClickButton(dialog, button);
-}
-
-// Centred on the screen by the window's outer rectangle.
-void VerifyCentred(const QRect &outer)
-{
-    const QRect screen = ScreenRect();
-    QCOMPARE(outer.x(), (screen.width() - outer.width()) / 2);
-    QCOMPARE(outer.y(), (screen.height() - outer.height()) / 2);
 }
 
 } // namespace

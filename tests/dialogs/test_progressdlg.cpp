@@ -4,7 +4,6 @@
 
 #include "controls/DialogFeedback.h"
 #include "controls/KvProgressDlg.h"
-#include "platform/WorkArea.h"
 #include "util/Exceptions.h"
 
 #include <QLabel>
@@ -244,9 +243,7 @@ void TestProgressDlg::widthIsTheOuterWidthAndTheWindowIsCentred()
     dlg.Show();
     QWidget *form = dlg.Form();
     QCOMPARE(form->frameGeometry().width(), 450);
-    const QRect screen = ScreenRect();
-    QCOMPARE(form->frameGeometry().x(), (screen.width() - form->frameGeometry().width()) / 2);
-    QCOMPARE(form->frameGeometry().y(), (screen.height() - form->frameGeometry().height()) / 2);
+    VerifyCentred(form->frameGeometry());
     dlg.SetWidth(600);
     QCOMPARE(form->frameGeometry().width(), 600);
     QCOMPARE(Bar(dlg)->width(), form->width() - 20);

@@ -29,14 +29,6 @@ QRect Measure(const QFont &font, const QString &text)
                                            text);
 }
 
-void VerifyCentred(QWidget *form)
-{
-    const QRect screen = ScreenRect();
-    const QRect outer = form->frameGeometry();
-    QCOMPARE(outer.x(), (screen.width() - outer.width()) / 2);
-    QCOMPARE(outer.y(), (screen.height() - outer.height()) / 2);
-}
-
 // Other top-level windows of the application, in the states a wait window meets.
 struct TOtherWindows {
     TOtherWindows()
@@ -121,7 +113,7 @@ void TestWaitDlg::oneWordGivesANarrowCentredWindow()
     QCOMPARE(MsgLabel(dlg)->geometry(), QRect(15, 15, needed.width(), needed.height()));
     QCOMPARE(dlg.Form()->size(), QSize(needed.width() + 30, needed.height() + 30));
     QVERIFY(dlg.Form()->width() < 150);
-    VerifyCentred(dlg.Form());
+    VerifyCentred(dlg.Form()->frameGeometry());
     GrabTo(dlg.Form(), QStringLiteral("wait-one-word"));
 }
 
@@ -137,7 +129,7 @@ void TestWaitDlg::longMessageWrapsAtSixtyPercentOfTheScreen()
     QVERIFY(label.height() >= 3 * QFontMetrics(MsgLabel(dlg)->font()).height());
     QCOMPARE(dlg.Form()->width(), label.width() + 30);
     QCOMPARE(dlg.Form()->height(), label.height() + 30);
-    VerifyCentred(dlg.Form());
+    VerifyCentred(dlg.Form()->frameGeometry());
     GrabTo(dlg.Form(), QStringLiteral("wait-long"));
 }
 
@@ -165,7 +157,7 @@ void TestWaitDlg::sameMessageDoesNotLayOutAgain()
     dlg.SetMsg(QStringLiteral("Conectando ao banco de dados em localhost..."));
     QCOMPARE(dlg.Form()->pos(), QPoint(3, 4));
     dlg.SetMsg(QStringLiteral("Conectando ao banco de dados em servidor..."));
-    VerifyCentred(dlg.Form());
+    VerifyCentred(dlg.Form()->frameGeometry());
     // A new title only changes the caption.
     dlg.Form()->move(3, 4);
     dlg.SetTitle(QStringLiteral("Conexão"));
@@ -188,7 +180,7 @@ void TestWaitDlg::biggerFontEnlargesTheWindow()
     QVERIFY(after.height() > before.height());
     const QRect needed = Measure(font, dlg.Msg());
     QCOMPARE(after, QSize(needed.width() + 30, needed.height() + 30));
-    VerifyCentred(dlg.Form());
+    VerifyCentred(dlg.Form()->frameGeometry());
     GrabTo(dlg.Form(), QStringLiteral("wait-big-font"));
 }
 

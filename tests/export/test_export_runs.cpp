@@ -71,11 +71,6 @@ private:
     };
 };
 
-struct TFeedbackScope {
-    explicit TFeedbackScope(TUserFeedback *f) { SetUserFeedback(f); }
-    ~TFeedbackScope() { SetUserFeedback(nullptr); }
-};
-
 // Makes a folder refuse new entries, also for root (immutable flag), and gives it back.
 class TReadOnlyDir {
 public:
@@ -257,7 +252,7 @@ private slots:
     void avisos()
     {
         TRecFeedback fb;
-        TFeedbackScope scope(&fb);
+        TUserFeedbackScope scope(&fb);
         const int nC = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("C")).Rows;
         const int nE = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("E")).Rows;
         GerarArquivos(NovaRaiz(), Params('E'));
@@ -412,7 +407,7 @@ private slots:
         QFETCH(QString, runs);
         TRecFeedback fb;
         fb.cancelAt = passo;
-        TFeedbackScope scope(&fb);
+        TUserFeedbackScope scope(&fb);
         const QString root = NovaRaiz();
         QCOMPARE(ErrorOf([&] { GerarArquivos(root, Params(tipo)); }), QStringLiteral("<abort>"));
         QCOMPARE(fb.steps, passo);

@@ -143,6 +143,18 @@ inline bool ShowActive(QWidget *w)
     return QTest::qWaitForWindowActive(w);
 }
 
+// Closes the export windows a test left open.
+inline void CloseExportWindows()
+{
+    // Deleting a form takes its popups along: hold the windows by guarded pointers.
+    QList<QPointer<TFBPeGerarXML>> forms;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TFBPeGerarXML *>(w))
+            forms << f;
+    qDeleteAll(forms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Enter in the window: the default button, "&Gerar", is pressed as the user would press it,
 // so any failure goes to the application's error display.
 inline void PressGerar(TFBPeGerarXML *form)

@@ -49,16 +49,7 @@ class TestExportWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        // Deleting a form takes its popups along: hold the windows by guarded pointers.
-        QList<QPointer<TFBPeGerarXML>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<TFBPeGerarXML *>(w))
-                forms << f;
-        qDeleteAll(forms);
-        FlushDeletes();
-    }
+    void cleanup() { CloseExportWindows(); }
 
     void layout_data();
     void layout();

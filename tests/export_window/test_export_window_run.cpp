@@ -4,13 +4,12 @@
 #include "export_window/ExportWindowDriver.h"
 
 #include "app/DataModule.h"
-#include "common/TestDbEnv.h"
 #include "config/ConfigLocal.h"
+#include "export/ExportFixture.h"
 #include "export/ExportRuns.h"
 #include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,25 +21,6 @@ namespace {
 // folder is named with 13 digits.
 const QString kCnpj = QStringLiteral("04.826.513/0001-07");
 const QString kCnpjPasta = QStringLiteral("4826513000107");
-
-// Every folder and file below root with the file bytes, as "relative path" -> bytes.
-QMap<QString, QByteArray> Tree(const QString &root)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = QDir(root).relativeFilePath(path);
-        if (it.fileInfo().isDir()) {
-            tree.insert(rel + u'/', QByteArray());
-        } else {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
-                tree.insert(rel, f.readAll());
-        }
-    }
-    return tree;
-}
 
 QStringList Subfolders(const QString &path)
 {
@@ -87,17 +67,13 @@ private:
 
 void TestExportWindowRun::initTestCase()
 {
-    const testdb::TDbEnv e = testdb::Env();
-    if (e.host.isEmpty())
+    if (testdb::Env().host.isEmpty())
         QSKIP("no sandbox database (TARPON_TEST_DB_* not set)");
     QVERIFY(m_tmp.isValid());
     // The connection comes from an INI file, as in the program.
     const QString ini = m_tmp.filePath(QStringLiteral("Tarpon.ini"));
-    QFile f(ini);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(testdb::IniText(e.host, e.name, e.port, e.user, e.password));
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    exportfx::WriteIni(ini, QStringLiteral("Talvik"));
+    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
     ConfigLocalInit(ini);
 }
 
@@ -109,13 +85,7 @@ void TestExportWindowRun::cleanupTestCase()
 
 void TestExportWindowRun::cleanup()
 {
-    // Deleting a form takes its popups along: hold the windows by guarded pointers.
-    QList<QPointer<TFBPeGerarXML>> forms;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *f = qobject_cast<TFBPeGerarXML *>(w))
-            forms << f;
-    qDeleteAll(forms);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseExportWindows();
 }
 
 void TestExportWindowRun::runEndsWithMessage_data()
@@ -177,9 +147,9 @@ void TestExportWindowRun::runEndsWithMessage()
     p.DataFinal = QDate(2024, 12, 31);
     p.CNPJ = kCnpj;
     GerarArquivos(direct.path() + u'/', p);
-    const QMap<QString, QByteArray> mine = Tree(root);
+    const exportfx::TTree mine = exportfx::ReadTree(root);
     QVERIFY(mine.size() > categories.size() + 2);
-    QCOMPARE(mine, Tree(direct.path()));
+    QCOMPARE(mine, exportfx::ReadTree(direct.path()));
 
     // The window stays open with its values.
     QVERIFY(f->isVisible());
@@ -207,7 +177,7 @@ void TestExportWindowRun::cancelEndsSilently()
     const QString estado = dir.path() + u'/' + kCnpjPasta + QStringLiteral("/11");
     QCOMPARE(Subfolders(estado), QStringList({"CANCELADO_DENTRO_MES", "CANCELADO_FORA_MES"}));
     // The row being written when the cancel came was finished; nothing after it.
-    const QStringList paths = Tree(dir.path()).keys();
+    const QStringList paths = exportfx::ReadTree(dir.path()).keys();
     QVERIFY(std::any_of(paths.cbegin(), paths.cend(), [](const QString &p) { return p.endsWith(QLatin1String(".xml")); }));
     QVERIFY(f->isVisible());
 }

@@ -93,11 +93,6 @@ QByteArray FileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString HexOf(const QString &asciiPassword)
-{
-    return QString::fromLatin1(asciiPassword.toLatin1().toHex().toUpper());
-}
-
 // What a test saw of the dialog while it was up.
 struct TDialogSeen {
     bool seen = false;
@@ -458,7 +453,7 @@ private slots:
         QCOMPARE(cfg.SQLMonitor(), monitor);
         QCOMPARE(cfg.SQLLayoutPadrao(), savedLayout);
         const TIniFile ini(m_ini);
-        QCOMPARE(ini.ReadString(cfg.SectionName(), "SQLSenha"), HexOf(s.password));
+        QCOMPARE(ini.ReadString(cfg.SectionName(), "SQLSenha"), PasswordHex(s.password));
         // OK writes no defaults besides the layout.
         QVERIFY(!ini.ValueExists("ConfigPadrao", "SQLServidorPadrao"));
         QVERIFY(!ini.ValueExists("ConfigPadrao", "SQLSenhaPadrao"));
@@ -605,7 +600,7 @@ private slots:
         QCOMPARE(cfg.SQLSenhaPadrao(), s.password);
         QCOMPARE(cfg.SQLLayoutPadrao(), QStringLiteral("Talvik"));
         const TIniFile ini(m_ini);
-        QCOMPARE(ini.ReadString("ConfigPadrao", "SQLSenhaPadrao"), HexOf(s.password));
+        QCOMPARE(ini.ReadString("ConfigPadrao", "SQLSenhaPadrao"), PasswordHex(s.password));
         QVERIFY(!ini.SectionExists(cfg.SectionName()));
     }
 
