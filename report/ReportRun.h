@@ -1,0 +1,46 @@
+#pragma once
+// The demonstrative report's runs: the statements of the period on a query of the main
+// connection, their rows appended to the result data set, and the exact totals.
+#include "export/ExportParams.h"
+
+#include <QDate>
+#include <QString>
+
+class TKvClientDataSet;
+class TKvQuery;
+class TUserFeedback;
+
+struct TReportParams {
+    TTipoPeriodo TipoPeriodo = TTipoPeriodo::Emissao;
+    QDate DataInicial;
+    QDate DataFinal;
+    QString CNPJ;                 // digits only; empty sends NULL
+    QString UFSigla;              // "RO"; empty sends NULL
+    QString AgenciaCodigo;        // as zero-filled by the field; empty sends NULL
+    QString CSTBPe;               // empty sends NULL
+    bool ConsiderarEstadualRO = false; // sends "RO" as UFSigla_RO, else NULL
+};
+
+// Sums held exactly in ten-thousandths of a real.
+struct TReportTotals {
+    qint64 Quantidade = 0;
+    qint64 ValorContabil = 0;
+    qint64 BaseCalculo = 0;
+    qint64 ValorICMS = 0;
+};
+
+// Closes `cds`, defines the 34 result fields and creates it empty; the fields carry their
+// captions, display widths, formats and visibility.
+void CreateResultDataSet(TKvClientDataSet &cds);
+
+// Each run recreates `cds`, runs its statements on `query` under the wait notice of `feedback`,
+// appends their rows in order and returns the totals; `cds` is left on its first row. Raises
+// "Nenhum registro disponível para esta operação." when nothing came back and the database's
+// error unchanged. Parameters are checked by the caller.
+TReportTotals RunByEmissionDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
+                                TUserFeedback &feedback);
+TReportTotals RunByBoardingDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
+                                TUserFeedback &feedback);
+// The run of the params' period type.
+TReportTotals RunReport(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
+                        TUserFeedback &feedback);
