@@ -6,12 +6,6 @@
 
 #include <cmath>
 
-struct TKvFieldText::TFieldInfo {
-    TKvFieldType Type;
-    QString Format;
-    bool Money; // the money pattern, written by the fast path below
-};
-
 namespace {
 
 // Places after the decimal point in the first section of a picture pattern.

@@ -2,6 +2,8 @@
 // The text a grid, a copy or a report file shows for a stored value: numbers by the field's
 // display format, dates and times in the locale's short forms, texts as stored, and nothing
 // for a null (a missing date is not shown as 30/12/1899).
+#include "db/KvFieldType.h"
+
 #include <QLocale>
 #include <QString>
 #include <QtGlobal>
@@ -24,7 +26,11 @@ public:
     QString Text(int field, qint64 storageRow) const;
 
 private:
-    struct TFieldInfo;
+    struct TFieldInfo {
+        TKvFieldType Type;
+        QString Format;
+        bool Money; // the money pattern, written by a fast path
+    };
     const TKvDataSet &m_dataSet;
     std::vector<TFieldInfo> m_fields;
     QLocale m_locale;
