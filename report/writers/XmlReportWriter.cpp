@@ -58,13 +58,13 @@ void TXmlReportWriter::Write(const TReportTable &table, const TReportInfo &, con
             if (!table.IsNull(r, c)) {
                 switch (table.Kind(c)) {
                 case TReportColumnKind::Money:
-                    open = "ss:StyleID=\"Money\"><Data ss:Type=\"Number\">";
+                    open = " ss:StyleID=\"Money\"><Data ss:Type=\"Number\">";
                     text = ReportDecimalText(table.Amount(r, c));
                     break;
                 case TReportColumnKind::Date: {
                     const QDate d = table.Date(r, c);
                     if (d.isValid()) {
-                        open = "ss:StyleID=\"Date\"><Data ss:Type=\"DateTime\">";
+                        open = " ss:StyleID=\"Date\"><Data ss:Type=\"DateTime\">";
                         text = d.toString(Qt::ISODate) + QLatin1StringView("T00:00:00.000");
                     }
                     break;
@@ -80,9 +80,9 @@ void TXmlReportWriter::Write(const TReportTable &table, const TReportInfo &, con
                 skipped = true;
                 continue;
             }
-            out.AppendUtf8("<Cell ");
+            out.AppendUtf8("<Cell");
             if (skipped)
-                out.Append(QStringLiteral("ss:Index=\"%1\" ").arg(c + 1));
+                out.Append(QStringLiteral(" ss:Index=\"%1\"").arg(c + 1));
             skipped = false;
             out.AppendUtf8(open);
             out.AppendEscaped(text);
