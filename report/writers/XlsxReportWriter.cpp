@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <xlsxwriter.h>
 
@@ -80,6 +81,11 @@ void TXlsxReportWriter::Write(const TReportTable &table, const TReportInfo &, co
             }
         }
     }
+    // libxlsxwriter leaves the errors of its row file unchecked: a full temporary folder would
+    // give a workbook with rows missing. The stream keeps its error, so ask it.
+    errno = 0;
+    if (ws->optimize_tmpfile && (std::fflush(ws->optimize_tmpfile) != 0 || std::ferror(ws->optimize_tmpfile)))
+        file.RaiseErrno(errno != 0 ? errno : EIO);
     // Closing writes the file and frees the workbook, failed or not. A failed write names its
     // cause (a full disk) better through errno than through libxlsxwriter's own text.
     errno = 0;

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,9 +74,9 @@ QStringList Entries(const QString &dir)
 // A small file system of its own, so a test can fill it or make it read-only. Needs root.
 class TScratchMount {
 public:
-    explicit TScratchMount(const QString &dir, const QString &size) : m_dir(dir)
+    TScratchMount(const QString &dir, const QString &size, bool wanted) : m_dir(dir)
     {
-        m_mounted = geteuid() == 0 &&
+        m_mounted = wanted && geteuid() == 0 &&
                     QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
                                                                 QStringLiteral("-o"), QStringLiteral("size=") + size,
                                                                 QStringLiteral("tmpfs"), dir}) == 0;
@@ -451,6 +453,8 @@ void TestReportWriters::failureKeepsEarlierFile_data()
     QTest::addColumn<QString>("reason");
     const QList<QStringList> failures = {{"read-only folder", "Read-only file system"},
                                          {"full disk", "No space left on device"},
+                                         // Every file, the libraries' temporary ones too.
+                                         {"file-size limit", "File too large"},
                                          {"target is a folder", "Is a directory"},
                                          {"missing folder", "No such file or directory"}};
     for (const char *ext : {"xlsx", "xml", "txt", "html", "csv"})
@@ -469,22 +473,40 @@ void TestReportWriters::failureKeepsEarlierFile()
     QString path = folder + QStringLiteral("/relatorio.") + extension;
     const QByteArray earlier("relatório anterior, intacto");
 
-    TScratchMount mount(folder, QStringLiteral("64k"));
-    const bool needsMount = failure == u"read-only folder" || failure == u"full disk";
-    if (needsMount && !mount.Mounted())
+    TScratchMount mount(folder, QStringLiteral("64k"), failure == u"read-only folder" || failure == u"full disk");
+    // Without root a folder's permissions stop writes; root passes them, so it mounts a small
+    // file system instead.
+    if (failure == u"full disk" && !mount.Mounted())
         QSKIP("this test mounts a small tmpfs and needs root to do it");
+    if (failure == u"read-only folder" && geteuid() == 0 && !mount.Mounted())
+        QSKIP("root cannot be kept from writing a folder except by mounting one, which was refused");
+    rlimit sizeLimit{};
+    getrlimit(RLIMIT_FSIZE, &sizeLimit);
+    const rlimit noLimit = sizeLimit;
+    const auto unlimit = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &noLimit); });
     if (failure == u"target is a folder")
         QVERIFY(QDir().mkpath(path));
     else if (failure == u"missing folder")
         path = folder + QStringLiteral("/falta/relatorio.") + extension;
     else
         WriteAll(path, earlier);
-    if (failure == u"read-only folder")
+    if (failure == u"read-only folder" && mount.Mounted()) {
         QVERIFY(mount.MakeReadOnly());
+    } else if (failure == u"read-only folder") {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        reason = QStringLiteral("Permission denied");
+    }
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
     const QStringList before = Entries(folder);
 
+    if (failure == u"file-size limit") {
+        std::signal(SIGXFSZ, SIG_IGN);
+        sizeLimit.rlim_cur = 64 * 1024;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &sizeLimit) == 0);
+    }
     // Big enough to overflow the small disk, even compressed.
-    const TGeneratedTable table(failure == u"full disk" ? 20000 : 3);
+    const bool big = failure == u"full disk" || failure == u"file-size limit";
+    const TGeneratedTable table(big ? 20000 : 3);
     try {
         ReportWriterFor(path).Write(table, kInfo, path);
         QFAIL("no error raised");
@@ -492,7 +514,7 @@ void TestReportWriters::failureKeepsEarlierFile()
         QCOMPARE(e.Message(), QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     }
     QCOMPARE(Entries(folder), before);
-    if (failure == u"read-only folder" || failure == u"full disk")
+    if (failure != u"target is a folder" && failure != u"missing folder")
         QCOMPARE(ReadAll(path), earlier);
 }
 
