@@ -1,12 +1,22 @@
 #include "report/ReportWriter.h"
 
+#include "report/writers/CsvReportWriter.h"
+#include "report/writers/HtmlReportWriter.h"
+#include "report/writers/TextReportWriter.h"
+#include "report/writers/XlsxReportWriter.h"
+#include "report/writers/XmlReportWriter.h"
 #include "util/Exceptions.h"
 
 #include <QFileInfo>
 
 const std::vector<const TReportWriter *> &ReportWriters()
 {
-    static const std::vector<const TReportWriter *> writers = {};
+    static const TXlsxReportWriter xlsx;
+    static const TXmlReportWriter xml;
+    static const TTextReportWriter txt;
+    static const THtmlReportWriter html;
+    static const TCsvReportWriter csv;
+    static const std::vector<const TReportWriter *> writers = {&xlsx, &xml, &txt, &html, &csv};
     return writers;
 }
 

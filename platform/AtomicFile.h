@@ -1,0 +1,40 @@
+#pragma once
+// A file replaced as a whole: everything is written to a temporary file beside the target and
+// renamed over it only once complete and on disk, so a failure or a full disk leaves an earlier
+// file as it was and no partial file behind.
+#include <QByteArrayView>
+#include <QFile>
+#include <QString>
+
+class TAtomicFile {
+public:
+    // Creates the temporary file in the target's folder; raises "Cannot create file" when the
+    // folder cannot take it or the target is a folder.
+    explicit TAtomicFile(const QString &target);
+    // Without Commit the temporary file is removed.
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile &) = delete;
+    TAtomicFile &operator=(const TAtomicFile &) = delete;
+
+    const QString &Target() const { return m_target; }
+    // For libraries that open the file by name; they write over the (empty) temporary file.
+    const QString &TempPath() const { return m_tempPath; }
+    // Unbuffered, so writes reach the file in order with any written by path.
+    QIODevice &Device() { return m_device; }
+    // Writes all of `data`, raising on failure.
+    void Write(QByteArrayView data);
+
+    // Puts the content on disk and renames the temporary file over the target.
+    void Commit();
+
+    // Raises "Cannot create file \"<target>\". <reason>".
+    [[noreturn]] void Raise(const QString &reason) const;
+    [[noreturn]] void RaiseErrno(int err) const;
+
+private:
+    QString m_target;
+    QString m_tempPath;
+    int m_fd = -1;
+    QFile m_device;
+    bool m_committed = false;
+};

@@ -1,0 +1,47 @@
+#include "report/writers/CsvReportWriter.h"
+
+#include "platform/AtomicFile.h"
+#include "report/writers/ReportOutput.h"
+
+namespace {
+
+void AppendField(TReportOutput &out, const QString &text)
+{
+    const bool quoted = text.contains(u';') || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
+    if (!quoted) {
+        out.Append(text);
+        return;
+    }
+    QString doubled = text;
+    doubled.replace(u'"', QLatin1StringView("\"\""));
+    out.Append('"');
+    out.Append(doubled);
+    out.Append('"');
+}
+
+} // namespace
+
+void TCsvReportWriter::Write(const TReportTable &table, const TReportInfo &, const QString &path) const
+{
+    TAtomicFile file(path);
+    TReportOutput out([&file](QByteArrayView bytes) { file.Write(bytes); });
+    const int columns = table.ColumnCount();
+    out.AppendUtf8("\xEF\xBB\xBF");
+    for (int c = 0; c < columns; ++c) {
+        if (c > 0)
+            out.Append(';');
+        AppendField(out, table.Caption(c));
+    }
+    out.AppendUtf8("\r\n");
+    const qint64 rows = table.RowCount();
+    for (qint64 r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                out.Append(';');
+            AppendField(out, table.DisplayText(r, c));
+        }
+        out.AppendUtf8("\r\n");
+    }
+    out.Flush();
+    file.Commit();
+}

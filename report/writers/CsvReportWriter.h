@@ -1,0 +1,11 @@
+#pragma once
+// Semicolon-separated values as Brazilian Excel reads them: RFC 4180 quoting, values as
+// displayed, UTF-8 with a byte-order mark (so Excel shows the accents), every line ending CR LF.
+#include "report/ReportWriter.h"
+
+class TCsvReportWriter final : public TReportWriter {
+public:
+    QString Extension() const override { return QStringLiteral("csv"); }
+    QString FilterText() const override { return QStringLiteral("CSV (*.csv)"); }
+    void Write(const TReportTable &table, const TReportInfo &info, const QString &path) const override;
+};

@@ -1,0 +1,82 @@
+#include "platform/AtomicFile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList Entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestAtomicFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void committedContentReplacesTarget();
+    void uncommittedLeavesTargetAndNoTemp();
+};
+
+void TestAtomicFile::committedContentReplacesTarget()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("relatório.txt"));
+    {
+        // The device and the direct writes share one file position, in order.
+        TAtomicFile f(target);
+        QCOMPARE(QFileInfo(f.TempPath()).absolutePath(), QFileInfo(target).absolutePath());
+        QCOMPARE(f.Device().write("abc"), 3);
+        f.Write("def");
+        QCOMPARE(Entries(dir.path()).size(), 1); // only the temporary file, until committed
+        f.Commit();
+    }
+    QCOMPARE(ReadAll(target), QByteArray("abcdef"));
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("relatório.txt")});
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+
+    {
+        // A library writing by name truncates the temporary file and writes its own content.
+        TAtomicFile f(target);
+        FILE *fp = std::fopen(QFile::encodeName(f.TempPath()).constData(), "wb");
+        QVERIFY(fp);
+        std::fputs("por nome", fp);
+        std::fclose(fp);
+        f.Commit();
+    }
+    QCOMPARE(ReadAll(target), QByteArray("por nome"));
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("relatório.txt")});
+}
+
+void TestAtomicFile::uncommittedLeavesTargetAndNoTemp()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("relatorio.txt"));
+    QFile earlier(target);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("anterior");
+    earlier.close();
+    {
+        TAtomicFile f(target);
+        f.Write("novo conteúdo");
+    }
+    QCOMPARE(ReadAll(target), QByteArray("anterior"));
+    QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("relatorio.txt")});
+}
+
+QTEST_GUILESS_MAIN(TestAtomicFile)
+#include "test_atomicfile.moc"
