@@ -82,7 +82,7 @@ void TCompoundFileWriter::Flush()
 {
     if (!m_buffer.isEmpty())
         WriteFile(m_buffer.constData(), m_buffer.size());
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps its capacity
 }
 
 void TCompoundFileWriter::Append(const char *data, qsizetype size)

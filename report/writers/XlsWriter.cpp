@@ -313,7 +313,7 @@ public:
     void Write(TCompoundFileWriter &file, qint64 first, qint64 count, bool firstSheet)
     {
         TOut &o = m_out;
-        o.b.clear();
+        o.b.resize(0);
         Bof(o, 0x0010);
         for (int c = 0; c < m_columns; ++c) {
             const qsizetype r = o.Begin(kColInfo);
@@ -348,7 +348,7 @@ public:
                 }
             }
             file.Append(o.b);
-            o.b.clear();
+            o.b.resize(0);
         }
 
         r = o.Begin(kWindow2);
