@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -145,6 +146,8 @@ QJsonArray Expected(const TTestTable &t, qint64 r, int c)
     case TReportColumnKind::Date:
         if (!cell.Date.isValid())
             return {"empty", "", none, false};
+        if (cell.Date < QDate(1900, 3, 1)) // serial numbers there count a 29 February that never was
+            return {"text", t.DisplayText(r, c), none, false};
         return {"date", cell.Date.toString(Qt::ISODate), "dd/mm/yyyy", false};
     }
     return {};
@@ -212,6 +215,7 @@ TTestTable SmallTable()
         {Null(), Null(), Day({2099, 12, 31}), Text(QString::fromUtf8("€ Ω 中文 😀"))},
         {Text(twoRecords), Money(5), Day({2025, 1, 1}), Text(QString(300, u'x'))},
         {Text(LongText(40000)), Money(-5), Day({2025, 1, 2}), Text(twoRecords + "fim")},
+        {Text("antes de 1900"), Money(1), Day({1900, 2, 28}), Text("=1+1")},
     });
 }
 
@@ -244,6 +248,39 @@ public:
 private:
     rlimit m_old{};
 };
+
+// Comma-separated fields with double-quoted ones that may hold quotes and line breaks.
+QList<QStringList> ParseCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (quoted) {
+            if (ch == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"')
+                field += text.at(++i);
+            else if (ch == u'"')
+                quoted = false;
+            else
+                field += ch;
+        } else if (ch == u'"') {
+            quoted = true;
+        } else if (ch == u',') {
+            row << field;
+            field.clear();
+        } else if (ch == u'\n') {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+        } else {
+            field += ch;
+        }
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -294,7 +331,12 @@ private slots:
             case 0: return Text(QStringLiteral("Linha %1").arg(r + 1));
             case 1: return Money(r * 10001 - 350000000);
             case 2: return Day(QDate(2025, 1, 1).addDays(r % 400));
-            default: return Text(QStringLiteral("São Paulo (Tietê) → Florianópolis %1").arg(r % 97));
+            default:
+                // Now and then a text longer than a cell record takes: the shared table grows
+                // over many records, and the second sheet refers to it too.
+                if (r % 1000 == 7)
+                    return Text(QStringLiteral("Obs %1 ").arg(r) + QString(250 + r % 13, u'ã'));
+                return Text(QStringLiteral("São Paulo (Tietê) → Florianópolis %1").arg(r % 97));
             }
         });
         XlsReportWriter().Write(table, {}, path);
@@ -304,6 +346,56 @@ private slots:
         QCOMPARE(sheets.size(), 2);
         CompareSheet(sheets[0].toObject(), table, 0, 65535, "Planilha1");
         CompareSheet(sheets[1].toObject(), table, 65535, 70000 - 65535, "Planilha2");
+    }
+
+    void moreColumnsThanASheetHolds()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("largo.xls");
+        const TTestTable table(std::vector<TColumn>(257, {"C", TReportColumnKind::Text, 5}), 1,
+                               [](qint64, int) { return Text("x"); });
+        try {
+            XlsReportWriter().Write(table, {}, path);
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), QString("O formato .xls comporta no máximo 256 colunas; o relatório tem 257."));
+        }
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A second, independent reader where it is installed (gnumeric is too heavy to require).
+    void gnumericReadsTheSameCells()
+    {
+        if (QStandardPaths::findExecutable("ssconvert").isEmpty())
+            QSKIP("ssconvert (gnumeric) is not installed");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("relatorio.xls");
+        const TTestTable table = SmallTable();
+        XlsReportWriter().Write(table, {}, path);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C.UTF-8"); // a point for the decimals
+        p.setProcessEnvironment(env);
+        p.start("ssconvert", {"--export-type=Gnumeric_stf:stf_csv", path, dir.filePath("lido.csv")});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardError(), QByteArray());
+        const QList<QStringList> rows = ParseCsv(QString::fromUtf8(ReadAll(dir.filePath("lido.csv"))));
+        QCOMPARE(rows.size(), table.RowCount() + 1);
+        for (int c = 0; c < table.ColumnCount(); ++c)
+            QCOMPARE(rows[0].value(c), table.Caption(c));
+        for (qint64 r = 0; r < table.RowCount(); ++r) {
+            for (int c = 0; c < table.ColumnCount(); ++c) {
+                const QJsonArray want = Expected(table, r, c);
+                const QString got = rows[r + 1].value(c);
+                if (want[0] == "number")
+                    QCOMPARE(got.toDouble(), want[1].toDouble());
+                else if (want[0] == "date") // a typed date, shown in the reader's own default form
+                    QCOMPARE(got, want[1].toString().replace('-', '/'));
+                else
+                    QCOMPARE(got, want[1].toString());
+            }
+        }
     }
 
     void failureLeavesEarlierFile_data()
