@@ -412,7 +412,7 @@ private:
                 if (!d.isValid())
                     break;
                 if (d < kFirstTrueSerial)
-                    Text(line, c, kXfText, m_table.DisplayText(row, c));
+                    Text(line, c, kXfText, d.toString(QStringLiteral("dd/MM/yyyy")));
                 else
                     Number(line, c, kXfDate, double(kEpoch.daysTo(d)));
                 break;
