@@ -3,6 +3,7 @@
 #include "report/writers/CsvReportWriter.h"
 #include "report/writers/HtmlReportWriter.h"
 #include "report/writers/TextReportWriter.h"
+#include "report/writers/XlsReportWriter.h"
 #include "report/writers/XlsxReportWriter.h"
 #include "report/writers/XmlReportWriter.h"
 #include "util/Exceptions.h"
@@ -16,7 +17,7 @@ const std::vector<const TReportWriter *> &ReportWriters()
     static const TTextReportWriter txt;
     static const THtmlReportWriter html;
     static const TCsvReportWriter csv;
-    static const std::vector<const TReportWriter *> writers = {&xlsx, &xml, &txt, &html, &csv};
+    static const std::vector<const TReportWriter *> writers = {&xlsx, &XlsReportWriter(), &xml, &txt, &html, &csv};
     return writers;
 }
 

@@ -123,8 +123,8 @@ void TestReportWriters::writersInDialogOrder()
         extensions << w->Extension();
         filters << w->FilterText();
     }
-    QCOMPARE(extensions, QStringList({"xlsx", "xml", "txt", "html", "csv"}));
-    QCOMPARE(filters, QStringList({"Excel XLSX (*.xlsx)", "XML (*.xml)", "Arquivo Texto (*.txt)",
+    QCOMPARE(extensions, QStringList({"xlsx", "xls", "xml", "txt", "html", "csv"}));
+    QCOMPARE(filters, QStringList({"Excel XLSX (*.xlsx)", "Excel (*.xls)", "XML (*.xml)", "Arquivo Texto (*.txt)",
                                    QStringLiteral("Página Web (*.html)"), "CSV (*.csv)"}));
 }
 
@@ -136,6 +136,7 @@ void TestReportWriters::writerByExtension_data()
     QTest::newRow("lower") << "/tmp/relatorio.xlsx" << "xlsx" << "";
     QTest::newRow("capitals") << "/tmp/RELATORIO.XLSX" << "xlsx" << "";
     QTest::newRow("mixed") << "C.txt" << "txt" << "";
+    QTest::newRow("xls under an xlsx-looking folder") << "/tmp/a.xlsx/b.XLS" << "xls" << "";
     QTest::newRow("last dot") << "/tmp/a.xlsx.html" << "html" << "";
     QTest::newRow("dot in folder") << "/tmp/pasta.csv/relatorio.Xml" << "xml" << "";
     QTest::newRow("pdf") << "/tmp/relatorio.pdf" << "" << ".pdf";
@@ -157,7 +158,7 @@ void TestReportWriters::writerByExtension()
         QFAIL("no error for an unsupported extension");
     } catch (const Exception &e) {
         QVERIFY2(e.Message().contains(named), qPrintable(e.Message()));
-        QVERIFY2(e.Message().contains(QStringLiteral(".xlsx, .xml, .txt, .html, .csv")), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QStringLiteral(".xlsx, .xls, .xml, .txt, .html, .csv")), qPrintable(e.Message()));
     }
 }
 
