@@ -52,8 +52,6 @@ QByteArray DirectoryEntry(const QString &name, quint8 type, quint32 child, quint
 TCompoundFileWriter::TCompoundFileWriter(const QString &path, const QString &streamName)
     : m_path(path), m_streamName(streamName), m_file(path)
 {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        Fail();
     m_buffer.reserve(kFlushAt + kSector);
     // Room for the header, written last.
     WriteFile(QByteArray(kSector, '\0').constData(), kSector);
@@ -61,16 +59,14 @@ TCompoundFileWriter::TCompoundFileWriter(const QString &path, const QString &str
 
 void TCompoundFileWriter::Fail()
 {
-    const QString reason = m_file.errorString();
-    m_file.cancelWriting();
-    RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {m_path, reason});
+    m_file.Raise(m_file.Device().errorString());
 }
 
 void TCompoundFileWriter::WriteFile(const char *data, qsizetype size)
 {
     // A short write is retried: the retry reports the reason (a full disk, a size limit).
     while (size > 0) {
-        const qint64 n = m_file.write(data, size);
+        const qint64 n = m_file.Device().write(data, size);
         if (n <= 0)
             Fail();
         data += n;
@@ -101,10 +97,10 @@ void TCompoundFileWriter::Patch(qint64 offset, const QByteArray &bytes)
         return;
     }
     Flush();
-    if (!m_file.seek(kSector + offset))
+    if (!m_file.Device().seek(kSector + offset))
         Fail();
     WriteFile(bytes.constData(), bytes.size());
-    if (!m_file.seek(kSector + m_position))
+    if (!m_file.Device().seek(kSector + m_position))
         Fail();
 }
 
@@ -116,7 +112,7 @@ void TCompoundFileWriter::Commit(qint64 minSize)
         Append(QByteArray(minSize - m_position, '\0'));
     const qint64 streamSize = m_position;
     if (streamSize > 0x7FFFFE00) // the directory keeps a stream's size in 31 bits
-        RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {m_path, QStringLiteral("File too large")});
+        m_file.Raise(QStringLiteral("File too large"));
     if (const qint64 tail = streamSize % kSector)
         m_buffer.append(QByteArray(kSector - tail, '\0'));
 
@@ -182,9 +178,8 @@ void TCompoundFileWriter::Commit(qint64 minSize)
     Put32(h + 0x48, difatSectors);
     for (quint32 i = 0; i < kHeaderDifat; ++i)
         Put32(h + 0x4C + 4 * i, i < fatSectors ? firstFat + i : kFree);
-    if (!m_file.seek(0))
+    if (!m_file.Device().seek(0))
         Fail();
     WriteFile(header.constData(), header.size());
-    if (!m_file.commit())
-        Fail();
+    m_file.Commit();
 }

@@ -3,8 +3,9 @@
 // produced: the stream's bytes go straight to a temporary file beside the target, and the
 // allocation table, directory and header are added once its size is known. Commit renames the
 // file over the target; until then an earlier file stays as it was.
+#include "platform/AtomicFile.h"
+
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 class TCompoundFileWriter {
@@ -30,7 +31,7 @@ private:
 
     QString m_path;
     QString m_streamName;
-    QSaveFile m_file;
+    TAtomicFile m_file;
     QByteArray m_buffer;
     qint64 m_position = 0;
 };

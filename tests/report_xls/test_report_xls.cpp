@@ -1,7 +1,8 @@
 // The .xls writer's workbooks read back by xlrd, an independent reader: cell types, values,
 // number formats, the frozen bold header, sheets past 65,536 rows, and failures that leave an
 // earlier file as it was.
-#include "report/writers/XlsWriter.h"
+#include "common/FileSizeLimit.h"
+#include "report/writers/XlsReportWriter.h"
 #include "util/Exceptions.h"
 
 #include <QDir>
@@ -232,22 +233,6 @@ void WriteRaw(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// Files may not grow beyond `bytes` while it lives (writes then fail with "File too large").
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lim = m_old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old{};
-};
 
 // Comma-separated fields with double-quoted ones that may hold quotes and line breaks.
 QList<QStringList> ParseCsv(const QString &text)
