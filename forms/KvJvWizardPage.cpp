@@ -1,12 +1,12 @@
 #include "forms/KvJvWizardPage.h"
-#include "forms/KvJvWizard.h"
 #include "controls/KvFont.h"
+#include "forms/KvJvWizard.h"
 
 #include <QPainter>
 
 namespace {
 
-const char *const kKindNames[KvWizardButtonCount] = {"bkStart", "bkLast", "bkBack", "bkNext",
+const char *const kKindNames[KvWizardButtonCount] = {"bkStart",  "bkLast",   "bkBack", "bkNext",
                                                      "bkFinish", "bkCancel", "bkHelp"};
 
 } // namespace

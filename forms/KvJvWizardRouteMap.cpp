@@ -11,7 +11,6 @@ constexpr int kNodeTop = 10;
 
 } // namespace
 
-
 TKvJvWizardRouteMapNodes::TKvJvWizardRouteMapNodes(TKvJvWizard *wizard) : QWidget(wizard), m_wizard(wizard)
 {
     setObjectName(QStringLiteral("Mapa"));

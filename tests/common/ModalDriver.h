@@ -21,7 +21,10 @@
 #include <memory>
 #include <optional>
 
-inline QString WithoutMnemonic(QString text) { return text.remove(u'&'); }
+inline QString WithoutMnemonic(QString text)
+{
+    return text.remove(u'&');
+}
 
 // What a watch saw. The watch ends by itself once it handled a window or ran out of time.
 struct TModalWatch {
@@ -43,8 +46,8 @@ struct TModalWatch {
 // Every 10 ms hands the active modal window to `act` until `act` returns true (it took care of
 // the window) or `limitMs` passes (then `*timedOut`, when given, becomes true). A negative limit
 // watches until stopped.
-inline std::shared_ptr<TModalWatch> WatchModals(std::function<bool(QWidget *, TModalWatch &)> act,
-                                                int limitMs = 10000, bool *timedOut = nullptr)
+inline std::shared_ptr<TModalWatch> WatchModals(std::function<bool(QWidget *, TModalWatch &)> act, int limitMs = 10000,
+                                                bool *timedOut = nullptr)
 {
     auto watch = std::make_shared<TModalWatch>();
     auto *timer = new QTimer(qApp);
