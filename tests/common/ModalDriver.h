@@ -174,6 +174,12 @@ inline void GrabTo(QWidget *widget, const QString &name)
     widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
+// Deletes now the windows that deleteLater() left for the event loop.
+inline void FlushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Shows the window and waits until it is on screen (ShowActive: until it has the focus too).
 inline bool ShowAndWait(QWidget *w)
 {

@@ -22,7 +22,7 @@ inline void CloseExportWindows()
         if (auto *f = qobject_cast<TFBPeGerarXML *>(w))
             forms << f;
     qDeleteAll(forms);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FlushDeletes();
 }
 
 // Enter in the window: the default button, "&Gerar", is pressed as the user would press it,

@@ -18,11 +18,6 @@
 
 namespace {
 
-void FlushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Sets the fields without passing through them, so that no exit handler runs.
 struct TCampos {
     QDate inicial, final_;

@@ -117,11 +117,6 @@ public:
     using TFDlgTeste::TFDlgTeste;
 };
 
-void FlushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 bool ActivateAndWait(QWidget *w)
 {
     QApplication::setActiveWindow(w);
