@@ -3,6 +3,7 @@
 #include "app/KvSessionInfo.h"
 #include "config/uBancoDadosDlg.h"
 #include "controls/KvExtCtrls.h"
+#include "controls/KvFont.h"
 #include "export/BPeGerarXML.h"
 #include "forms/KvJvWizard.h"
 #include "platform/FileVersion.h"
@@ -59,7 +60,7 @@ TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)
     // Single fixed border, system menu and minimise button only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(KvTahomaFont(11));
+    setFont(KvFormFont(11));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);

@@ -4,6 +4,7 @@
 #include "controls/KvComboBox.h"
 #include "controls/KvComboEdit.h"
 #include "controls/KvEdit.h"
+#include "controls/KvFont.h"
 #include "controls/KvPassEdit.h"
 #include "controls/KvStdCtrls.h"
 #include "db/KvZConnection.h"
@@ -23,7 +24,7 @@ namespace {
 template <class C>
 void SetLabel(C *control, const QString &caption)
 {
-    control->SetLabelFont(KvTahomaFont(11));
+    control->SetLabelFont(KvFormFont(11));
     control->SetLabelPos(poTopLeft);
     control->SetLabelCaption(caption);
 }

@@ -1,5 +1,6 @@
 #include "forms/uBase.h"
 
+#include "controls/KvFont.h"
 #include "controls/KvMemoDlg.h"
 #include "forms/KvFormText.h"
 #include "forms/KvHourglass.h"
@@ -79,7 +80,7 @@ TFBase::TFBase(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FBase"));
     setWindowTitle(QStringLiteral("FBase"));
-    setFont(KvTahomaFont(11));
+    setFont(KvFormFont(11));
     ApplyBorderStyle();
     resize(686, 451);
     FormList().append(this);

@@ -1,5 +1,6 @@
 #include "forms/uBaseAss.h"
 
+#include "controls/KvFont.h"
 #include "forms/KvHourglass.h"
 
 #include <QAbstractSpinBox>
@@ -46,9 +47,9 @@ TFBaseAss::TFBaseAss(QWidget *owner) : TFBase(owner)
     pagMestre->setObjectName(QStringLiteral("pagMestre"));
     pagMestre->SetHeaderHeight(60);
     pagMestre->SetTitle(QStringLiteral("Title"));
-    pagMestre->SetTitleFont(KvTahomaFont(16, true));
+    pagMestre->SetTitleFont(KvFormFont(16, true));
     pagMestre->SetSubtitle(QStringLiteral("Subtitle"));
-    pagMestre->SetSubtitleFont(KvTahomaFont(11));
+    pagMestre->SetSubtitleFont(KvFormFont(11));
     pagMestre->SetVisibleButtons({bkCancel});
     pagMestre->SetEnabledButtons({bkCancel});
     Assistente->SetActivePage(pagMestre);

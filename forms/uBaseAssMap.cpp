@@ -1,5 +1,7 @@
 #include "forms/uBaseAssMap.h"
 
+#include "controls/KvFont.h"
+
 TFBaseAssMap::TFBaseAssMap(QWidget *owner) : TFBaseAss(owner)
 {
     setObjectName(QStringLiteral("FBaseAssMap"));
@@ -12,7 +14,7 @@ TFBaseAssMap::TFBaseAssMap(QWidget *owner) : TFBaseAss(owner)
     pal.setColor(QPalette::WindowText, Qt::black);
     Mapa->setPalette(pal);
     Mapa->setAutoFillBackground(true);
-    Mapa->setFont(KvTahomaFont(11));
+    Mapa->setFont(KvFormFont(11));
     Mapa->SetIndent(4);
     Assistente->SetShowRouteMap(true);
 

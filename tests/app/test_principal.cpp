@@ -1,5 +1,6 @@
 // The main window as the user meets it: a white strip across the top of the work area, the
 // logo, the menu, the caption with version and computer name, and "Sair".
+#include "common/ModalDriver.h"
 #include "app/KvSessionInfo.h"
 #include "app/Principal.h"
 #include "controls/KvExtCtrls.h"
@@ -33,13 +34,6 @@ QStringList Names(const QList<QAction *> &actions)
     for (const QAction *a : actions)
         out << (a->menu() ? a->menu()->objectName() : a->objectName());
     return out;
-}
-
-bool ShowAndWait(QWidget *w)
-{
-    w->show();
-    QApplication::setActiveWindow(w);
-    return QTest::qWaitForWindowExposed(w);
 }
 
 // Runs the application's message loop until something ends it; -1 when nothing does in time.

@@ -5,6 +5,7 @@
 #include "util/Exceptions.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 
 #include <functional>
@@ -65,16 +66,18 @@ inline QString PasswordHex(const QString &password)
     return QString::fromLatin1(password.toLatin1().toHex().toUpper());
 }
 
-// Tarpon.ini as the installer writes it: defaults only, the password hexadecimal, CR LF line ends.
-inline QByteArray IniText(const QString &host, const QString &database, int port, const QString &user,
-                          const QString &password, const QString &layout = QStringLiteral("Talvik"))
+// Writes Tarpon.ini as the installer does (defaults only, the password hexadecimal, CR LF line
+// ends), with the same script the demo uses, so the two cannot drift apart.
+inline void WriteIni(const QString &path, const QString &host, const QString &database, int port,
+                     const QString &user, const QString &password,
+                     const QString &layout = QStringLiteral("Talvik"))
 {
-    return QStringLiteral("[ConfigPadrao]\r\nSQLServidorPadrao=%1\r\nSQLBancoPadrao=%2\r\n"
-                          "SQLPortaPadrao=%3\r\nSQLUsuarioPadrao=%4\r\nSQLSenhaPadrao=%5\r\n"
-                          "SQLLayoutPadrao=%6\r\n")
-        .arg(host, database, QString::number(port), user,
-             PasswordHex(password), layout)
-        .toLatin1();
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(QStringLiteral(TARPON_TEST_SOURCE_DIR "/scripts/write-ini"),
+                 {path, host, QString::number(port), database, user, password, layout});
+    if (!writer.waitForFinished(30000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0)
+        qFatal("scripts/write-ini could not write %s", qPrintable(path));
 }
 
 // The message of the error `f` raises; "<no error>" when it raises none.

@@ -1,7 +1,7 @@
 // The other labelled controls (button edit, password edit, combo box, date picker) and the plain
 // library controls, driven with real key and mouse input.
 #include "KvTestForm.h"
-#include "dialogs/ModalAnswer.h"
+#include "common/ModalDriver.h"
 
 #include "controls/KvComboBox.h"
 #include "controls/KvComboEdit.h"

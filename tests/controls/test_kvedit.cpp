@@ -1,7 +1,7 @@
 // The typed edit: keystroke filter, validation, canonical text, display text and painting,
 // typed reads and writes, and the label machinery every labelled control shares.
 #include "KvTestForm.h"
-#include "dialogs/ModalAnswer.h"
+#include "common/ModalDriver.h"
 
 #include "controls/KvEdit.h"
 #include "controls/KvLabel.h"

@@ -26,9 +26,7 @@ TIniValues Values(bool admin = false)
 
 void WriteIni(const QString &path, const TIniValues &v)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(IniText(v.host, v.database, v.port, v.user, v.password));
+    testdb::WriteIni(path, v.host, v.database, v.port, v.user, v.password);
 }
 
 // Records the wait notices the data module shows, and whether they were taken down.

@@ -33,10 +33,7 @@ inline std::unique_ptr<TKvZConnection> ConnectAdmin()
 inline void WriteIni(const QString &path, const QString &layout, const QString &password = QString())
 {
     const TDbEnv e = Env();
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(testdb::IniText(e.host, e.name, e.port, e.user, password.isNull() ? e.password : password, layout));
+    testdb::WriteIni(path, e.host, e.name, e.port, e.user, password.isNull() ? e.password : password, layout);
 }
 
 using TText = std::optional<QString>;

@@ -1,6 +1,6 @@
 // The base forms and the wizard, driven as the user drives them: buttons, Enter and Escape,
 // the closing confirmation, the form viewer, single-instance opening and the page bindings.
-#include "forms/ModalHelper.h"
+#include "common/ModalDriver.h"
 
 #include "controls/KvEdit.h"
 #include "controls/KvPassEdit.h"
@@ -116,18 +116,6 @@ class TFDlgTesteFilho : public TFDlgTeste {
 public:
     using TFDlgTeste::TFDlgTeste;
 };
-
-void FlushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-bool ShowAndWait(QWidget *w)
-{
-    w->show();
-    QApplication::setActiveWindow(w);
-    return QTest::qWaitForWindowExposed(w);
-}
 
 bool ActivateAndWait(QWidget *w)
 {
@@ -408,7 +396,7 @@ void TestForms::escapeInModalFormsAndNonModalMapForm()
 {
     // A modal map form: Escape presses its cancel button without asking.
     QPointer<TFBaseAssMap> map = new TFBaseAssMap;
-    auto seen = OnNextModal([&](QWidget *modal, TModalSeen &) {
+    auto seen = WatchModals([&](QWidget *modal, TModalWatch &) {
         if (modal != map)
             return false;
         QTest::keyClick(modal, Qt::Key_Escape);
@@ -424,7 +412,7 @@ void TestForms::escapeInModalFormsAndNonModalMapForm()
     // A modal dialog asks as well; No keeps it modal, then Yes closes it with Cancel.
     QPointer<TFDlgTeste> dlg = new TFDlgTeste;
     int asked = 0;
-    auto driver = OnNextModal([&](QWidget *modal, TModalSeen &) {
+    auto driver = WatchModals([&](QWidget *modal, TModalWatch &) {
         if (modal != dlg)
             return false;
         auto no = AnswerNextBox(QStringLiteral("Não"));
@@ -455,7 +443,7 @@ void TestForms::escapeInModalFormsAndNonModalMapForm()
 void TestForms::finishClosesModalDialogWithOk()
 {
     QPointer<TFDlgTeste> dlg = new TFDlgTeste;
-    OnNextModal([&](QWidget *modal, TModalSeen &) {
+    WatchModals([&](QWidget *modal, TModalWatch &) {
         if (modal != dlg)
             return false;
         QTest::keyClick(modal, Qt::Key_Return);
@@ -474,7 +462,7 @@ void TestForms::closeQueryKeepsModalDialogOpen()
     QPointer<TFDlgTeste> dlg = new TFDlgTeste;
     dlg->refuseClose = true;
     int attempts = 0;
-    OnNextModal([&](QWidget *modal, TModalSeen &) {
+    WatchModals([&](QWidget *modal, TModalWatch &) {
         if (modal != dlg)
             return false;
         dlg->Assistente->ClickButton(bkFinish);
@@ -537,7 +525,7 @@ void TestForms::formViewerShowsDescription()
     QSize size;
     bool readOnly = false;
     QPlainTextEdit::LineWrapMode wrap = QPlainTextEdit::WidgetWidth;
-    auto seen = OnNextModal([&](QWidget *modal, TModalSeen &s) {
+    auto seen = WatchModals([&](QWidget *modal, TModalWatch &s) {
         if (modal == &form)
             return false;
         s.title = modal->windowTitle();
@@ -570,7 +558,7 @@ void TestForms::formViewerShowsDescription()
     QVERIFY(text.trimmed().endsWith(QStringLiteral("end")));
 
     // Without Alt the key is not the viewer's.
-    auto none = OnNextModal([&](QWidget *modal, TModalSeen &) {
+    auto none = WatchModals([&](QWidget *modal, TModalWatch &) {
         if (modal == &form)
             return false;
         modal->close();

@@ -13,7 +13,7 @@
 #include "controls/KvPassEdit.h"
 #include "controls/KvStdCtrls.h"
 #include "db/KvZConnection.h"
-#include "dialogs/ModalAnswer.h"
+#include "common/ModalDriver.h"
 #include "platform/IniFile.h"
 #include "util/ErrorDisplay.h"
 #include "util/Messages.h"

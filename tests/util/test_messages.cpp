@@ -1,5 +1,5 @@
 // The default error display, the message boxes and RaiseControlError, on real widgets.
-#include "ModalAnswer.h"
+#include "common/ModalDriver.h"
 
 #include "platform/WorkArea.h"
 #include "util/ErrorDisplay.h"

@@ -1,7 +1,7 @@
 // The export started from the window against the sandbox database: the folder question, the
 // runs under the wait and progress windows, "Operação concluída", a confirmed cancel that ends
 // everything silently and a run error that replaces the final message.
-#include "export_window/ExportWindowDriver.h"
+#include "export/ExportWindowDriver.h"
 
 #include "app/DataModule.h"
 #include "config/ConfigLocal.h"

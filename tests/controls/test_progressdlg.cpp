@@ -1,6 +1,6 @@
 // The progress window: its layout rules, the percentage and elapsed-time texts, the other
 // windows disabled while it is up, and the cancel the caller polls.
-#include "ModalAnswer.h"
+#include "common/ModalDriver.h"
 
 #include "controls/DialogFeedback.h"
 #include "controls/KvProgressDlg.h"

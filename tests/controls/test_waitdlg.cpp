@@ -1,6 +1,6 @@
 // The wait window: layout by its message, the other windows disabled while it is up, and the
 // cancel that the caller polls.
-#include "ModalAnswer.h"
+#include "common/ModalDriver.h"
 
 #include "controls/DialogFeedback.h"
 #include "controls/KvWaitDlg.h"

@@ -1,12 +1,12 @@
 // The export window as the user meets it: its layout and tab order, the parameter checks with
 // their messages and focus, the CNPJ field's exit, the folder question and opening it from the
 // menu. Nothing here reaches the database.
-#include "export_window/ExportWindowDriver.h"
+#include "export/ExportWindowDriver.h"
 
 #include "app/Principal.h"
 #include "controls/KvExtCtrls.h"
 #include "controls/KvStdCtrls.h"
-#include "dialogs/ModalAnswer.h"
+#include "common/ModalDriver.h"
 #include "export/ExportChecks.h"
 #include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
@@ -17,11 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-void FlushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // Sets the fields without passing through them, so that no exit handler runs.
 struct TCampos {

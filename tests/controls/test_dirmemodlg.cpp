@@ -1,6 +1,6 @@
 // The directory dialog (folder checks, creation prompt, trailing separator) and the memo dialog,
 // answered from the test as a user would.
-#include "ModalAnswer.h"
+#include "common/ModalDriver.h"
 
 #include "controls/KvDirDlg.h"
 #include "controls/KvMemoDlg.h"
