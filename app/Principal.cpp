@@ -1,6 +1,6 @@
 #include "app/Principal.h"
 
-#include "app/KvSessionInfo.h"
+#include "data/KvSessionInfo.h"
 #include "config/uBancoDadosDlg.h"
 #include "controls/KvExtCtrls.h"
 #include "export/BPeGerarXML.h"

@@ -1,6 +1,6 @@
 #include "app/Startup.h"
 
-#include "app/DataModule.h"
+#include "data/DataModule.h"
 #include "config/uBancoDadosDlg.h"
 #include "util/ErrorDisplay.h"
 #include "util/Exceptions.h"

@@ -1,6 +1,6 @@
 // Tarpon: start-up in a fixed order — application, configuration, data module, main window.
-#include "app/DataModule.h"
-#include "app/KvSessionInfo.h"
+#include "data/DataModule.h"
+#include "data/KvSessionInfo.h"
 #include "app/Principal.h"
 #include "app/Startup.h"
 #include "config/ConfigLocal.h"

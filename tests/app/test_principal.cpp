@@ -1,6 +1,6 @@
 // The main window as the user meets it: a white strip across the top of the work area, the
 // logo, the menu, the caption with version and computer name, and "Sair".
-#include "app/KvSessionInfo.h"
+#include "data/KvSessionInfo.h"
 #include "app/Principal.h"
 #include "controls/KvExtCtrls.h"
 #include "export/BPeGerarXML.h"

@@ -1,6 +1,6 @@
 // The database settings dialog and the start-up connection loop, with real widgets (offscreen)
 // against the sandbox server.
-#include "app/DataModule.h"
+#include "data/DataModule.h"
 #include "app/Principal.h"
 #include "app/Startup.h"
 #include "common/TestDbEnv.h"
