@@ -1,8 +1,8 @@
 #include "app/Principal.h"
 
-#include "data/KvSessionInfo.h"
 #include "config/uBancoDadosDlg.h"
 #include "controls/KvExtCtrls.h"
+#include "data/KvSessionInfo.h"
 #include "export/BPeGerarXML.h"
 #include "forms/KvJvWizard.h"
 #include "platform/FileVersion.h"

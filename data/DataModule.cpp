@@ -1,8 +1,8 @@
 #include "data/DataModule.h"
 
-#include "data/KvSessionInfo.h"
 #include "config/ConfigLocal.h"
 #include "data/KvDocumentFile.h"
+#include "data/KvSessionInfo.h"
 #include "util/UserFeedback.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // The export runs against the sandbox database: the whole folder tree and every file's bytes
 // for each period type, layout and filter, and what stays on disk when a run stops.
-#include "data/DataModule.h"
 #include "config/ConfigLocal.h"
+#include "data/DataModule.h"
 #include "export/ExportWorld.h"
 #include "util/Exceptions.h"
 #include "util/UserFeedback.h"

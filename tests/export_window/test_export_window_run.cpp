@@ -3,8 +3,8 @@
 // everything silently and a run error that replaces the final message.
 #include "export_window/ExportWindowDriver.h"
 
-#include "data/DataModule.h"
 #include "config/ConfigLocal.h"
+#include "data/DataModule.h"
 #include "export/ExportFixture.h"
 #include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
