@@ -414,19 +414,18 @@ void TKvClientDataSet::AppendDataSet(TKvDataSet &source)
         for (source.First(); !source.Eof(); source.Next()) {
             const qint64 srcRow = source.CurrentRow();
             Append();
-            const qint64 row = CurrentRow();
             for (const TMap &m : map) {
                 if (m.direct) {
                     const TKvColumn &sc = source.Store().Column(m.source->Index());
-                    TKvColumn &tc = m_store.Column(m.target->Index());
+                    const int target = m.target->Index();
                     if (sc.IsNull(srcRow))
                         continue; // the new row is null already
-                    switch (tc.Storage()) {
-                    case TKvStorage::Int: tc.SetInt(row, sc.Int(srcRow)); break;
-                    case TKvStorage::Float: tc.SetFloat(row, sc.Float(srcRow)); break;
+                    switch (sc.Storage()) {
+                    case TKvStorage::Int: SetCellInt(target, sc.Int(srcRow)); break;
+                    case TKvStorage::Float: SetCellFloat(target, sc.Float(srcRow)); break;
                     case TKvStorage::Bytes: {
                         const QByteArrayView v = sc.Bytes(srcRow);
-                        m.target->StoreTextView(row, v.data(), v.size());
+                        SetCellText(target, v.data(), v.size());
                         break;
                     }
                     }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TKvDataSet;
@@ -76,9 +77,18 @@ public:
     const quint32 *OrderData() const { return m_ordered ? m_order.data() : nullptr; }
     const TKvColumnStore &Store() const { return m_store; }
 
-protected:
-    friend class TKvField;
+    // The cells of the current row, by field index. Reading gives the column and the row of a
+    // cell that holds a value, no column when it is null or there is no current row.
+    std::pair<const TKvColumn *, qint64> CellAt(int field) const;
+    TKvStorage CellStorage(int field) const { return m_store.Column(field).Storage(); }
+    // Writing needs a current row; the field has checked the state and its read-only flag.
+    void ClearCell(int field);
+    void SetCellInt(int field, qint64 value);
+    void SetCellFloat(int field, double value);
+    // UTF-8 text or bytes; a string field with a size keeps that many characters.
+    void SetCellText(int field, const char *data, qsizetype size);
 
+protected:
     void CheckActive() const;
     // Builds the fields and an empty store for them.
     void SetupFields(const std::vector<TKvFieldDef> &defs);
