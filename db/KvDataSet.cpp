@@ -68,18 +68,26 @@ std::pair<const TKvColumn *, qint64> TKvDataSet::CellAt(int field) const
     return {c.IsNull(row) ? nullptr : &c, row};
 }
 
-void TKvDataSet::ClearCell(int field) { m_store.Column(field).SetNull(CurrentRow()); }
+qint64 TKvDataSet::EditRow() const
+{
+    const qint64 row = CurrentRow();
+    if ((m_state != TKvDataSetState::dsEdit && m_state != TKvDataSetState::dsInsert) || row < 0)
+        RaiseError(QStringLiteral("Dataset not in edit or insert mode"));
+    return row;
+}
 
-void TKvDataSet::SetCellInt(int field, qint64 value) { m_store.Column(field).SetInt(CurrentRow(), value); }
+void TKvDataSet::ClearCell(int field) { m_store.Column(field).SetNull(EditRow()); }
 
-void TKvDataSet::SetCellFloat(int field, double value) { m_store.Column(field).SetFloat(CurrentRow(), value); }
+void TKvDataSet::SetCellInt(int field, qint64 value) { m_store.Column(field).SetInt(EditRow(), value); }
+
+void TKvDataSet::SetCellFloat(int field, double value) { m_store.Column(field).SetFloat(EditRow(), value); }
 
 void TKvDataSet::SetCellText(int field, const char *data, qsizetype size)
 {
     const TKvField &f = *m_fields[size_t(field)];
     if (f.DataType() == TKvFieldType::ftString && f.Size() > 0)
         size = Utf8Prefix(data, size, f.Size());
-    m_store.Column(field).SetBytes(CurrentRow(), data, size);
+    m_store.Column(field).SetBytes(EditRow(), data, size);
 }
 
 qint64 TKvDataSet::LogicalOf(qint64 row) const

@@ -81,7 +81,7 @@ public:
     // cell that holds a value, no column when it is null or there is no current row.
     std::pair<const TKvColumn *, qint64> CellAt(int field) const;
     TKvStorage CellStorage(int field) const { return m_store.Column(field).Storage(); }
-    // Writing needs a current row; the field has checked the state and its read-only flag.
+    // Writing needs the edit or insert state; a field checks that and its read-only flag first.
     void ClearCell(int field);
     void SetCellInt(int field, qint64 value);
     void SetCellFloat(int field, double value);
@@ -100,6 +100,8 @@ protected:
     // The current order (empty: storage order) and the cursor in it.
     void SetOrder(std::vector<quint32> order);
     qint64 LogicalOf(qint64 row) const;
+    // The current row while it may be written; raises otherwise.
+    qint64 EditRow() const;
 
     TKvColumnStore m_store;
     std::vector<std::unique_ptr<TKvField>> m_fields;
