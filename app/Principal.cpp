@@ -1,9 +1,9 @@
 #include "app/Principal.h"
 
-#include "app/KvSessionInfo.h"
 #include "config/uBancoDadosDlg.h"
 #include "controls/KvExtCtrls.h"
 #include "controls/KvFont.h"
+#include "data/KvSessionInfo.h"
 #include "export/BPeGerarXML.h"
 #include "forms/KvJvWizard.h"
 #include "platform/FileVersion.h"

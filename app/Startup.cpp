@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
-#include "app/DataModule.h"
 #include "config/uBancoDadosDlg.h"
+#include "data/DataModule.h"
 #include "util/ErrorDisplay.h"
 #include "util/Exceptions.h"
 

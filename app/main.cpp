@@ -1,10 +1,10 @@
 // Tarpon: start-up in a fixed order — application, configuration, data module, main window.
-#include "app/DataModule.h"
-#include "app/KvSessionInfo.h"
 #include "app/Principal.h"
 #include "app/Startup.h"
 #include "config/ConfigLocal.h"
 #include "controls/DialogFeedback.h"
+#include "data/DataModule.h"
+#include "data/KvSessionInfo.h"
 #include "util/ErrorDisplay.h"
 
 #include <QApplication>

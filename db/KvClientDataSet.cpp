@@ -1,22 +1,14 @@
 #include "db/KvClientDataSet.h"
 
+#include "db/KvTextOrder.h"
 #include "util/Exceptions.h"
-
-#include <QDataStream>
-#include <QIODevice>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <numeric>
-#include <string>
-#include <string_view>
 
 const QString TKvClientDataSet::DefaultOrder = QStringLiteral("DEFAULT_ORDER");
 
 namespace {
-
-const char kMagic[] = "KVCDS1";
 
 // Restores a field's read-only flag however the block is left.
 class TReadOnlyLift {
@@ -59,134 +51,6 @@ bool IsEmptyValue(const TKvField &f)
         return f.AsString().isEmpty();
     return false;
 }
-
-// Text order as people read it, the same on every machine whatever its locale: first by
-// the letters with accents and case set aside ("ana" < "Bruno" < "Célia" < "Cid"), then by
-// the accents, then (when the index minds case) lower case before upper case.
-bool IsAscii(QByteArrayView v)
-{
-    for (char ch : v)
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    return true;
-}
-
-void AppendFoldedSlow(std::string &out, QByteArrayView v, bool keepAccents)
-{
-    const QString text = QString::fromUtf8(v.data(), v.size());
-    QString folded;
-    if (keepAccents) {
-        folded = text.toCaseFolded();
-    } else {
-        const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-        folded.reserve(decomposed.size());
-        for (QChar ch : decomposed)
-            if (ch.category() != QChar::Mark_NonSpacing)
-                folded += ch;
-        folded = folded.toCaseFolded();
-    }
-    out += folded.toStdString();
-}
-
-// The folded form of the letters U+00C0..U+00FF (the accented letters of Portuguese), worked
-// out once the slow way so both ways always agree.
-const std::string *LatinFolds()
-{
-    static const std::vector<std::string> folds = [] {
-        std::vector<std::string> f(64);
-        for (int i = 0; i < 64; ++i) {
-            const QByteArray utf8 = QString(QChar(0xC0 + i)).toUtf8();
-            AppendFoldedSlow(f[size_t(i)], QByteArrayView(utf8), false);
-        }
-        return f;
-    }();
-    return folds.data();
-}
-
-void AppendFolded(std::string &out, QByteArrayView v, bool keepAccents)
-{
-    if (!keepAccents) {
-        // Most texts are ASCII or Latin letters: fold them byte by byte.
-        const std::string *latin = LatinFolds();
-        const size_t start = out.size();
-        const qsizetype n = v.size();
-        qsizetype i = 0;
-        for (; i < n; ++i) {
-            const unsigned char ch = static_cast<unsigned char>(v[i]);
-            if (ch < 0x80) {
-                out += (ch >= 'A' && ch <= 'Z') ? char(ch + ('a' - 'A')) : char(ch);
-            } else if (ch == 0xC3 && i + 1 < n && (static_cast<unsigned char>(v[i + 1]) & 0xC0) == 0x80) {
-                out += latin[static_cast<unsigned char>(v[i + 1]) - 0x80];
-                ++i;
-            } else {
-                break;
-            }
-        }
-        if (i == n)
-            return;
-        out.resize(start);
-    } else if (IsAscii(v)) {
-        for (char ch : v)
-            out += (ch >= 'A' && ch <= 'Z') ? char(ch + ('a' - 'A')) : ch;
-        return;
-    }
-    AppendFoldedSlow(out, v, keepAccents);
-}
-
-std::string Folded(QByteArrayView v, bool keepAccents)
-{
-    std::string s;
-    AppendFolded(s, v, keepAccents);
-    return s;
-}
-
-// The folded keys of one text column, in one buffer (a million rows must not mean a million
-// allocations).
-class TTextKeys {
-public:
-    void Build(const TKvColumn &col)
-    {
-        const qint64 n = col.Size();
-        m_offsets.resize(size_t(n) + 1);
-        for (qint64 r = 0; r < n; ++r) {
-            m_offsets[size_t(r)] = m_buffer.size();
-            if (!col.IsNull(r))
-                AppendFolded(m_buffer, col.Bytes(r), false);
-        }
-        m_offsets[size_t(n)] = m_buffer.size();
-    }
-
-    int Compare(const TKvColumn &col, quint32 a, quint32 b, bool caseSensitive) const
-    {
-        // UTF-8 bytes compare in code point order.
-        int c = Key(a).compare(Key(b));
-        if (c != 0)
-            return c;
-        const QByteArrayView va = col.Bytes(a), vb = col.Bytes(b);
-        if (va == vb)
-            return 0;
-        if (IsAscii(va) && IsAscii(vb)) {
-            if (!caseSensitive)
-                return 0;
-        } else {
-            c = Folded(va, true).compare(Folded(vb, true));
-            if (c != 0 || !caseSensitive)
-                return c;
-        }
-        // Equal but for case: the first difference is one of case, and lower case goes first.
-        c = std::string_view(va.data(), size_t(va.size())).compare(std::string_view(vb.data(), size_t(vb.size())));
-        return -c;
-    }
-
-private:
-    std::string_view Key(quint32 row) const
-    {
-        return std::string_view(m_buffer.data() + m_offsets[row], m_offsets[row + 1] - m_offsets[row]);
-    }
-
-    std::string m_buffer;
-    std::vector<size_t> m_offsets;
-};
 
 } // namespace
 
@@ -414,19 +278,18 @@ void TKvClientDataSet::AppendDataSet(TKvDataSet &source)
         for (source.First(); !source.Eof(); source.Next()) {
             const qint64 srcRow = source.CurrentRow();
             Append();
-            const qint64 row = CurrentRow();
             for (const TMap &m : map) {
                 if (m.direct) {
                     const TKvColumn &sc = source.Store().Column(m.source->Index());
-                    TKvColumn &tc = m_store.Column(m.target->Index());
+                    const int target = m.target->Index();
                     if (sc.IsNull(srcRow))
                         continue; // the new row is null already
-                    switch (tc.Storage()) {
-                    case TKvStorage::Int: tc.SetInt(row, sc.Int(srcRow)); break;
-                    case TKvStorage::Float: tc.SetFloat(row, sc.Float(srcRow)); break;
+                    switch (sc.Storage()) {
+                    case TKvStorage::Int: SetCellInt(target, sc.Int(srcRow)); break;
+                    case TKvStorage::Float: SetCellFloat(target, sc.Float(srcRow)); break;
                     case TKvStorage::Bytes: {
                         const QByteArrayView v = sc.Bytes(srcRow);
-                        m.target->StoreTextView(row, v.data(), v.size());
+                        SetCellText(target, v.data(), v.size());
                         break;
                     }
                     }
@@ -487,207 +350,20 @@ void TKvClientDataSet::LoadFromDataSet(TKvDataSet &source)
 QByteArray TKvClientDataSet::SaveToBytes(TKvDataPacketFormat format) const
 {
     CheckActive();
-    QByteArray out;
-    if (format == TKvDataPacketFormat::dfBinary) {
-        QDataStream s(&out, QIODevice::WriteOnly);
-        s.setVersion(QDataStream::Qt_6_0);
-        s.writeRawData(kMagic, int(sizeof kMagic - 1));
-        s << qint32(m_fields.size());
-        for (const auto &f : m_fields)
-            s << f->FieldName() << KvFieldTypeName(f->DataType()) << qint32(f->Size()) << f->Required();
-        s << qint64(m_store.RowCount());
-        for (qint64 r = 0; r < m_store.RowCount(); ++r) {
-            for (int c = 0; c < m_store.ColumnCount(); ++c) {
-                const TKvColumn &col = m_store.Column(c);
-                const bool isNull = col.IsNull(r);
-                s << quint8(isNull ? 1 : 0);
-                if (isNull)
-                    continue;
-                switch (col.Storage()) {
-                case TKvStorage::Int: s << qint64(col.Int(r)); break;
-                case TKvStorage::Float: s << col.Float(r); break;
-                case TKvStorage::Bytes: s << col.Bytes(r).toByteArray(); break;
-                }
-            }
-        }
-        return out;
-    }
-    QXmlStreamWriter w(&out);
-    w.setAutoFormatting(true);
-    w.writeStartDocument();
-    w.writeStartElement(QStringLiteral("KvDataSet"));
-    w.writeStartElement(QStringLiteral("Fields"));
-    for (const auto &f : m_fields) {
-        w.writeEmptyElement(QStringLiteral("Field"));
-        w.writeAttribute(QStringLiteral("Name"), f->FieldName());
-        w.writeAttribute(QStringLiteral("Type"), KvFieldTypeName(f->DataType()));
-        w.writeAttribute(QStringLiteral("Size"), QString::number(f->Size()));
-        w.writeAttribute(QStringLiteral("Required"), f->Required() ? QStringLiteral("1") : QStringLiteral("0"));
-    }
-    w.writeEndElement();
-    w.writeStartElement(QStringLiteral("Rows"));
-    for (qint64 r = 0; r < m_store.RowCount(); ++r) {
-        w.writeStartElement(QStringLiteral("Row"));
-        for (int c = 0; c < m_store.ColumnCount(); ++c) {
-            const TKvColumn &col = m_store.Column(c);
-            if (col.IsNull(r)) {
-                w.writeEmptyElement(QStringLiteral("V"));
-                w.writeAttribute(QStringLiteral("Null"), QStringLiteral("1"));
-                continue;
-            }
-            w.writeStartElement(QStringLiteral("V"));
-            switch (col.Storage()) {
-            case TKvStorage::Int: w.writeCharacters(QString::number(col.Int(r))); break;
-            case TKvStorage::Float: w.writeCharacters(QString::number(col.Float(r), 'g', 17)); break;
-            case TKvStorage::Bytes: {
-                const QByteArray v = col.Bytes(r).toByteArray();
-                // Bytes that XML cannot carry (binary data, control characters) go as base64.
-                bool plain = m_fields[size_t(c)]->DataType() != TKvFieldType::ftBlob;
-                for (char ch : v)
-                    plain = plain && (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t' || ch == '\n' || ch == '\r');
-                if (plain && QString::fromUtf8(v).toUtf8() != v)
-                    plain = false;
-                if (plain) {
-                    w.writeCharacters(QString::fromUtf8(v));
-                } else {
-                    w.writeAttribute(QStringLiteral("Enc"), QStringLiteral("base64"));
-                    w.writeCharacters(QString::fromLatin1(v.toBase64()));
-                }
-                break;
-            }
-            }
-            w.writeEndElement();
-        }
-        w.writeEndElement();
-    }
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndDocument();
-    return out;
+    std::vector<TKvFieldDef> defs;
+    defs.reserve(m_fields.size());
+    for (const auto &f : m_fields)
+        defs.push_back(f->Def());
+    return KvWriteDataPacket(defs, m_store, format);
 }
 
 void TKvClientDataSet::LoadFromBytes(const QByteArray &data)
 {
-    const QString invalid = QStringLiteral("Formato de dados inválido.");
-    std::vector<TKvFieldDef> defs;
-    TKvColumnStore store;
-
-    if (data.startsWith(kMagic)) {
-        QDataStream s(data);
-        s.setVersion(QDataStream::Qt_6_0);
-        s.skipRawData(int(sizeof kMagic - 1));
-        qint32 fieldCount = 0;
-        s >> fieldCount;
-        if (fieldCount < 0 || fieldCount > 100000)
-            RaiseError(invalid);
-        for (qint32 i = 0; i < fieldCount; ++i) {
-            TKvFieldDef d;
-            QString type;
-            qint32 size = 0;
-            s >> d.Name >> type >> size >> d.Required;
-            d.DataType = KvFieldTypeFromName(type);
-            d.Size = size;
-            defs.push_back(d);
-        }
-        std::vector<TKvStorage> storages;
-        for (const auto &d : defs)
-            storages.push_back(KvStorageOf(d.DataType));
-        store.Reset(storages);
-        qint64 rows = 0;
-        s >> rows;
-        for (qint64 r = 0; r < rows && s.status() == QDataStream::Ok; ++r) {
-            for (int c = 0; c < store.ColumnCount(); ++c) {
-                TKvColumn &col = store.Column(c);
-                quint8 isNull = 0;
-                s >> isNull;
-                if (isNull) {
-                    col.AppendNull();
-                    continue;
-                }
-                switch (col.Storage()) {
-                case TKvStorage::Int: {
-                    qint64 v = 0;
-                    s >> v;
-                    col.AppendInt(v);
-                    break;
-                }
-                case TKvStorage::Float: {
-                    double v = 0;
-                    s >> v;
-                    col.AppendFloat(v);
-                    break;
-                }
-                case TKvStorage::Bytes: {
-                    QByteArray v;
-                    s >> v;
-                    col.AppendBytes(v.constData(), v.size());
-                    break;
-                }
-                }
-            }
-            store.CommitRow();
-        }
-        if (s.status() != QDataStream::Ok)
-            RaiseError(invalid);
-    } else {
-        QXmlStreamReader x(data);
-        std::vector<TKvStorage> storages;
-        bool inRows = false;
-        int column = 0;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (!x.isStartElement()) {
-                if (x.isEndElement() && x.name() == u"Row") {
-                    for (; column < store.ColumnCount(); ++column)
-                        store.Column(column).AppendNull();
-                    store.CommitRow();
-                }
-                continue;
-            }
-            if (x.name() == u"Field") {
-                TKvFieldDef d;
-                d.Name = x.attributes().value(QStringLiteral("Name")).toString();
-                d.DataType = KvFieldTypeFromName(x.attributes().value(QStringLiteral("Type")).toString());
-                d.Size = x.attributes().value(QStringLiteral("Size")).toInt();
-                d.Required = x.attributes().value(QStringLiteral("Required")) == u"1";
-                defs.push_back(d);
-            } else if (x.name() == u"Rows") {
-                for (const auto &d : defs)
-                    storages.push_back(KvStorageOf(d.DataType));
-                store.Reset(storages);
-                inRows = true;
-            } else if (x.name() == u"Row") {
-                column = 0;
-            } else if (x.name() == u"V" && inRows) {
-                if (column >= store.ColumnCount())
-                    RaiseError(invalid);
-                TKvColumn &col = store.Column(column++);
-                const bool isNull = x.attributes().value(QStringLiteral("Null")) == u"1";
-                const bool b64 = x.attributes().value(QStringLiteral("Enc")) == u"base64";
-                const QString text = x.readElementText();
-                if (isNull) {
-                    col.AppendNull();
-                    continue;
-                }
-                switch (col.Storage()) {
-                case TKvStorage::Int: col.AppendInt(text.toLongLong()); break;
-                case TKvStorage::Float: col.AppendFloat(text.toDouble()); break;
-                case TKvStorage::Bytes: {
-                    const QByteArray v = b64 ? QByteArray::fromBase64(text.toLatin1()) : text.toUtf8();
-                    col.AppendBytes(v.constData(), v.size());
-                    break;
-                }
-                }
-            }
-        }
-        if (x.hasError() || defs.empty())
-            RaiseError(invalid);
-    }
-
+    TKvDataPacket packet = KvReadDataPacket(data);
     Close();
-    m_fieldDefs = defs;
-    SetupFields(defs);
-    m_store = std::move(store);
+    m_fieldDefs = packet.Fields;
+    SetupFields(packet.Fields);
+    m_store = std::move(packet.Rows);
     m_indexDefs.clear();
     m_indexName.clear();
     FinishOpen();
@@ -767,7 +443,7 @@ std::vector<quint32> TKvClientDataSet::SortedOrder(const TKvIndexDef &def) const
     // Each key field with what comparing it needs; texts get their folded keys once per row.
     struct TKey {
         const TKvColumn *col;
-        TTextKeys text;
+        TKvTextKeys text;
     };
     std::vector<TKey> keys;
     for (const QString &name : def.Fields.split(u';', Qt::SkipEmptyParts)) {

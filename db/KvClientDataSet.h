@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory table with named, typed fields: rows appended, edited and posted in memory,
 // copied from other data sets, saved to and loaded from a BLOB field, and ordered by indexes.
+#include "db/KvDataPacket.h"
 #include "db/KvDataSet.h"
 
 #include <QByteArray>
@@ -13,8 +14,6 @@ struct TKvIndexDef {
     bool Descending = false;
     bool CaseInsensitive = false;
 };
-
-enum class TKvDataPacketFormat { dfBinary, dfXML };
 
 class TKvClientDataSet : public TKvDataSet {
 public:

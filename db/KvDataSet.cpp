@@ -1,6 +1,7 @@
 #include "db/KvDataSet.h"
 
 #include "util/Exceptions.h"
+#include "util/StrUtils.h"
 
 #include <algorithm>
 
@@ -56,6 +57,37 @@ qint64 TKvDataSet::CurrentRow() const
     if (m_pos < 0 || m_pos >= m_store.RowCount())
         return -1;
     return m_ordered ? qint64(m_order[size_t(m_pos)]) : m_pos;
+}
+
+std::pair<const TKvColumn *, qint64> TKvDataSet::CellAt(int field) const
+{
+    const qint64 row = CurrentRow();
+    if (row < 0)
+        return {nullptr, row};
+    const TKvColumn &c = m_store.Column(field);
+    return {c.IsNull(row) ? nullptr : &c, row};
+}
+
+qint64 TKvDataSet::EditRow() const
+{
+    const qint64 row = CurrentRow();
+    if ((m_state != TKvDataSetState::dsEdit && m_state != TKvDataSetState::dsInsert) || row < 0)
+        RaiseError(QStringLiteral("Dataset not in edit or insert mode"));
+    return row;
+}
+
+void TKvDataSet::ClearCell(int field) { m_store.Column(field).SetNull(EditRow()); }
+
+void TKvDataSet::SetCellInt(int field, qint64 value) { m_store.Column(field).SetInt(EditRow(), value); }
+
+void TKvDataSet::SetCellFloat(int field, double value) { m_store.Column(field).SetFloat(EditRow(), value); }
+
+void TKvDataSet::SetCellText(int field, const char *data, qsizetype size)
+{
+    const TKvField &f = *m_fields[size_t(field)];
+    if (f.DataType() == TKvFieldType::ftString && f.Size() > 0)
+        size = Utf8Prefix(data, size, f.Size());
+    m_store.Column(field).SetBytes(EditRow(), data, size);
 }
 
 qint64 TKvDataSet::LogicalOf(qint64 row) const

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TKvDataSet;
@@ -76,9 +77,18 @@ public:
     const quint32 *OrderData() const { return m_ordered ? m_order.data() : nullptr; }
     const TKvColumnStore &Store() const { return m_store; }
 
-protected:
-    friend class TKvField;
+    // The cells of the current row, by field index. Reading gives the column and the row of a
+    // cell that holds a value, no column when it is null or there is no current row.
+    std::pair<const TKvColumn *, qint64> CellAt(int field) const;
+    TKvStorage CellStorage(int field) const { return m_store.Column(field).Storage(); }
+    // Writing needs the edit or insert state; a field checks that and its read-only flag first.
+    void ClearCell(int field);
+    void SetCellInt(int field, qint64 value);
+    void SetCellFloat(int field, double value);
+    // UTF-8 text or bytes; a string field with a size keeps that many characters.
+    void SetCellText(int field, const char *data, qsizetype size);
 
+protected:
     void CheckActive() const;
     // Builds the fields and an empty store for them.
     void SetupFields(const std::vector<TKvFieldDef> &defs);
@@ -90,6 +100,8 @@ protected:
     // The current order (empty: storage order) and the cursor in it.
     void SetOrder(std::vector<quint32> order);
     qint64 LogicalOf(qint64 row) const;
+    // The current row while it may be written; raises otherwise.
+    qint64 EditRow() const;
 
     TKvColumnStore m_store;
     std::vector<std::unique_ptr<TKvField>> m_fields;

@@ -4,13 +4,9 @@
 #include "db/KvDataSet.h"
 #include "util/Exceptions.h"
 
-#include <QLocale>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace {
-
-constexpr qint64 kMsPerDay = 86400000;
 
 QString FloatText(double v) { return QString::number(v, 'g', 15); }
 
@@ -50,83 +46,6 @@ bool ParseBool(const QString &text, bool &out)
 
 } // namespace
 
-qsizetype KvUtf8Prefix(const char *data, qsizetype size, int chars)
-{
-    if (chars <= 0 || size <= chars)
-        return size; // never more characters than bytes
-    qsizetype i = 0;
-    int n = 0;
-    while (i < size && n < chars) {
-        const unsigned char c = static_cast<unsigned char>(data[i]);
-        qsizetype step = 1;
-        if (c >= 0xF0)
-            step = 4;
-        else if (c >= 0xE0)
-            step = 3;
-        else if (c >= 0xC0)
-            step = 2;
-        i = std::min(size, i + step);
-        ++n;
-    }
-    return i;
-}
-
-double KvDateTimeToDays(const QDateTime &value)
-{
-    const qint64 days = value.date().toJulianDay() - KvZeroDate().toJulianDay();
-    const double frac = double(value.time().msecsSinceStartOfDay()) / double(kMsPerDay);
-    // Before the zero date the fraction counts away from zero, as the days do.
-    return days < 0 ? double(days) - frac : double(days) + frac;
-}
-
-QDateTime KvDaysToDateTime(double days)
-{
-    const double whole = std::trunc(days);
-    const double frac = std::fabs(days - whole);
-    qint64 ms = qint64(std::llround(frac * double(kMsPerDay)));
-    qint64 d = qint64(whole);
-    if (ms >= kMsPerDay) {
-        ms -= kMsPerDay;
-        d += days < 0 ? -1 : 1;
-    }
-    return QDateTime(KvZeroDate().addDays(d), QTime::fromMSecsSinceStartOfDay(int(ms)));
-}
-
-QDateTime KvParseDateTimeText(const QString &text)
-{
-    static const QRegularExpression iso(QStringLiteral(
-        R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,6}))?)?)?\s*$)"));
-    static const QRegularExpression br(QStringLiteral(
-        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
-    QRegularExpressionMatch m = iso.match(text);
-    if (m.hasMatch()) {
-        y = m.captured(1).toInt();
-        mo = m.captured(2).toInt();
-        d = m.captured(3).toInt();
-        h = m.captured(4).toInt();
-        mi = m.captured(5).toInt();
-        s = m.captured(6).toInt();
-        if (m.hasCaptured(7))
-            ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
-    } else {
-        m = br.match(text);
-        if (!m.hasMatch())
-            return QDateTime();
-        d = m.captured(1).toInt();
-        mo = m.captured(2).toInt();
-        y = m.captured(3).toInt();
-        h = m.captured(4).toInt();
-        mi = m.captured(5).toInt();
-        s = m.captured(6).toInt();
-    }
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, s, ms);
-    if (!date.isValid() || !time.isValid())
-        return QDateTime();
-    return QDateTime(date, time);
-}
-
 TKvField::TKvField(TKvDataSet *dataSet, int index, const TKvFieldDef &def)
     : m_dataSet(dataSet), m_index(index), m_def(def)
 {
@@ -147,18 +66,9 @@ void TKvField::FocusControl() const
         m_focus();
 }
 
-qint64 TKvField::Row() const { return m_dataSet->CurrentRow(); }
-
 bool TKvField::IsNull() const { return !Cell().first; }
 
-std::pair<const TKvColumn *, qint64> TKvField::Cell() const
-{
-    const qint64 row = Row();
-    if (row < 0)
-        return {nullptr, row};
-    const TKvColumn &c = m_dataSet->Store().Column(m_index);
-    return {c.IsNull(row) ? nullptr : &c, row};
-}
+std::pair<const TKvColumn *, qint64> TKvField::Cell() const { return m_dataSet->CellAt(m_index); }
 
 void TKvField::ConvertError(const QString &text, const char *what) const
 {
@@ -318,48 +228,41 @@ QVariant TKvField::AsVariant() const
     }
 }
 
-qint64 TKvField::WritableRow() const
+void TKvField::CheckWritable() const
 {
     const TKvDataSetState st = m_dataSet->State();
     if (st != TKvDataSetState::dsEdit && st != TKvDataSetState::dsInsert)
         RaiseError(QStringLiteral("Dataset not in edit or insert mode"));
     if (m_readOnly)
         RaiseErrorFmt(QStringLiteral("Field '%s' cannot be modified"), {DisplayName()});
-    return Row();
 }
 
-void TKvField::StoreTextView(qint64 row, const char *data, qsizetype size)
-{
-    if (m_def.DataType == TKvFieldType::ftString && m_def.Size > 0)
-        size = KvUtf8Prefix(data, size, m_def.Size);
-    m_dataSet->m_store.Column(m_index).SetBytes(row, data, size);
-}
-
-void TKvField::StoreText(qint64 row, const QByteArray &utf8) { StoreTextView(row, utf8.constData(), utf8.size()); }
+void TKvField::StoreText(const QByteArray &utf8) { m_dataSet->SetCellText(m_index, utf8.constData(), utf8.size()); }
 
 void TKvField::Clear()
 {
-    const qint64 row = WritableRow();
-    m_dataSet->m_store.Column(m_index).SetNull(row);
+    CheckWritable();
+    m_dataSet->ClearCell(m_index);
 }
 
 void TKvField::SetAsString(const QString &value)
 {
-    const qint64 row = WritableRow();
-    TKvColumn &c = m_dataSet->m_store.Column(m_index);
-    if (c.Storage() == TKvStorage::Bytes) {
-        StoreText(row, value.toUtf8());
+    CheckWritable();
+    TKvDataSet &ds = *m_dataSet;
+    const TKvStorage storage = ds.CellStorage(m_index);
+    if (storage == TKvStorage::Bytes) {
+        StoreText(value.toUtf8());
         return;
     }
     if (value.trimmed().isEmpty()) {
-        c.SetNull(row);
+        ds.ClearCell(m_index);
         return;
     }
-    if (c.Storage() == TKvStorage::Float) {
+    if (storage == TKvStorage::Float) {
         double d = 0;
         if (!ParseFloat(value, d))
             ConvertError(value, "floating point value");
-        c.SetFloat(row, d);
+        ds.SetCellFloat(m_index, d);
         return;
     }
     switch (m_def.DataType) {
@@ -367,7 +270,7 @@ void TKvField::SetAsString(const QString &value)
         bool b = false;
         if (!ParseBool(value, b))
             ConvertError(value, "boolean value");
-        c.SetInt(row, b ? 1 : 0);
+        ds.SetCellInt(m_index, b ? 1 : 0);
         return;
     }
     case TKvFieldType::ftDate:
@@ -388,7 +291,7 @@ void TKvField::SetAsString(const QString &value)
         qint64 v = 0;
         if (!ParseInt(value, v))
             ConvertError(value, "integer value");
-        c.SetInt(row, v);
+        ds.SetCellInt(m_index, v);
         return;
     }
     }
@@ -396,68 +299,68 @@ void TKvField::SetAsString(const QString &value)
 
 void TKvField::SetAsInteger(qint64 value)
 {
-    const qint64 row = WritableRow();
-    TKvColumn &c = m_dataSet->m_store.Column(m_index);
-    switch (c.Storage()) {
+    CheckWritable();
+    TKvDataSet &ds = *m_dataSet;
+    switch (ds.CellStorage(m_index)) {
     case TKvStorage::Int:
         if (KvIsDateTimeType(m_def.DataType))
             SetAsFloat(double(value));
         else
-            c.SetInt(row, m_def.DataType == TKvFieldType::ftBoolean ? (value != 0) : value);
+            ds.SetCellInt(m_index, m_def.DataType == TKvFieldType::ftBoolean ? (value != 0) : value);
         return;
-    case TKvStorage::Float: c.SetFloat(row, double(value)); return;
-    case TKvStorage::Bytes: StoreText(row, QByteArray::number(value)); return;
+    case TKvStorage::Float: ds.SetCellFloat(m_index, double(value)); return;
+    case TKvStorage::Bytes: StoreText(QByteArray::number(value)); return;
     }
 }
 
 void TKvField::SetAsFloat(double value)
 {
-    const qint64 row = WritableRow();
-    TKvColumn &c = m_dataSet->m_store.Column(m_index);
-    switch (c.Storage()) {
-    case TKvStorage::Float: c.SetFloat(row, value); return;
-    case TKvStorage::Bytes: StoreText(row, FloatText(value).toUtf8()); return;
+    CheckWritable();
+    TKvDataSet &ds = *m_dataSet;
+    switch (ds.CellStorage(m_index)) {
+    case TKvStorage::Float: ds.SetCellFloat(m_index, value); return;
+    case TKvStorage::Bytes: StoreText(FloatText(value).toUtf8()); return;
     case TKvStorage::Int: break;
     }
     if (KvIsDateTimeType(m_def.DataType))
         SetAsDateTime(KvDaysToDateTime(value));
     else
-        c.SetInt(row, m_def.DataType == TKvFieldType::ftBoolean ? (value != 0) : std::llround(value));
+        ds.SetCellInt(m_index, m_def.DataType == TKvFieldType::ftBoolean ? (value != 0) : std::llround(value));
 }
 
 void TKvField::SetAsBoolean(bool value)
 {
-    const qint64 row = WritableRow();
-    TKvColumn &c = m_dataSet->m_store.Column(m_index);
-    switch (c.Storage()) {
-    case TKvStorage::Float: c.SetFloat(row, value ? 1 : 0); return;
-    case TKvStorage::Bytes: StoreText(row, value ? QByteArray("True") : QByteArray("False")); return;
-    case TKvStorage::Int: c.SetInt(row, value ? 1 : 0); return;
+    CheckWritable();
+    TKvDataSet &ds = *m_dataSet;
+    switch (ds.CellStorage(m_index)) {
+    case TKvStorage::Float: ds.SetCellFloat(m_index, value ? 1 : 0); return;
+    case TKvStorage::Bytes: StoreText(value ? QByteArray("True") : QByteArray("False")); return;
+    case TKvStorage::Int: ds.SetCellInt(m_index, value ? 1 : 0); return;
     }
 }
 
 void TKvField::SetAsDateTime(const QDateTime &value)
 {
-    const qint64 row = WritableRow();
-    TKvColumn &c = m_dataSet->m_store.Column(m_index);
+    CheckWritable();
+    TKvDataSet &ds = *m_dataSet;
     if (!value.isValid()) {
-        c.SetNull(row);
+        ds.ClearCell(m_index);
         return;
     }
-    switch (c.Storage()) {
-    case TKvStorage::Float: c.SetFloat(row, KvDateTimeToDays(value)); return;
+    switch (ds.CellStorage(m_index)) {
+    case TKvStorage::Float: ds.SetCellFloat(m_index, KvDateTimeToDays(value)); return;
     case TKvStorage::Bytes:
-        StoreText(row, value.toString(value.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd")
-                                                                  : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                           .toUtf8());
+        StoreText(value.toString(value.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd")
+                                                             : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                      .toUtf8());
         return;
     case TKvStorage::Int: break;
     }
     switch (m_def.DataType) {
-    case TKvFieldType::ftDate: c.SetInt(row, KvEncodeDate(value.date())); return;
-    case TKvFieldType::ftTime: c.SetInt(row, KvEncodeTime(value.time())); return;
-    case TKvFieldType::ftDateTime: c.SetInt(row, KvEncodeDateTime(value)); return;
-    default: c.SetInt(row, qint64(std::floor(KvDateTimeToDays(value)))); return;
+    case TKvFieldType::ftDate: ds.SetCellInt(m_index, KvEncodeDate(value.date())); return;
+    case TKvFieldType::ftTime: ds.SetCellInt(m_index, KvEncodeTime(value.time())); return;
+    case TKvFieldType::ftDateTime: ds.SetCellInt(m_index, KvEncodeDateTime(value)); return;
+    default: ds.SetCellInt(m_index, qint64(std::floor(KvDateTimeToDays(value)))); return;
     }
 }
 
@@ -481,10 +384,9 @@ void TKvField::SetAsTime(QTime value)
 
 void TKvField::SetAsBytes(const QByteArray &value)
 {
-    const qint64 row = WritableRow();
-    TKvColumn &c = m_dataSet->m_store.Column(m_index);
-    if (c.Storage() == TKvStorage::Bytes)
-        StoreText(row, value);
+    CheckWritable();
+    if (m_dataSet->CellStorage(m_index) == TKvStorage::Bytes)
+        StoreText(value);
     else
         SetAsString(QString::fromUtf8(value));
 }

@@ -78,15 +78,10 @@ public:
     void SetValue(const QVariant &value); // an invalid or null QVariant clears
 
 private:
-    friend class TKvDataSet;
-    friend class TKvClientDataSet;
-
-    qint64 Row() const;
     // The column and the current row when that row holds a value; no column otherwise.
     std::pair<const TKvColumn *, qint64> Cell() const;
-    qint64 WritableRow() const;
-    void StoreText(qint64 row, const QByteArray &utf8);
-    void StoreTextView(qint64 row, const char *data, qsizetype size);
+    void CheckWritable() const;
+    void StoreText(const QByteArray &utf8);
     [[noreturn]] void ConvertError(const QString &text, const char *what) const;
 
     TKvDataSet *m_dataSet;
@@ -100,12 +95,3 @@ private:
     int m_displayWidth = 0;
     std::function<void()> m_focus;
 };
-
-// The number of bytes of the first `chars` characters of a UTF-8 text.
-qsizetype KvUtf8Prefix(const char *data, qsizetype size, int chars);
-// Days since 30/12/1899 with the time as the fraction, and back.
-double KvDateTimeToDays(const QDateTime &value);
-QDateTime KvDaysToDateTime(double days);
-// Reads "yyyy-mm-dd", "yyyy-mm-dd hh:mm[:ss[.zzz]]" (or with "T"), "dd/mm/yyyy[ hh:mm[:ss]]";
-// an invalid QDateTime when the text is none of those.
-QDateTime KvParseDateTimeText(const QString &text);

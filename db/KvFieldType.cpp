@@ -1,6 +1,9 @@
 #include "db/KvFieldType.h"
 
+#include <QRegularExpression>
+
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -174,4 +177,60 @@ QString KvDateTimeText(qint64 encodedDateTime)
     *p++ = ' ';
     p = PutTime(p, t);
     return QString::fromLatin1(buf, p - buf);
+}
+
+double KvDateTimeToDays(const QDateTime &value)
+{
+    const qint64 days = value.date().toJulianDay() - KvZeroDate().toJulianDay();
+    const double frac = double(value.time().msecsSinceStartOfDay()) / double(kMsPerDay);
+    // Before the zero date the fraction counts away from zero, as the days do.
+    return days < 0 ? double(days) - frac : double(days) + frac;
+}
+
+QDateTime KvDaysToDateTime(double days)
+{
+    const double whole = std::trunc(days);
+    const double frac = std::fabs(days - whole);
+    qint64 ms = qint64(std::llround(frac * double(kMsPerDay)));
+    qint64 d = qint64(whole);
+    if (ms >= kMsPerDay) {
+        ms -= kMsPerDay;
+        d += days < 0 ? -1 : 1;
+    }
+    return QDateTime(KvZeroDate().addDays(d), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+QDateTime KvParseDateTimeText(const QString &text)
+{
+    static const QRegularExpression iso(QStringLiteral(
+        R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,6}))?)?)?\s*$)"));
+    static const QRegularExpression br(QStringLiteral(
+        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+    QRegularExpressionMatch m = iso.match(text);
+    if (m.hasMatch()) {
+        y = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        d = m.captured(3).toInt();
+        h = m.captured(4).toInt();
+        mi = m.captured(5).toInt();
+        s = m.captured(6).toInt();
+        if (m.hasCaptured(7))
+            ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
+    } else {
+        m = br.match(text);
+        if (!m.hasMatch())
+            return QDateTime();
+        d = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        y = m.captured(3).toInt();
+        h = m.captured(4).toInt();
+        mi = m.captured(5).toInt();
+        s = m.captured(6).toInt();
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s, ms);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
 }

@@ -53,3 +53,10 @@ void KvDecodeDateTime(qint64 value, QDate &date, QTime &time);
 QString KvDateText(qint64 encodedDate);
 QString KvTimeText(qint64 encodedTime);
 QString KvDateTimeText(qint64 encodedDateTime);
+
+// Days since 30/12/1899 with the time as the fraction, and back.
+double KvDateTimeToDays(const QDateTime &value);
+QDateTime KvDaysToDateTime(double days);
+// Reads "yyyy-mm-dd", "yyyy-mm-dd hh:mm[:ss[.zzz]]" (or with "T"), "dd/mm/yyyy[ hh:mm[:ss]]";
+// an invalid QDateTime when the text is none of those.
+QDateTime KvParseDateTimeText(const QString &text);

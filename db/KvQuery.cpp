@@ -1,5 +1,6 @@
 #include "db/KvQuery.h"
 
+#include "db/KvMysqlTypes.h"
 #include "db/KvSqlText.h"
 #include "db/KvZConnection.h"
 #include "util/Exceptions.h"
@@ -57,9 +58,6 @@ std::vector<std::unique_ptr<T>> FollowNames(std::vector<std::unique_ptr<T>> &old
     return items;
 }
 
-constexpr unsigned kBinaryCharset = 63;
-constexpr unsigned long kLongBuffer = 64 * 1024;
-
 EKvDatabaseError StmtError(MYSQL_STMT *s, MYSQL *mysql)
 {
     // An error that arrives while the rows are read (a subquery with more than one row) may be
@@ -88,8 +86,6 @@ void ToMysqlTime(const QDate &d, const QTime &t, MYSQL_TIME &out, enum_mysql_tim
     }
 }
 
-enum class TCol { Int, Float, Bytes, Bit, Date, DateTime, Time };
-
 } // namespace
 
 // One run of the statement: handle, bound parameters and the result's binds.
@@ -107,7 +103,7 @@ struct TKvQuery::TPrepared {
     std::vector<unsigned long> paramLengths;
     // Result.
     std::vector<TKvFieldDef> defs;
-    std::vector<TCol> kinds;
+    std::vector<TKvMysqlValue> kinds;
     std::vector<MYSQL_BIND> binds;
     std::vector<long long> ints;
     std::vector<double> floats;
@@ -331,91 +327,37 @@ void TKvQuery::Fetch(TPrepared &p)
     p.errors.assign(count, 0);
 
     for (unsigned i = 0; i < count; ++i) {
-        const MYSQL_FIELD &f = fields[i];
-        TKvFieldDef &d = p.defs[i];
-        d.Name = QString::fromUtf8(f.name, int(f.name_length));
-        d.Required = false;
+        const TKvMysqlColumn col = KvMysqlColumnOf(fields[i]);
+        p.defs[i] = col.Def;
+        p.kinds[i] = col.Value;
         MYSQL_BIND &b = p.binds[i];
         b.is_null = &p.nulls[i];
         b.length = &p.lengths[i];
         b.error = &p.errors[i];
-        const bool binary = f.charsetnr == kBinaryCharset;
-        auto bindBytes = [&](unsigned long capacity) {
-            p.kinds[i] = TCol::Bytes;
-            p.buffers[i].resize(qsizetype(qMax<unsigned long>(capacity, 1)));
-            b.buffer_type = MYSQL_TYPE_STRING;
-            b.buffer = p.buffers[i].data();
-            b.buffer_length = (unsigned long)p.buffers[i].size();
-        };
-        switch (f.type) {
-        case MYSQL_TYPE_TINY:
-        case MYSQL_TYPE_SHORT:
-        case MYSQL_TYPE_YEAR:
-        case MYSQL_TYPE_INT24:
-        case MYSQL_TYPE_LONG:
-        case MYSQL_TYPE_LONGLONG:
-            d.DataType = (f.type == MYSQL_TYPE_LONGLONG) ? TKvFieldType::ftLargeint
-                         : (f.type == MYSQL_TYPE_LONG || f.type == MYSQL_TYPE_INT24) ? TKvFieldType::ftInteger
-                                                                                    : TKvFieldType::ftSmallint;
-            p.kinds[i] = TCol::Int;
+        switch (col.Value) {
+        case TKvMysqlValue::Int:
             b.buffer_type = MYSQL_TYPE_LONGLONG;
             b.buffer = &p.ints[i];
-            b.is_unsigned = (f.flags & UNSIGNED_FLAG) ? 1 : 0;
+            b.is_unsigned = (fields[i].flags & UNSIGNED_FLAG) ? 1 : 0;
             break;
-        case MYSQL_TYPE_FLOAT:
-        case MYSQL_TYPE_DOUBLE:
-            d.DataType = TKvFieldType::ftFloat;
-            p.kinds[i] = TCol::Float;
+        case TKvMysqlValue::Float:
             b.buffer_type = MYSQL_TYPE_DOUBLE;
             b.buffer = &p.floats[i];
             break;
-        case MYSQL_TYPE_DECIMAL:
-        case MYSQL_TYPE_NEWDECIMAL:
-            d.DataType = TKvFieldType::ftBCD;
-            d.Size = int(f.decimals);
-            bindBytes(qMin<unsigned long>(f.length + 2, 128));
+        case TKvMysqlValue::Bytes:
+        case TKvMysqlValue::Bit:
+            p.buffers[i].resize(qsizetype(qMax<unsigned long>(col.Capacity, 1)));
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = p.buffers[i].data();
+            b.buffer_length = (unsigned long)p.buffers[i].size();
             break;
-        case MYSQL_TYPE_BIT:
-            d.DataType = TKvFieldType::ftLargeint;
-            bindBytes(16);
-            p.kinds[i] = TCol::Bit;
-            break;
-        case MYSQL_TYPE_DATE:
-        case MYSQL_TYPE_NEWDATE:
-            d.DataType = TKvFieldType::ftDate;
-            p.kinds[i] = TCol::Date;
-            b.buffer_type = MYSQL_TYPE_DATE;
+        case TKvMysqlValue::Date:
+        case TKvMysqlValue::DateTime:
+        case TKvMysqlValue::Time:
+            b.buffer_type = col.Value == TKvMysqlValue::Date       ? MYSQL_TYPE_DATE
+                            : col.Value == TKvMysqlValue::DateTime ? MYSQL_TYPE_DATETIME
+                                                                   : MYSQL_TYPE_TIME;
             b.buffer = &p.times[i];
-            break;
-        case MYSQL_TYPE_DATETIME:
-        case MYSQL_TYPE_TIMESTAMP:
-        case MYSQL_TYPE_DATETIME2:
-        case MYSQL_TYPE_TIMESTAMP2:
-            d.DataType = TKvFieldType::ftDateTime;
-            p.kinds[i] = TCol::DateTime;
-            b.buffer_type = MYSQL_TYPE_DATETIME;
-            b.buffer = &p.times[i];
-            break;
-        case MYSQL_TYPE_TIME:
-        case MYSQL_TYPE_TIME2:
-            d.DataType = TKvFieldType::ftTime;
-            p.kinds[i] = TCol::Time;
-            b.buffer_type = MYSQL_TYPE_TIME;
-            b.buffer = &p.times[i];
-            break;
-        case MYSQL_TYPE_TINY_BLOB:
-        case MYSQL_TYPE_MEDIUM_BLOB:
-        case MYSQL_TYPE_LONG_BLOB:
-        case MYSQL_TYPE_BLOB:
-        case MYSQL_TYPE_JSON:
-        case MYSQL_TYPE_GEOMETRY:
-            d.DataType = (binary || f.type == MYSQL_TYPE_GEOMETRY) ? TKvFieldType::ftBlob : TKvFieldType::ftMemo;
-            bindBytes(qMin<unsigned long>(f.length + 1, kLongBuffer));
-            break;
-        default: // CHAR, VARCHAR, ENUM, SET, NULL
-            d.DataType = TKvFieldType::ftString;
-            d.Size = int(binary ? f.length : f.length / 4);
-            bindBytes(qMin<unsigned long>(f.length + 1, kLongBuffer));
             break;
         }
     }
@@ -436,9 +378,9 @@ void TKvQuery::Fetch(TPrepared &p)
                 continue;
             }
             switch (p.kinds[i]) {
-            case TCol::Int: c.AppendInt(p.ints[i]); break;
-            case TCol::Float: c.AppendFloat(p.floats[i]); break;
-            case TCol::Bytes:
+            case TKvMysqlValue::Int: c.AppendInt(p.ints[i]); break;
+            case TKvMysqlValue::Float: c.AppendFloat(p.floats[i]); break;
+            case TKvMysqlValue::Bytes:
                 if (p.lengths[i] > p.binds[i].buffer_length) {
                     // Longer than the buffer (long texts): read the whole value on its own.
                     QByteArray whole(qsizetype(p.lengths[i]), Qt::Uninitialized);
@@ -455,35 +397,17 @@ void TKvQuery::Fetch(TPrepared &p)
                     c.AppendBytes(p.buffers[i].constData(), qsizetype(p.lengths[i]));
                 }
                 break;
-            case TCol::Bit: {
-                quint64 v = 0;
-                for (unsigned long k = 0; k < qMin<unsigned long>(p.lengths[i], 8); ++k)
-                    v = (v << 8) | static_cast<unsigned char>(p.buffers[i].at(qsizetype(k)));
-                c.AppendInt(qint64(v));
-                break;
-            }
-            case TCol::Date:
-            case TCol::DateTime: {
-                const MYSQL_TIME &t = p.times[i];
-                // The zero date (and dates with a zero month or day) read as null.
-                const QDate date(int(t.year), int(t.month), int(t.day));
-                if (!date.isValid() || t.year == 0) {
+            case TKvMysqlValue::Bit: c.AppendInt(KvMysqlBitValue(p.buffers[i].constData(), p.lengths[i])); break;
+            case TKvMysqlValue::Date:
+            case TKvMysqlValue::DateTime: {
+                qint64 v = 0;
+                if (KvMysqlDateValue(p.times[i], p.kinds[i] == TKvMysqlValue::DateTime, v))
+                    c.AppendInt(v);
+                else
                     c.AppendNull();
-                } else if (p.kinds[i] == TCol::Date) {
-                    c.AppendInt(KvEncodeDate(date));
-                } else {
-                    c.AppendInt(KvEncodeDateTime(
-                        date, QTime(int(t.hour), int(t.minute), int(t.second), int(t.second_part / 1000))));
-                }
                 break;
             }
-            case TCol::Time: {
-                const MYSQL_TIME &t = p.times[i];
-                qint64 ms = ((qint64(t.day) * 24 + t.hour) * 3600 + qint64(t.minute) * 60 + t.second) * 1000
-                            + qint64(t.second_part / 1000);
-                c.AppendInt(t.neg ? -ms : ms);
-                break;
-            }
+            case TKvMysqlValue::Time: c.AppendInt(KvMysqlTimeValue(p.times[i])); break;
             }
         }
         m_store.CommitRow();

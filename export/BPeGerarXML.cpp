@@ -8,8 +8,9 @@
 #include "controls/KvExtCtrls.h"
 #include "controls/KvFont.h"
 #include "controls/KvStdCtrls.h"
+#include "data/DataModule.h"
 #include "export/ExportChecks.h"
-#include "export/ExportRuns.h"
+#include "export/XmlExport.h"
 #include "util/Cnpj.h"
 #include "util/Exceptions.h"
 #include "util/Messages.h"
@@ -172,7 +173,8 @@ void TFBPeGerarXML::GerarArquivos()
     {
         TDialogFeedback feedback;
         TUserFeedbackScope scope(&feedback);
-        ::GerarArquivos(root, Parametros());
+        ExportarXml(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::SalvarArquivo}, root, Parametros(),
+                    feedback);
     }
     ShowInfo(QStringLiteral("Operação concluída"));
 }

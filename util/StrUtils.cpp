@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 bool IsDigits(QStringView text)
 {
     if (text.isEmpty())
@@ -191,4 +193,25 @@ QString RemoveAccents(const QString &text)
         }
     }
     return out;
+}
+
+qsizetype Utf8Prefix(const char *data, qsizetype size, int chars)
+{
+    if (chars <= 0 || size <= chars)
+        return size; // never more characters than bytes
+    qsizetype i = 0;
+    int n = 0;
+    while (i < size && n < chars) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        qsizetype step = 1;
+        if (c >= 0xF0)
+            step = 4;
+        else if (c >= 0xE0)
+            step = 3;
+        else if (c >= 0xC0)
+            step = 2;
+        i = std::min(size, i + step);
+        ++n;
+    }
+    return i;
 }

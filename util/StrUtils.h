@@ -60,3 +60,6 @@ QString JoinNonEmpty(const QString &first, const QString &separator, const QStri
 
 // Folds the accented Latin-1 letters (and Ÿ) to their plain letter; Æ, Ø, ß and the like stay.
 QString RemoveAccents(const QString &text);
+
+// The number of bytes of the first `chars` characters of a UTF-8 text (all of it when `chars` <= 0).
+qsizetype Utf8Prefix(const char *data, qsizetype size, int chars);

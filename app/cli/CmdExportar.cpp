@@ -1,10 +1,10 @@
 #include "app/cli/CmdExportar.h"
 
-#include "app/DataModule.h"
 #include "app/cli/TerminalFeedback.h"
 #include "config/ConfigLocal.h"
+#include "data/DataModule.h"
 #include "export/ExportChecks.h"
-#include "export/ExportRuns.h"
+#include "export/XmlExport.h"
 #include "util/Exceptions.h"
 
 #include <QCoreApplication>
@@ -150,7 +150,8 @@ int CmdExportar(const QStringList &args)
         const QString rootPath = root.path().endsWith(u'/') ? root.path() : root.path() + u'/';
 
         // Ctrl+C while a query opens is seen before the next run starts, not only at a row.
-        const TExportStats stats = GerarArquivos(rootPath, params, [] {
+        const TExportTools tools{[] { return DM().CriarFDQuery(); }, &TDM::SalvarArquivo};
+        const TExportStats stats = ExportarXml(tools, rootPath, params, feedback, [] {
             if (TTerminalFeedback::Interrupted())
                 Abort();
         });

@@ -6,7 +6,7 @@
 //   bench_db_clientdataset [--rows N] [--runs R]
 #include "BenchCommon.h"
 
-#include "app/DataModule.h"
+#include "data/DataModule.h"
 #include "db/KvClientDataSet.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // The main window as the user meets it: a white strip across the top of the work area, the
 // logo, the menu, the caption with version and computer name, and "Sair".
 #include "common/ModalDriver.h"
-#include "app/KvSessionInfo.h"
 #include "app/Principal.h"
 #include "controls/KvExtCtrls.h"
+#include "data/KvSessionInfo.h"
 #include "export/BPeGerarXML.h"
 #include "forms/ShowFormOnce.h"
 #include "forms/uBase.h"

@@ -1,6 +1,5 @@
 // The database settings dialog and the start-up connection loop, with real widgets (offscreen)
 // against the sandbox server.
-#include "app/DataModule.h"
 #include "app/Principal.h"
 #include "app/Startup.h"
 #include "common/TestDbEnv.h"
@@ -12,6 +11,7 @@
 #include "controls/KvEdit.h"
 #include "controls/KvPassEdit.h"
 #include "controls/KvStdCtrls.h"
+#include "data/DataModule.h"
 #include "db/KvZConnection.h"
 #include "common/ModalDriver.h"
 #include "platform/IniFile.h"

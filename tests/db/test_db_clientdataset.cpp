@@ -1,5 +1,5 @@
 // The in-memory data set: typed fields, editing rules, copying, persistence and ordering.
-#include "app/DataModule.h"
+#include "data/DataModule.h"
 #include "db/KvClientDataSet.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The data module against the sandbox server, configured through a real INI file: start-up
 // connection, the export connection and its recovery, and the statement log.
-#include "app/DataModule.h"
 #include "common/TestDbEnv.h"
 #include "config/ConfigLocal.h"
+#include "data/DataModule.h"
 #include "util/UserFeedback.h"
 
 #include <QtTest>

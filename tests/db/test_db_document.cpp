@@ -1,6 +1,6 @@
 // The bytes of written documents and the safety of replacing them.
-#include "app/DataModule.h"
-#include "db/KvDocumentFile.h"
+#include "data/DataModule.h"
+#include "data/KvDocumentFile.h"
 
 #include <QtTest>
 

@@ -2,8 +2,11 @@
 // Tickets built for the export tests in the sandbox database, under ids, CNPJs and months
 // (2031) that no other test uses, and the folder tree read back byte for byte.
 #include "common/TestDbEnv.h"
+#include "data/DataModule.h"
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
+#include "export/XmlExport.h"
+#include "util/UserFeedback.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -23,6 +26,14 @@ namespace exportfx {
 
 using testdb::Env;
 using testdb::TDbEnv;
+
+// The export as the window and the command line run it: the data module's export queries and
+// file writer, and the installed feedback.
+inline TExportStats Exportar(const QString &root, const TExportParams &params)
+{
+    return ExportarXml(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::SalvarArquivo}, root, params,
+                       UserFeedback());
+}
 
 inline std::unique_ptr<TKvZConnection> ConnectAdmin()
 {

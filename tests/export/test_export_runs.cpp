@@ -1,8 +1,7 @@
 // The export runs against the sandbox database: the whole folder tree and every file's bytes
 // for each period type, layout and filter, and what stays on disk when a run stops.
-#include "app/DataModule.h"
 #include "config/ConfigLocal.h"
-#include "export/ExportRuns.h"
+#include "data/DataModule.h"
 #include "export/ExportWorld.h"
 #include "util/Exceptions.h"
 #include "util/UserFeedback.h"
@@ -221,7 +220,7 @@ private slots:
 
         const QString root = NovaRaiz(raiz);
         TExportStats stats;
-        QCOMPARE(ErrorOf([&] { stats = GerarArquivos(root, p); }), QStringLiteral("<no error>"));
+        QCOMPARE(ErrorOf([&] { stats = exportfx::Exportar(root, p); }), QStringLiteral("<no error>"));
         const TExpectation e = Esperado(m_fx, QStringLiteral("2031-03"), tipo, full, esperado);
         const QString diff = TreeDiff(ReadTree(root), e.Tree);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
@@ -243,7 +242,7 @@ private slots:
         TExportParams p = Params('B');
         p.Layout = QStringLiteral("Talvik");
         const QString root = NovaRaiz();
-        GerarArquivos(root, p);
+        exportfx::Exportar(root, p);
         const QString diff = TreeDiff(ReadTree(root), Esperado(m_fx, QStringLiteral("2031-03"), 'B', true, {kA, "", ""}).Tree);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QCOMPARE(ConfigLocal().SQLLayoutPadrao(), QStringLiteral("Domínio"));
@@ -255,7 +254,7 @@ private slots:
         TUserFeedbackScope scope(&fb);
         const int nC = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("C")).Rows;
         const int nE = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("E")).Rows;
-        GerarArquivos(NovaRaiz(), Params('E'));
+        exportfx::Exportar(NovaRaiz(), Params('E'));
         QCOMPARE(fb.log, QStringList({"wait " + kBusca, "wait closed", "caption " + kCaptionC, QStringLiteral("max %1").arg(nC),
                                       "show", QStringLiteral("progress closed after %1").arg(nC), "wait " + kBusca,
                                       "wait closed", "caption " + kCaptionEB, QStringLiteral("max %1").arg(nE), "show",
@@ -266,7 +265,7 @@ private slots:
         TExportParams p = Params('B');
         p.ChaveAcesso = QStringLiteral("\\' OR 1=1 -- ");
         const QString root = NovaRaiz();
-        GerarArquivos(root, p);
+        exportfx::Exportar(root, p);
         QCOMPARE(fb.log, QStringList({"wait " + kBusca, "wait closed"}));
         QVERIFY(ReadTree(root).isEmpty());
     }
@@ -276,7 +275,7 @@ private slots:
         // Talvik first, then Domínio into the same root: every main file is written again,
         // the first run's companions and foreign files stay.
         const QString root = NovaRaiz();
-        GerarArquivos(root, Params('E'));
+        exportfx::Exportar(root, Params('E'));
         const TExpectation full = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""});
         QVERIFY(TreeDiff(ReadTree(root), full.Tree).isEmpty());
 
@@ -291,7 +290,7 @@ private slots:
             g.write("keep");
         }
         Layout(QStringLiteral("Domínio"));
-        GerarArquivos(root, Params('E'));
+        exportfx::Exportar(root, Params('E'));
         TTree expected = full.Tree;
         const TTree mainOnly = Esperado(m_fx, QStringLiteral("2031-03"), 'E', false, {kA, "", ""}).Tree;
         for (auto it = mainOnly.cbegin(); it != mainOnly.cend(); ++it)
@@ -341,7 +340,7 @@ private slots:
         }
         TExportParams p = Params(tipo);
         p.UF = QStringLiteral("RO");
-        QCOMPARE(ErrorOf([&] { GerarArquivos(root, p); }), mensagem);
+        QCOMPARE(ErrorOf([&] { exportfx::Exportar(root, p); }), mensagem);
 
         TTree expected;
         if (!runsAntes.isEmpty())
@@ -361,7 +360,7 @@ private slots:
             TReadOnlyDir ro(root);
             if (!ro.ok())
                 QSKIP("cannot make a folder read-only here");
-            QCOMPARE(ErrorOf([&] { GerarArquivos(root, Params('E')); }),
+            QCOMPARE(ErrorOf([&] { exportfx::Exportar(root, Params('E')); }),
                      "Não foi possível criar o diretório para o CNPJ \"" + kA + ".\"");
             QVERIFY(ReadTree(root).isEmpty());
         }
@@ -374,7 +373,7 @@ private slots:
         QVERIFY(ro.ok());
         TExportParams p = Params('E');
         p.UF = QStringLiteral("RO");
-        const QString msg = ErrorOf([&] { GerarArquivos(root, p); });
+        const QString msg = ErrorOf([&] { exportfx::Exportar(root, p); });
         const QString prefix = QStringLiteral("Cannot create file \"%1%2/%3.xml\". ").arg(root, aut, m_fx.Key(QStringLiteral("first")));
         QVERIFY2(msg == prefix + QStringLiteral("Permission denied") || msg == prefix + QStringLiteral("Operation not permitted"),
                  qPrintable(msg));
@@ -409,7 +408,7 @@ private slots:
         fb.cancelAt = passo;
         TUserFeedbackScope scope(&fb);
         const QString root = NovaRaiz();
-        QCOMPARE(ErrorOf([&] { GerarArquivos(root, Params(tipo)); }), QStringLiteral("<abort>"));
+        QCOMPARE(ErrorOf([&] { exportfx::Exportar(root, Params(tipo)); }), QStringLiteral("<abort>"));
         QCOMPARE(fb.steps, passo);
         const TExpectation e = Esperado(m_fx, QStringLiteral("2031-03"), tipo, true, {kA, "", ""}, passo, runs);
         const QString diff = TreeDiff(ReadTree(root), e.Tree);
@@ -436,7 +435,7 @@ private slots:
         QFETCH(QString, mes);
         QFETCH(QString, mensagem);
         const QString root = NovaRaiz();
-        const QString msg = ErrorOf([&] { GerarArquivos(root, Params(tipo, kA, mes)); });
+        const QString msg = ErrorOf([&] { exportfx::Exportar(root, Params(tipo, kA, mes)); });
         QVERIFY2(QRegularExpression(mensagem).match(msg).hasMatch(), qPrintable(msg));
         // What the rows before the failure wrote stays; a statement refused at open writes nothing.
         const QString diff = TreeDiff(ReadTree(root), Esperado(m_fx, mes, tipo, true, {kA, "", ""}).Tree);

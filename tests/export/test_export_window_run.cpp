@@ -3,10 +3,9 @@
 // everything silently and a run error that replaces the final message.
 #include "export/ExportWindowDriver.h"
 
-#include "app/DataModule.h"
 #include "config/ConfigLocal.h"
+#include "data/DataModule.h"
 #include "export/ExportFixture.h"
-#include "export/ExportRuns.h"
 #include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
 
@@ -146,7 +145,7 @@ void TestExportWindowRun::runEndsWithMessage()
     p.DataInicial = QDate(2024, 12, 1);
     p.DataFinal = QDate(2024, 12, 31);
     p.CNPJ = kCnpj;
-    GerarArquivos(direct.path() + u'/', p);
+    exportfx::Exportar(direct.path() + u'/', p);
     const exportfx::TTree mine = exportfx::ReadTree(root);
     QVERIFY(mine.size() > categories.size() + 2);
     QCOMPARE(mine, exportfx::ReadTree(direct.path()));

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void cutToken();
     void textBeforeAfterJoin();
     void removeAccents();
+    void utf8Prefix_data();
+    void utf8Prefix();
 };
 
 void TestStrUtils::initTestCase()
@@ -278,6 +280,27 @@ void TestStrUtils::removeAccents()
     QCOMPARE(RemoveAccents(latin1), folded);
     QCOMPARE(RemoveAccents(QStringLiteral("plain 123")), QStringLiteral("plain 123"));
     QCOMPARE(RemoveAccents(QString::fromUtf8("Ōž")), QString::fromUtf8("Ōž"));
+}
+
+void TestStrUtils::utf8Prefix_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("chars");
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::newRow("ascii") << QByteArray("Carla") << 3 << QByteArray("Car");
+    QTest::newRow("never splits a letter") << QByteArray("S\xc3\xa3o Paulo") << 2 << QByteArray("S\xc3\xa3");
+    QTest::newRow("four-byte character") << QByteArray("\xf0\x9f\x9a\x8c" "bus") << 1 << QByteArray("\xf0\x9f\x9a\x8c");
+    QTest::newRow("shorter than the limit") << QByteArray("\xc3\xa9") << 5 << QByteArray("\xc3\xa9");
+    QTest::newRow("no limit") << QByteArray("abc") << 0 << QByteArray("abc");
+    QTest::newRow("cut character at the end") << QByteArray("a\xc3") << 2 << QByteArray("a\xc3");
+}
+
+void TestStrUtils::utf8Prefix()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, chars);
+    QFETCH(QByteArray, prefix);
+    QCOMPARE(text.left(Utf8Prefix(text.constData(), text.size(), chars)), prefix);
 }
 
 QTEST_GUILESS_MAIN(TestStrUtils)

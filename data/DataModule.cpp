@@ -1,8 +1,8 @@
-#include "app/DataModule.h"
+#include "data/DataModule.h"
 
-#include "app/KvSessionInfo.h"
 #include "config/ConfigLocal.h"
-#include "db/KvDocumentFile.h"
+#include "data/KvDocumentFile.h"
+#include "data/KvSessionInfo.h"
 #include "util/UserFeedback.h"
 
 #include <QDateTime>

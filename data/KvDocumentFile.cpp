@@ -1,4 +1,4 @@
-#include "db/KvDocumentFile.h"
+#include "data/KvDocumentFile.h"
 
 #include "util/Exceptions.h"
 

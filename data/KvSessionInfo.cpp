@@ -1,4 +1,4 @@
-#include "app/KvSessionInfo.h"
+#include "data/KvSessionInfo.h"
 
 #include "platform/RegionalText.h"
 #include "util/Exceptions.h"

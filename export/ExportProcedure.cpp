@@ -1,6 +1,5 @@
-#include "export/ExportRun.h"
+#include "export/ExportProcedure.h"
 
-#include "app/DataModule.h"
 #include "config/ConfigLocal.h"
 #include "db/KvQuery.h"
 #include "util/Exceptions.h"
@@ -67,34 +66,35 @@ bool CriarDiretorio(const QString &path)
     return QDir().mkdir(path);
 }
 
-TExportRun::TExportRun(const QString &root, const TExportParams &params, TExportStats &stats)
-    : m_root(ComSeparador(root)), m_params(params), m_stats(stats)
+TExportProcedure::TExportProcedure(const TExportTools &tools, const QString &root, const TExportParams &params,
+                                   TUserFeedback &feedback, TExportStats &stats)
+    : m_tools(tools), m_root(ComSeparador(root)), m_params(params), m_feedback(feedback), m_stats(stats)
 {
 }
 
-bool TExportRun::LayoutCompleto() const
+bool TExportProcedure::LayoutCompleto() const
 {
     const QString layout = m_params.Layout ? *m_params.Layout : ConfigLocal().SQLLayoutPadrao();
     return layout == QLatin1String("Talvik");
 }
 
-QString TExportRun::Pasta(const QString &categoria) const { return m_pastas.value(categoria); }
+QString TExportProcedure::Pasta(const QString &categoria) const { return m_pastas.value(categoria); }
 
-QString TExportRun::MainPath(const QString &pasta, const QString &chave) { return pasta + chave + QStringLiteral(".xml"); }
+QString TExportProcedure::MainPath(const QString &pasta, const QString &chave) { return pasta + chave + QStringLiteral(".xml"); }
 
-QString TExportRun::Companion(const QString &mainPath, const QString &suffix)
+QString TExportProcedure::Companion(const QString &mainPath, const QString &suffix)
 {
     // Only the final ".xml" is replaced, whatever the folder names hold.
     return mainPath.left(mainPath.size() - 4) + suffix;
 }
 
-void TExportRun::Salvar(const QString &pasta, const QString &path, const QString &conteudo)
+void TExportProcedure::Salvar(const QString &pasta, const QString &path, const QString &conteudo)
 {
-    const qint64 bytes = DM().SalvarArquivo(path, conteudo);
+    const qint64 bytes = m_tools.SalvarArquivo(path, conteudo);
     m_stats.AddFile(pasta, bytes);
 }
 
-void TExportRun::PrepararRamo(const TKvQuery &q)
+void TExportProcedure::PrepararRamo(const TKvQuery &q)
 {
     const QString cnpj = q.FieldByName(QStringLiteral("CNPJ")).AsString();
     const QString ibge = q.FieldByName(QStringLiteral("IBGEUF")).AsString();
@@ -125,10 +125,10 @@ void TExportRun::PrepararRamo(const TKvQuery &q)
     m_temRamo = true;
 }
 
-void TExportRun::Executar()
+void TExportProcedure::Executar()
 {
-    std::unique_ptr<TKvQuery> q = DM().CriarFDQuery();
-    std::unique_ptr<TWaitNotice> wait = UserFeedback().ShowWait(QStringLiteral("Aguarde enquanto o sistema busca os dados..."));
+    std::unique_ptr<TKvQuery> q = m_tools.CriarQuery();
+    std::unique_ptr<TWaitNotice> wait = m_feedback.ShowWait(QStringLiteral("Aguarde enquanto o sistema busca os dados..."));
     std::unique_ptr<TProgressNotice> progress;
     struct TCloser {
         TKvQuery &q;
@@ -149,7 +149,7 @@ void TExportRun::Executar()
 
     if (q->RecordCount() == 0)
         return;
-    progress = UserFeedback().CreateProgress();
+    progress = m_feedback.CreateProgress();
     progress->SetCaption(Caption());
     progress->SetMax(q->RecordCount());
     progress->Show();

@@ -1,4 +1,4 @@
-#include "export/ExportRuns.h"
+#include "export/XmlExport.h"
 
 #include "db/KvQuery.h"
 #include "export/ExportSql.h"
@@ -17,9 +17,9 @@ qint64 Int(const TKvQuery &q, const char *name) { return q.FieldByName(QLatin1St
 
 // The runs save a ticket's main file and, next to it, the companion files of the
 // transactions the server answered: no text, no file.
-class TXmlRun : public TExportRun {
+class TXmlRun : public TExportProcedure {
 public:
-    using TExportRun::TExportRun;
+    using TExportProcedure::TExportProcedure;
 
 protected:
     void SalvarCompanion(const QString &pasta, const QString &main, const QString &suffix, const QString &xml)
@@ -173,22 +173,26 @@ protected:
 
 } // namespace
 
-void ExportarCancelamentos(const QString &root, const TExportParams &params, TExportStats &stats)
+void ExportarCancelamentos(const TExportTools &tools, const QString &root, const TExportParams &params,
+                           TUserFeedback &feedback, TExportStats &stats)
 {
-    TCancelamentos(root, params, stats).Executar();
+    TCancelamentos(tools, root, params, feedback, stats).Executar();
 }
 
-void ExportarPorEmissao(const QString &root, const TExportParams &params, TExportStats &stats)
+void ExportarPorEmissao(const TExportTools &tools, const QString &root, const TExportParams &params,
+                        TUserFeedback &feedback, TExportStats &stats)
 {
-    TPorEmissao(root, params, stats).Executar();
+    TPorEmissao(tools, root, params, feedback, stats).Executar();
 }
 
-void ExportarPorEmbarque(const QString &root, const TExportParams &params, TExportStats &stats)
+void ExportarPorEmbarque(const TExportTools &tools, const QString &root, const TExportParams &params,
+                         TUserFeedback &feedback, TExportStats &stats)
 {
-    TPorEmbarque(root, params, stats).Executar();
+    TPorEmbarque(tools, root, params, feedback, stats).Executar();
 }
 
-TExportStats GerarArquivos(const QString &root, const TExportParams &params, const std::function<void()> &afterRun)
+TExportStats ExportarXml(const TExportTools &tools, const QString &root, const TExportParams &params,
+                         TUserFeedback &feedback, const std::function<void()> &afterRun)
 {
     TExportStats stats;
     const auto after = [&] {
@@ -196,11 +200,11 @@ TExportStats GerarArquivos(const QString &root, const TExportParams &params, con
             afterRun();
     };
     if (params.TipoPeriodo == TTipoPeriodo::Emissao) {
-        ExportarCancelamentos(root, params, stats);
+        ExportarCancelamentos(tools, root, params, feedback, stats);
         after();
-        ExportarPorEmissao(root, params, stats);
+        ExportarPorEmissao(tools, root, params, feedback, stats);
     } else {
-        ExportarPorEmbarque(root, params, stats);
+        ExportarPorEmbarque(tools, root, params, feedback, stats);
     }
     after();
     return stats;

@@ -7,8 +7,18 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class TKvQuery;
+class TUserFeedback;
+
+// What the runs use, handed in by their caller (the data module supplies both).
+struct TExportTools {
+    // A new query on the export connection; the run owns it.
+    std::function<std::unique_ptr<TKvQuery>()> CriarQuery;
+    // Writes one document file; the number of bytes written.
+    std::function<qint64(const QString &path, const QString &text)> SalvarArquivo;
+};
 
 // Files written per category folder (absolute path ending in a separator), in creation order.
 struct TExportStats {
@@ -21,10 +31,11 @@ struct TExportStats {
     void AddFile(const QString &folder, qint64 bytes);
 };
 
-class TExportRun {
+class TExportProcedure {
 public:
-    TExportRun(const QString &root, const TExportParams &params, TExportStats &stats);
-    virtual ~TExportRun() = default;
+    TExportProcedure(const TExportTools &tools, const QString &root, const TExportParams &params,
+                     TUserFeedback &feedback, TExportStats &stats);
+    virtual ~TExportProcedure() = default;
 
     void Executar();
 
@@ -50,8 +61,10 @@ protected:
 private:
     void PrepararRamo(const TKvQuery &q);
 
+    const TExportTools &m_tools;
     QString m_root;
     const TExportParams &m_params;
+    TUserFeedback &m_feedback;
     TExportStats &m_stats;
     QString m_cnpj;
     QString m_ibge;
