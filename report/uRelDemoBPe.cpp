@@ -436,14 +436,14 @@ void TFRelDemoBPe::mniContarRegistrosClick()
 void TFRelDemoBPe::pagResultadoFinishButtonClick(bool &)
 {
     TKvWaitDlg wait;
-    QStringList filters;
-    for (const TReportWriter *w : ReportWriters())
-        filters << w->FilterText();
+    // The five formats of the grid's own export, then the CSV that Brazilian Excel opens.
+    const QStringList filters = {QStringLiteral("Excel XLSX (*.xlsx)"), QStringLiteral("Excel (*.xls)"),
+                                 QStringLiteral("XML (*.xml)"), QStringLiteral("Arquivo Texto (*.txt)"),
+                                 QStringLiteral("Página Web (*.html)"), QStringLiteral("CSV (*.csv)")};
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setNameFilters(filters);
-    if (!filters.isEmpty())
-        SaveDialog->selectNameFilter(filters.first());
+    SaveDialog->selectNameFilter(filters.first());
     SaveDialog->setWindowTitle(QStringLiteral("Exportar dados"));
     SaveDialog->setDefaultSuffix(QStringLiteral("xlsx"));
     // An existing file is replaced without a question.
@@ -463,7 +463,7 @@ void TFRelDemoBPe::pagResultadoFinishButtonClick(bool &)
         pal.setColor(QPalette::WindowText, Qt::red);
         label->setPalette(pal);
     }
-    wait.Show(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\r%s"), {fileName});
+    wait.Show(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\r%s"), QStringList{fileName});
 
     // The type follows the final name's extension, whichever filter was chosen; an unknown
     // one raises before anything is written.

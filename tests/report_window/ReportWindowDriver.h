@@ -47,9 +47,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
             if (auto *msg = watched->findChild<QLabel *>(QStringLiteral("lblMsg")))
                 waitTexts << msg->text();
+            // The form keeps one save dialog: shown again, it is a new question.
+            if (watched == m_last)
+                m_last = nullptr;
+        }
         return false;
     }
 
