@@ -2,11 +2,12 @@
 
 #include "controls/KvDataSetModel.h"
 #include "db/KvDataSet.h"
-#include "forms/KvHourglass.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopeGuard>
 
 TKvDataGrid::TKvDataGrid(QWidget *parent) : QTableView(parent), m_model(new TKvDataSetModel(this))
 {
@@ -121,7 +122,8 @@ void TKvDataGrid::HeaderClicked(int section)
                                     : Qt::AscendingOrder;
     {
         // A million texts take about a second.
-        TKvHourglass hourglass;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         m_model->sort(section, order);
     }
     QHeaderView *columns = horizontalHeader();
