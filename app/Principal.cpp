@@ -9,6 +9,7 @@
 #include "platform/FileVersion.h"
 #include "platform/SystemInfo.h"
 #include "platform/WorkArea.h"
+#include "report/uRelDemoBPe.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -189,7 +190,7 @@ void TFPrincipal::minGerarXMLClick()
 
 void TFPrincipal::mniRelatorioDemonstrativoBPeClick()
 {
-    // The report window joins here: ShowFormOnce<TFRelDemoBPe>().
+    ShowFormOnce<TFRelDemoBPe>();
 }
 
 void TFPrincipal::mniBancodeDadosClick()

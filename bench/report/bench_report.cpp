@@ -1,0 +1,276 @@
+// The report by emission date of one company's month, from the first statement to the totals,
+// against the mariadb client reading the same five statements into /dev/null in the same run;
+// then the all-rows copy of a million-row result.
+//
+//   bench_report [--inicio 2024-12-01] [--fim 2024-12-31] [--cnpj C --uf UF] [--runs 3]
+//                [--rows 1000000]
+//
+// Needs TARPON_TEST_DB_* (a sandbox loaded with, say, 100,000 tickets) and the mariadb client.
+// Without --cnpj the company and state with the most tickets emitted in the period are taken.
+#include "db/BenchCommon.h"
+
+#include "db/KvClientDataSet.h"
+#include "db/KvFieldText.h"
+#include "db/KvQuery.h"
+#include "db/KvZConnection.h"
+#include "report/DataSetReportTable.h"
+#include "report/ReportCopy.h"
+#include "report/ReportRun.h"
+#include "report/ReportSql.h"
+#include "util/Exceptions.h"
+#include "util/UserFeedback.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <limits>
+#include <sys/resource.h>
+
+namespace {
+
+QString Arg(const QStringList &args, const char *name, const QString &fallback)
+{
+    const qsizetype i = args.indexOf(QLatin1String(name));
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+}
+
+double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// User and system time of this process, in milliseconds: the report's own share of a run
+// whose wall time is mostly the server's.
+double CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// The statement as the client gets it: the parameters written as literals.
+QString WithLiterals(QString sql, const TReportParams &p)
+{
+    const auto lit = [](const QString &v) { return v.isEmpty() ? QStringLiteral("NULL") : u'\'' + v + u'\''; };
+    // Longest names first: :UFSigla_RO before :UFSigla.
+    sql.replace(QStringLiteral(":UFSigla_RO"), lit(p.ConsiderarEstadualRO ? QStringLiteral("RO") : QString()));
+    sql.replace(QStringLiteral(":UFSigla"), lit(p.UFSigla));
+    sql.replace(QStringLiteral(":CNPJ"), lit(p.CNPJ));
+    sql.replace(QStringLiteral(":AgenciaEmitenteCodigo"), lit(p.AgenciaCodigo));
+    sql.replace(QStringLiteral(":CSTBPe"), lit(p.CSTBPe));
+    return sql;
+}
+
+// The statement as the program sends it, prepared with its parameters bound, for the client:
+// SET of the values, PREPARE of the text with "?" and EXECUTE USING the values.
+QString Prepared(const QString &sql, const TReportParams &p)
+{
+    static const QRegularExpression names(QStringLiteral(":(UFSigla_RO|UFSigla|CNPJ|AgenciaEmitenteCodigo|CSTBPe)\\b"));
+    const QMap<QString, QString> values = {
+        {QStringLiteral("CNPJ"), p.CNPJ},
+        {QStringLiteral("UFSigla"), p.UFSigla},
+        {QStringLiteral("AgenciaEmitenteCodigo"), p.AgenciaCodigo},
+        {QStringLiteral("CSTBPe"), p.CSTBPe},
+        {QStringLiteral("UFSigla_RO"), p.ConsiderarEstadualRO ? QStringLiteral("RO") : QString()},
+    };
+    QString sets, text = sql, vars;
+    int n = 0;
+    for (auto it = names.globalMatch(sql); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        const QString v = values.value(name);
+        sets += QStringLiteral("SET @p%1 = %2; ").arg(n).arg(v.isEmpty() ? QStringLiteral("NULL") : u'\'' + v + u'\'');
+        vars += (n ? QStringLiteral(", @p") : QStringLiteral("@p")) + QString::number(n);
+        ++n;
+    }
+    text.replace(names, QStringLiteral("?"));
+    text.replace(u'\\', QStringLiteral("\\\\"));
+    text.replace(u'\'', QStringLiteral("\\'"));
+    return sets + QStringLiteral("PREPARE st FROM '") + text + QStringLiteral("'; EXECUTE st USING ") + vars + u';';
+}
+
+// Notes when each statement of a run ended: the run updates its wait notice after each one.
+class TStatementClock final : public TUserFeedback {
+public:
+    std::vector<double> Ends; // ms since the notice went up
+    std::unique_ptr<TWaitNotice> ShowWait(const QString &) override
+    {
+        Ends.clear();
+        m_clock.start();
+        return std::make_unique<TWait>(*this);
+    }
+    std::unique_ptr<TProgressNotice> CreateProgress() override { return UserFeedback().CreateProgress(); }
+
+private:
+    class TWait final : public TWaitNotice {
+    public:
+        explicit TWait(TStatementClock &c) : m_c(c) {}
+        void SetMsg(const QString &) override {}
+        void Update() override { m_c.Ends.push_back(Ms(m_c.m_clock)); }
+
+    private:
+        TStatementClock &m_c;
+    };
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const TBenchArgs bench = ReadBenchArgs(args, 1000000);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const QString host = qEnvironmentVariable("TARPON_TEST_DB_HOST");
+    if (host.isEmpty()) {
+        std::fprintf(stderr, "bench_report: TARPON_TEST_DB_* not set\n");
+        return 2;
+    }
+    const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
+    if (client.isEmpty()) {
+        std::fprintf(stderr, "bench_report: the mariadb client is not installed\n");
+        return 2;
+    }
+    try {
+        TKvZConnection c;
+        c.SetHostName(host);
+        c.SetPort(qEnvironmentVariableIntValue("TARPON_TEST_DB_PORT"));
+        c.SetDatabase(qEnvironmentVariable("TARPON_TEST_DB_NAME"));
+        c.SetUser(qEnvironmentVariable("TARPON_TEST_DB_USER"));
+        c.SetPassword(qEnvironmentVariable("TARPON_TEST_DB_PASSWORD"));
+        c.SetReadOnly(true);
+        c.Connect();
+
+        TReportParams p;
+        p.DataInicial = QDate::fromString(Arg(args, "--inicio", QStringLiteral("2024-12-01")), Qt::ISODate);
+        p.DataFinal = QDate::fromString(Arg(args, "--fim", QStringLiteral("2024-12-31")), Qt::ISODate);
+        p.CNPJ = Arg(args, "--cnpj", QString());
+        p.UFSigla = Arg(args, "--uf", QString()).toUpper();
+        if (p.CNPJ.isEmpty()) {
+            TKvQuery q(&c);
+            q.SetSQL(QStringLiteral("SELECT LPAD(ChaveAcesso.CNPJ, 14, '0') AS CNPJ, UF.Sigla, COUNT(*) AS N FROM BPe.BPe "
+                                    "JOIN BPe.ChaveAcesso ON ChaveAcesso.Id = BPe.ChaveAcesso_Id "
+                                    "JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF "
+                                    "WHERE BPe.DataHoraEmissao BETWEEN :I AND :F GROUP BY 1, 2 ORDER BY 3 DESC LIMIT 1"));
+            q.ParamByName(QStringLiteral("I")).SetAsDate(p.DataInicial);
+            q.ParamByName(QStringLiteral("F")).SetAsDateTime(p.DataFinal.endOfDay());
+            q.Open();
+            p.CNPJ = q.FieldByName(QStringLiteral("CNPJ")).AsString();
+            p.UFSigla = q.FieldByName(QStringLiteral("Sigla")).AsString();
+        }
+        std::printf("report by emission date, %s to %s, CNPJ %s, UF %s\n", qPrintable(p.DataInicial.toString(Qt::ISODate)),
+                    qPrintable(p.DataFinal.toString(Qt::ISODate)), qPrintable(p.CNPJ), qPrintable(p.UFSigla));
+
+        QStringList statements, prepared;
+        for (const QString &s : SqlRelatorioPorEmissao(p.DataInicial, p.DataFinal)) {
+            statements << WithLiterals(s, p);
+            prepared << Prepared(s, p);
+        }
+        const auto runClient = [&](const QString &script) {
+            QProcess proc;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("MYSQL_PWD"), qEnvironmentVariable("TARPON_TEST_DB_PASSWORD"));
+            proc.setProcessEnvironment(env);
+            proc.setStandardOutputFile(QProcess::nullDevice());
+            proc.start(client, {"--no-defaults", "-h", host, "-P", qEnvironmentVariable("TARPON_TEST_DB_PORT"), "-u",
+                                qEnvironmentVariable("TARPON_TEST_DB_USER"), "--default-character-set=utf8mb4", "--batch",
+                                qEnvironmentVariable("TARPON_TEST_DB_NAME"), "-e", script});
+            proc.waitForFinished(-1);
+            if (proc.exitCode() != 0)
+                RaiseError(QStringLiteral("mariadb: ") + QString::fromUtf8(proc.readAllStandardError()));
+        };
+
+        TKvClientDataSet cds;
+        TReportTotals totals;
+        {
+            TKvQuery q(&c); // untimed: warms the server
+            totals = RunByEmissionDate(q, p, cds, UserFeedback());
+            for (const QString &st : statements)
+                runClient(st);
+            for (const QString &st : prepared)
+                runClient(st);
+        }
+        // Each side's best of the runs as a whole, and summed over each statement's best: the
+        // server's times vary with the machine's load, and a statement's best is its cost.
+        const double kMax = std::numeric_limits<double>::max();
+        double bestRun = kMax, bestClient = kMax, bestCpu = kMax;
+        std::vector<double> clientBest(statements.size(), kMax), reportBest(statements.size(), kMax),
+            preparedBest(statements.size(), kMax);
+        TStatementClock clock;
+        for (int r = 0; r < bench.runs; ++r) {
+            double client = 0;
+            for (qsizetype i = 0; i < statements.size(); ++i) {
+                QElapsedTimer t;
+                t.start();
+                runClient(statements.at(i));
+                const double ms = Ms(t);
+                client += ms;
+                clientBest[size_t(i)] = std::min(clientBest[size_t(i)], ms);
+                t.restart();
+                runClient(prepared.at(i));
+                preparedBest[size_t(i)] = std::min(preparedBest[size_t(i)], Ms(t));
+            }
+            QElapsedTimer t;
+            t.start();
+            const double cpu0 = CpuMs();
+            TKvQuery q(&c);
+            totals = RunByEmissionDate(q, p, cds, clock);
+            const double run = Ms(t);
+            const double cpu = CpuMs() - cpu0;
+            for (size_t i = 0; i < clock.Ends.size() && i < reportBest.size(); ++i)
+                reportBest[i] = std::min(reportBest[i], clock.Ends[i] - (i == 0 ? 0.0 : clock.Ends[i - 1]));
+            std::printf("  run %d: client %.1f ms, report %.1f ms (its own CPU %.1f ms)\n", r + 1, client, run, cpu);
+            bestClient = std::min(bestClient, client);
+            bestRun = std::min(bestRun, run);
+            bestCpu = std::min(bestCpu, cpu);
+        }
+        double sumClient = 0, sumReport = 0, sumPrepared = 0;
+        for (size_t i = 0; i < clientBest.size(); ++i) {
+            std::printf("  statement %zu: client %.1f ms, client prepared %.1f ms, report %.1f ms (bests)\n", i + 1,
+                        clientBest[i], preparedBest[i], reportBest[i]);
+            sumClient += clientBest[i];
+            sumPrepared += preparedBest[i];
+            sumReport += reportBest[i];
+        }
+        std::printf("  rows %lld, total contábil %s\n", totals.Quantidade,
+                    qPrintable(KvFormatAmount(QStringLiteral("#,##0.00"), totals.ValorContabil)));
+        PrintLine("mariadb client, five statements (best)", bestClient);
+        PrintLine("RunByEmissionDate to the totals (best)", bestRun);
+        PrintLine("  of which the report's own CPU (best)", bestCpu);
+        PrintRatio("report / mariadb client, whole runs", bestRun, bestClient);
+        PrintRatio("report / client, statements' bests (<= 1.2)", sumReport, sumClient);
+        PrintRatio("report / client prepared, statements' bests", sumReport, sumPrepared);
+
+        // A million rows: the report's rows appended again and again.
+        const qint64 source = cds.RecordCount();
+        TKvClientDataSet big;
+        CreateResultDataSet(big);
+        QElapsedTimer t;
+        t.start();
+        while (big.RecordCount() + source <= bench.rows)
+            big.AppendDataSet(cds);
+        for (cds.First(); !cds.Eof() && big.RecordCount() < bench.rows; cds.Next()) {
+            big.Append();
+            for (int f = 0; f < cds.FieldCount(); ++f)
+                if (!cds.Fields(f).IsNull())
+                    big.Fields(f).SetValue(cds.Fields(f).Value());
+            big.Post();
+        }
+        std::printf("\n%lld rows (the %lld above, repeated)\n", big.RecordCount(), source);
+        PrintLine("filled in", Ms(t));
+        qsizetype chars = 0;
+        const double copy = MedianMs(bench.runs, [&] {
+            const TDataSetReportTable table(big);
+            chars = CopyAllText(table).size();
+        });
+        std::printf("  copy text: %lld characters\n", qint64(chars));
+        PrintLine("\"Copiar todos os registros\" text (median)", copy);
+        return sumReport <= 1.2 * sumClient ? 0 : 1;
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "bench_report: %s\n", qPrintable(e.Message()));
+        return 1;
+    }
+}
