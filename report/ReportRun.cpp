@@ -1,0 +1,212 @@
+#include "report/ReportRun.h"
+
+#include "db/KvClientDataSet.h"
+#include "db/KvFieldText.h"
+#include "db/KvQuery.h"
+#include "report/ReportSql.h"
+#include "util/DisplayFormats.h"
+#include "util/Exceptions.h"
+#include "util/UserFeedback.h"
+
+#include <memory>
+
+namespace {
+
+enum class TKind { Text, Date, Money };
+
+struct TResultField {
+    const char *Name;
+    TKind Kind;
+    int Size;          // characters of a text field
+    const char *Label; // nullptr: the field's name
+    int Width;         // 0: the type's default
+    bool Visible;
+};
+
+// The result's fields in their order, with the presentation the grid, the copies and the
+// files take from them.
+const TResultField kFields[] = {
+    {"UFDoEmitente", TKind::Text, 2, "UF Emitente", 11, true},
+    {"AgenciaEmitente", TKind::Text, 70, "Agência Emitente", 35, true},
+    {"DataDeEmissao", TKind::Date, 0, "Emissão", 11, true},
+    {"DataHoraEmbarque", TKind::Date, 0, "Embarque", 11, true},
+    {"LocOrig_Codigo", TKind::Text, 4, "Código origem", 10, true},
+    {"LocOrig_Nome", TKind::Text, 45, "Nome origem", 10, true},
+    {"LocDest_Codigo", TKind::Text, 4, "Código destino", 10, true},
+    {"LocDest_Nome", TKind::Text, 45, "Nome destino", 10, true},
+    {"UFOrigem", TKind::Text, 2, "UF Origem", 10, true},
+    {"UFDestino", TKind::Text, 2, "UF Destino", 10, true},
+    {"BPe_Serie", TKind::Text, 5, "Série", 6, true},
+    {"BPe_Numero", TKind::Text, 10, "Número", 11, true},
+    {"BPe_ChaveAcesso", TKind::Text, 44, "Chave de acesso", 45, true},
+    {"BPe_Tipo", TKind::Text, 20, "Tipo", 16, true},
+    {"SEFAZ_Situacao", TKind::Text, 20, "Situação", 20, true},
+    {"Valor_Tarifa", TKind::Money, 0, "Tarifa", 10, true},
+    {"Valor_Pedagio", TKind::Money, 0, "Pedágio", 10, true},
+    {"Valor_TaxaEmbarque", TKind::Money, 0, "Taxa emb.", 10, true},
+    {"Valor_Seguro", TKind::Money, 0, "Seguro", 10, true},
+    {"Valor_Outros", TKind::Money, 0, "Outros", 10, true},
+    {"Valor_Total", TKind::Money, 0, "Total", 10, true},
+    {"Valor_Descontos", TKind::Money, 0, "Descontos", 10, true},
+    {"Valor_Pago", TKind::Money, 0, "Valor pago", 10, true},
+    {"ValorContabil", TKind::Money, 0, "Valor contábil", 12, true},
+    {"CSTBPe", TKind::Text, 5, "CST", 5, true},
+    {"Valor_BaseCalculo", TKind::Money, 0, "Base cálculo", 12, true},
+    {"ICMS_Percentual", TKind::Money, 0, "ICMS %", 10, true},
+    {"ICMS_Valor", TKind::Money, 0, "ICMS R$", 10, true},
+    {"tpDesconto", TKind::Text, 20, "Desconto código", 15, true},
+    {"xDesconto", TKind::Text, 20, "Desconto nome", 20, true},
+    {"EventoDentroForaMes", TKind::Text, 20, nullptr, 0, false},
+    {"BPe_MesDeEmissao", TKind::Text, 5, "Mês de emissão", 15, false},
+    {"BPeOriginal_MesDeEmissao", TKind::Text, 5, "BPe original mês emissão", 22, false},
+    {"BPeOriginal_ChaveAcesso", TKind::Text, 44, "BPe original chave de acesso", 45, false},
+};
+
+const QString kNenhumRegistro = QStringLiteral("Nenhum registro disponível para esta operação.");
+const QString kAguarde = QStringLiteral("Aguarde enquanto o sistema processa os dados...");
+
+// Appending a million rows must not repaint a grid that still shows the data set.
+struct TControlsOff {
+    TKvDataSet &ds;
+    explicit TControlsOff(TKvDataSet &d) : ds(d) { ds.DisableControls(); }
+    ~TControlsOff() { ds.EnableControls(); }
+};
+
+void BindParam(TKvQuery &q, const QString &name, const QString &value)
+{
+    TKvParam *p = q.FindParam(name);
+    if (!p)
+        return;
+    if (value.isEmpty())
+        p->Clear();
+    else
+        p->SetAsString(value);
+}
+
+// Binds the five filters, opens the statement and appends its rows; the query is closed
+// again so its copy of the rows does not stay in memory beside the result.
+void LoadResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &cds)
+{
+    BindParam(q, QStringLiteral("CNPJ"), params.CNPJ);
+    BindParam(q, QStringLiteral("UFSigla"), params.UFSigla);
+    BindParam(q, QStringLiteral("AgenciaEmitenteCodigo"), params.AgenciaCodigo);
+    BindParam(q, QStringLiteral("CSTBPe"), params.CSTBPe);
+    BindParam(q, QStringLiteral("UFSigla_RO"), params.ConsiderarEstadualRO ? QStringLiteral("RO") : QString());
+    struct TCloser {
+        TKvQuery &q;
+        ~TCloser() { q.Close(); }
+    } closer{q};
+    q.Open();
+    if (q.IsEmpty())
+        return;
+
+    struct TPair {
+        TKvField *source;
+        TKvField *target;
+        TKind kind;
+    };
+    std::vector<TPair> pairs;
+    pairs.reserve(std::size(kFields));
+    for (const TResultField &f : kFields) {
+        const QString name = QLatin1String(f.Name);
+        pairs.push_back({&q.FieldByName(name), &cds.FieldByName(name), f.Kind});
+    }
+    for (q.First(); !q.Eof(); q.Next()) {
+        cds.Append();
+        for (const TPair &p : pairs) {
+            switch (p.kind) {
+            case TKind::Text:
+                p.target->SetAsString(p.source->AsString());
+                break;
+            case TKind::Date:
+                // A missing date stays missing: the zero date would show as 30/12/1899.
+                if (!p.source->IsNull())
+                    p.target->SetAsDate(p.source->AsDate());
+                break;
+            case TKind::Money:
+                p.target->SetAsCurrency(p.source->IsNull() ? 0.0 : double(KvAmountOf(p.source->AsFloat())) / 10000.0);
+                break;
+            }
+        }
+        cds.Post();
+    }
+}
+
+TReportTotals SumTotals(TKvClientDataSet &cds)
+{
+    TReportTotals t;
+    const TKvColumn &contabil = cds.Store().Column(cds.FieldByName(QStringLiteral("ValorContabil")).Index());
+    const TKvColumn &base = cds.Store().Column(cds.FieldByName(QStringLiteral("Valor_BaseCalculo")).Index());
+    const TKvColumn &icms = cds.Store().Column(cds.FieldByName(QStringLiteral("ICMS_Valor")).Index());
+    const auto amount = [](const TKvColumn &c, qint64 row) { return c.IsNull(row) ? 0 : KvAmountOf(c.Float(row)); };
+    t.Quantidade = cds.RecordCount();
+    for (qint64 row = 0; row < t.Quantidade; ++row) {
+        t.ValorContabil += amount(contabil, row);
+        t.BaseCalculo += amount(base, row);
+        t.ValorICMS += amount(icms, row);
+    }
+    return t;
+}
+
+TReportTotals Run(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TUserFeedback &feedback,
+                  const QStringList &statements)
+{
+    std::unique_ptr<TWaitNotice> wait = feedback.ShowWait(kAguarde);
+    CreateResultDataSet(cds);
+    {
+        TControlsOff off(cds);
+        for (const QString &sql : statements) {
+            query.SetSQL(sql);
+            LoadResultRows(query, params, cds);
+            wait->Update();
+        }
+        if (cds.IsEmpty())
+            RaiseError(kNenhumRegistro);
+        cds.First();
+    }
+    return SumTotals(cds);
+}
+
+} // namespace
+
+void CreateResultDataSet(TKvClientDataSet &cds)
+{
+    cds.Close();
+    cds.ClearFieldDefs();
+    for (const TResultField &f : kFields) {
+        const TKvFieldType type = f.Kind == TKind::Text ? TKvFieldType::ftString
+                                  : f.Kind == TKind::Date ? TKvFieldType::ftDate
+                                                          : TKvFieldType::ftCurrency;
+        cds.AddFieldDef(QLatin1String(f.Name), type, f.Size);
+    }
+    cds.CreateDataSet();
+    const QString money = DisplayFormats().at(kMoneyFormat);
+    for (const TResultField &f : kFields) {
+        TKvField &field = cds.FieldByName(QLatin1String(f.Name));
+        if (f.Label)
+            field.SetDisplayLabel(QString::fromUtf8(f.Label));
+        if (f.Width > 0)
+            field.SetDisplayWidth(f.Width);
+        if (f.Kind == TKind::Money)
+            field.SetDisplayFormat(money);
+        field.SetVisible(f.Visible);
+    }
+}
+
+TReportTotals RunByEmissionDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
+                                TUserFeedback &feedback)
+{
+    return Run(query, params, cds, feedback, SqlRelatorioPorEmissao(params.DataInicial, params.DataFinal));
+}
+
+TReportTotals RunByBoardingDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
+                                TUserFeedback &feedback)
+{
+    return Run(query, params, cds, feedback, {SqlRelatorioPorEmbarque(params.DataInicial, params.DataFinal)});
+}
+
+TReportTotals RunReport(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TUserFeedback &feedback)
+{
+    return params.TipoPeriodo == TTipoPeriodo::Embarque ? RunByBoardingDate(query, params, cds, feedback)
+                                                        : RunByEmissionDate(query, params, cds, feedback);
+}

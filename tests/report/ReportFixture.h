@@ -1,0 +1,207 @@
+#pragma once
+// Tickets for the report tests in the sandbox database: real BP-e messages with components,
+// discounts and ICMS, sold between sections whose localities and states exist. Ids from
+// 8700000, CNPJs and sections ("R1".."R4") of these tests only; removed at the end.
+#include "common/TestDbEnv.h"
+#include "db/KvQuery.h"
+#include "db/KvZConnection.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <memory>
+
+namespace reportfx {
+
+inline const QString kCnpjA = QStringLiteral("87000001000114");
+inline const QString kCnpjZ = QStringLiteral("08700002000103"); // stored as 13 digits
+inline const QString kCnpjB = QStringLiteral("87000003000103");
+inline constexpr int kBase = 8700000;
+
+struct TValores {
+    QString Tarifa = QStringLiteral("100.00"), Pedagio, Taxa = QStringLiteral("5.50"), Seguro, Outros;
+    QString vBP = QStringLiteral("105.50"), vDesconto = QStringLiteral("0.00"), vPgto = QStringLiteral("105.50");
+    QString CST = QStringLiteral("00"), vBC = QStringLiteral("105.50"), pICMS = QStringLiteral("12.00"),
+            vICMS = QStringLiteral("12.66");
+    QString tpDesconto, xDesconto;
+};
+
+struct TBilhete {
+    QString Nome;
+    QString CNPJ = kCnpjA;
+    int IBGE = 11;
+    QString Emissao;  // yyyy-MM-dd hh:mm:ss
+    QString Embarque; // empty: NULL
+    QString Situacao = QStringLiteral("AUTORIZADO");
+    QString Substitui;               // name of the ticket it replaced
+    QString Cancelamento;            // registration of its cancellation event
+    QString Agencia = QStringLiteral("R1"), Origem = QStringLiteral("R2"), Destino = QStringLiteral("R3");
+    bool Venda = true;               // false: no sale links to it
+    bool Recusado = false;           // a refused first transmission with other amounts
+    TValores V;
+};
+
+inline TBilhete B(const QString &nome, const QString &emissao, const QString &embarque,
+                  const QString &situacao = QStringLiteral("AUTORIZADO"))
+{
+    TBilhete b;
+    b.Nome = nome;
+    b.Emissao = emissao;
+    b.Embarque = embarque;
+    b.Situacao = situacao;
+    return b;
+}
+
+// The ticket's message as the issuing system stores it, namespace and signature block aside.
+inline QString Mensagem(const TBilhete &b, int numero, const QString &chaveSubstituida)
+{
+    const TValores &v = b.V;
+    const auto el = [](const char *tag, const QString &value) {
+        return value.isNull() ? QString() : QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), value);
+    };
+    const auto comp = [](const char *tp, const QString &value) {
+        return value.isNull() ? QString()
+                              : QStringLiteral("<Comp><tpComp>%1</tpComp><vComp>%2</vComp></Comp>").arg(QLatin1String(tp), value);
+    };
+    const QString emb = b.Embarque.isEmpty() ? QString() : QString(b.Embarque).replace(u' ', u'T') + QStringLiteral("-04:00");
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\">"
+                          "<infBPe versao=\"1.00\"><ide><cUF>%1</cUF><serie>7</serie><nBP>%2</nBP>"
+                          "<dhEmi>%3-04:00</dhEmi></ide><emit><CNPJ>%4</CNPJ><enderEmit><xMun>PORTO VELHO</xMun><UF>RO</UF>"
+                          "</enderEmit></emit>")
+               .arg(b.IBGE)
+               .arg(numero)
+               .arg(QString(b.Emissao).replace(u' ', u'T'), b.CNPJ)
+        + (chaveSubstituida.isEmpty() ? QString()
+                                      : QStringLiteral("<infBPeSub><chBPe>%1</chBPe><tpSub>1</tpSub></infBPeSub>").arg(chaveSubstituida))
+        + QStringLiteral("<infPassagem><cLocOrig>%1</cLocOrig><xLocOrig>ORIGEM %1</xLocOrig><cLocDest>%2</cLocDest>"
+                         "<xLocDest>DESTINO %2</xLocDest>%3</infPassagem>")
+              .arg(b.Origem, b.Destino, el("dhEmb", emb))
+        + QStringLiteral("<infValorBPe>") + el("vBP", v.vBP) + el("vDesconto", v.vDesconto) + el("vPgto", v.vPgto)
+        + el("tpDesconto", v.tpDesconto) + el("xDesconto", v.xDesconto) + comp("01", v.Tarifa) + comp("02", v.Pedagio)
+        + comp("03", v.Taxa) + comp("04", v.Seguro) + comp("99", v.Outros) + QStringLiteral("</infValorBPe><imp><ICMS><ICMS00>")
+        + el("CST", v.CST) + el("vBC", v.vBC) + el("pICMS", v.pICMS) + el("vICMS", v.vICMS)
+        + QStringLiteral("</ICMS00></ICMS></imp></infBPe></BPe>");
+}
+
+class TReportFixture {
+public:
+    explicit TReportFixture(QList<TBilhete> bilhetes) : m_bilhetes(std::move(bilhetes)) {}
+
+    QString Key(const QString &nome) const { return m_keys.value(nome); }
+    int Numero(const QString &nome) const { return kBase % 100000 + IndexOf(nome) + 1; }
+
+    static void Remove(TKvZConnection &c)
+    {
+        const QString range = QStringLiteral(" WHERE Id BETWEEN %1 AND %2").arg(kBase).arg(kBase + 99999);
+        for (const char *t : {"BPe.Evento", "BPe.BPe", "BPe.Transacao", "BPe.ChaveAcesso", "Pakto.MSGPA50", "VendaItemBPe",
+                              "Seccionamento", "Localidade"})
+            c.ExecuteDirect(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)) + range);
+    }
+
+    void Insert(TKvZConnection &c)
+    {
+        Remove(c);
+        Exec(c, QStringLiteral("INSERT INTO Localidade (Id, Nome, UF_Id) SELECT %1, 'PORTO VELHO R', Id FROM UF WHERE Sigla = 'RO' "
+                               "UNION ALL SELECT %2, 'ARIQUEMES R', Id FROM UF WHERE Sigla = 'RO' "
+                               "UNION ALL SELECT %3, 'CUIABÁ R', Id FROM UF WHERE Sigla = 'MT'")
+                    .arg(kBase)
+                    .arg(kBase + 1)
+                    .arg(kBase + 2));
+        Exec(c, QStringLiteral("INSERT INTO Seccionamento (Id, Codigo, Nome, Localidade_Id) VALUES "
+                               "(%1, 'R1', 'AGÊNCIA CENTRAL', %1), (%2, 'R2', 'RODOVIÁRIA R2', %1), "
+                               "(%3, 'R3', 'RODOVIÁRIA R3', %4), (%5, 'R4', 'RODOVIÁRIA R4', %6), "
+                               "(%7, 'R5', 'AGÊNCIA NORTE', %4)")
+                    .arg(kBase)
+                    .arg(kBase + 1)
+                    .arg(kBase + 2)
+                    .arg(kBase + 1)
+                    .arg(kBase + 3)
+                    .arg(kBase + 2)
+                    .arg(kBase + 4));
+        for (int i = 0; i < m_bilhetes.size(); ++i) {
+            const TBilhete &b = m_bilhetes.at(i);
+            const int id = kBase + i;
+            Exec(c, QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
+                                   "VALUES (%1, %2, '%3', %4, 7, %5, 12345678)")
+                        .arg(id)
+                        .arg(b.IBGE)
+                        .arg(b.Emissao.mid(2, 2) + b.Emissao.mid(5, 2), b.CNPJ)
+                        .arg(Numero(b.Nome)));
+        }
+        TKvQuery k(&c);
+        k.SQL() = QStringLiteral("SELECT Id, BPe.ChaveAcessoMontar(Id) AS Chave FROM BPe.ChaveAcesso WHERE Id BETWEEN %1 AND %2")
+                      .arg(kBase)
+                      .arg(kBase + 99999);
+        k.Open();
+        for (k.First(); !k.Eof(); k.Next())
+            m_keys.insert(m_bilhetes.at(int(k.FieldByName(QStringLiteral("Id")).AsInteger() - kBase)).Nome,
+                          k.FieldByName(QStringLiteral("Chave")).AsString());
+        for (int i = 0; i < m_bilhetes.size(); ++i) {
+            const TBilhete &b = m_bilhetes.at(i);
+            const int id = kBase + i;
+            if (b.Recusado) {
+                // Sent first, refused, with amounts of its own: it must not show.
+                TBilhete r = b;
+                r.V.vBP = r.V.vBC = r.V.vICMS = QStringLiteral("999.00");
+                Transacao(c, id + 30000, id, QStringLiteral("BPE"), 0, Mensagem(r, Numero(b.Nome), QString()));
+            }
+            Transacao(c, id, id, QStringLiteral("BPE"), 1,
+                      Mensagem(b, Numero(b.Nome), b.Substitui.isEmpty() ? QString() : m_keys.value(b.Substitui)));
+            TKvQuery q(&c);
+            q.SQL() = QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, DataHoraEmbarque, "
+                                     "Situacao, TipoSubstituicao, BPESubstituido_Id) "
+                                     "VALUES (:Id, :Id, :Id, :Emissao, :Embarque, :Situacao, :TipoSub, :Substituido)");
+            q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
+            q.ParamByName(QStringLiteral("Emissao")).SetAsString(b.Emissao);
+            q.ParamByName(QStringLiteral("Embarque")).SetValue(b.Embarque.isEmpty() ? QVariant() : QVariant(b.Embarque));
+            q.ParamByName(QStringLiteral("Situacao")).SetAsString(b.Situacao);
+            q.ParamByName(QStringLiteral("TipoSub")).SetValue(b.Substitui.isEmpty() ? QVariant() : QVariant(1));
+            q.ParamByName(QStringLiteral("Substituido"))
+                .SetValue(b.Substitui.isEmpty() ? QVariant() : QVariant(kBase + IndexOf(b.Substitui)));
+            q.ExecSQL();
+            if (b.Venda) {
+                Exec(c, QStringLiteral("INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, '%2', '%3', '%4')")
+                            .arg(id)
+                            .arg(b.Agencia, b.Origem, b.Destino));
+                Exec(c, QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) VALUES (%1, %1, '%2')")
+                            .arg(id)
+                            .arg(m_keys.value(b.Nome)));
+            }
+            if (!b.Cancelamento.isEmpty()) {
+                Transacao(c, id + 60000, id, QStringLiteral("EVENTO"), 1, QStringLiteral("<eventoBPe/>"));
+                Exec(c, QStringLiteral("INSERT INTO BPe.Evento (Id, ChaveAcesso_Id, Transacao_Id, TipoEvento, DataHoraRegistro) "
+                                       "VALUES (%1, %1, %2, 'CANCELAMENTO', '%3')")
+                            .arg(id)
+                            .arg(id + 60000)
+                            .arg(b.Cancelamento));
+            }
+        }
+    }
+
+private:
+    int IndexOf(const QString &nome) const
+    {
+        for (int i = 0; i < m_bilhetes.size(); ++i)
+            if (m_bilhetes.at(i).Nome == nome)
+                return i;
+        qFatal("no ticket %s", qPrintable(nome));
+    }
+    static void Exec(TKvZConnection &c, const QString &sql) { c.ExecuteDirect(sql); }
+    static void Transacao(TKvZConnection &c, int id, int chave, const QString &tipo, int sucesso, const QString &msg)
+    {
+        TKvQuery q(&c);
+        q.SQL() = QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem) "
+                                 "VALUES (:Id, :Chave, :Tipo, :Sucesso, :Msg)");
+        q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
+        q.ParamByName(QStringLiteral("Chave")).SetAsInteger(chave);
+        q.ParamByName(QStringLiteral("Tipo")).SetAsString(tipo);
+        q.ParamByName(QStringLiteral("Sucesso")).SetAsInteger(sucesso);
+        q.ParamByName(QStringLiteral("Msg")).SetAsString(msg);
+        q.ExecSQL();
+    }
+
+    QList<TBilhete> m_bilhetes;
+    QMap<QString, QString> m_keys;
+};
+
+} // namespace reportfx
