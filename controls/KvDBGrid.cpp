@@ -2,13 +2,14 @@
 
 #include "db/KvClientDataSet.h"
 #include "db/KvDataSet.h"
-#include "db/KvFieldText.h"
+#include "controls/KvDataSetModel.h"
+#include "report/DataSetReportTable.h"
+#include "report/ReportCopy.h"
 #include "platform/WorkArea.h"
 #include "util/Exceptions.h"
 #include "util/Messages.h"
 #include "util/StrUtils.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -38,83 +39,31 @@ constexpr QRgb kMoneyGreen = qRgb(0xC0, 0xDC, 0xC0);
 constexpr int kIndicatorWidth = 12;
 }
 
-// The grid's rows over the data set: cells are read on demand by storage row.
-class TKvDBGrid::TModel : public QAbstractTableModel, public TKvDataSetListener {
+// The grid's columns and rows as the copies read them: the view's order, the text hooks applied.
+class TKvDBGrid::TTable final : public TReportTable {
 public:
-    explicit TModel(TKvDBGrid &grid) : m_grid(grid) {}
-    ~TModel() override { Detach(); }
-
-    void Attach(TKvDataSet *ds)
+    TTable(const TKvDBGrid &grid, std::vector<qint64> rows)
+        : m_grid(grid), m_inner(*grid.m_dataSet, grid.VisibleFields(), std::move(rows))
     {
-        Detach();
-        m_ds = ds;
-        if (m_ds)
-            m_ds->AddListener(this);
-        Reset();
     }
-    void Detach()
+    int ColumnCount() const override { return m_inner.ColumnCount(); }
+    QString Caption(int column) const override { return m_inner.Caption(column); }
+    TReportColumnKind Kind(int column) const override { return m_inner.Kind(column); }
+    int DisplayWidth(int column) const override { return m_inner.DisplayWidth(column); }
+    qint64 RowCount() const override { return m_inner.RowCount(); }
+    bool IsNull(qint64 row, int column) const override { return m_inner.IsNull(row, column); }
+    QString DisplayText(qint64 row, int column) const override
     {
-        if (m_ds)
-            m_ds->RemoveListener(this);
-        m_ds = nullptr;
+        const auto event = m_grid.m_textEvents.constFind(m_grid.FieldKey(m_inner.FieldIndex(column)));
+        const QString text = m_inner.DisplayText(row, column);
+        return event == m_grid.m_textEvents.cend() ? text : (*event)(text);
     }
-    void Reset()
-    {
-        beginResetModel();
-        m_text.reset(m_ds && m_ds->Active() ? new TKvFieldText(*m_ds) : nullptr);
-        endResetModel();
-    }
-    qint64 StorageRow(int row) const
-    {
-        const quint32 *order = m_ds->OrderData();
-        return order ? qint64(order[row]) : qint64(row);
-    }
-    QString Text(int row, int field) const { return m_text ? m_text->Text(field, StorageRow(row)) : QString(); }
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override
-    {
-        return parent.isValid() || !m_text ? 0 : int(m_ds->RecordCount());
-    }
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : int(m_grid.m_columns.size());
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !m_text)
-            return QVariant();
-        const QString name = m_grid.m_columns[size_t(index.column())].FieldName;
-        QString t, f;
-        if (m_grid.BooleanTexts(name, t, f))
-            return QVariant(); // drawn as a check box
-        return m_grid.DisplayText(index.row(), index.column());
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < int(m_grid.m_columns.size()))
-            return m_grid.m_columns[size_t(section)].Caption;
-        return QVariant();
-    }
-
-    void DataSetChanged(TKvDataSet &) override
-    {
-        m_grid.RebuildColumns();
-        m_grid.SyncCurrentRow();
-    }
-    void RecordChanged(TKvDataSet &) override
-    {
-        if (m_text)
-            m_text.reset(new TKvFieldText(*m_ds));
-        if (rowCount() != int(m_ds->RecordCount()))
-            return DataSetChanged(*m_ds);
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-        m_grid.SyncCurrentRow();
-    }
+    qint64 Amount(qint64 row, int column) const override { return m_inner.Amount(row, column); }
+    QDate Date(qint64 row, int column) const override { return m_inner.Date(row, column); }
 
 private:
-    TKvDBGrid &m_grid;
-    TKvDataSet *m_ds = nullptr;
-    std::unique_ptr<TKvFieldText> m_text;
+    const TKvDBGrid &m_grid;
+    TDataSetReportTable m_inner;
 };
 
 // Paints each cell with the grid's colour rules and the check boxes of Boolean-like columns.
@@ -126,27 +75,27 @@ public:
     {
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
+        // Selected cells keep the platform's colours, the others follow the rules.
         const bool selected = opt.state.testFlag(QStyle::State_Selected) &&
                               (m_grid.selectionBehavior() == QAbstractItemView::SelectRows || m_grid.hasFocus());
-        if (!selected) {
-            QColor brush, font;
+        QColor brush, font;
+        if (selected) {
+            brush = opt.palette.color(QPalette::Highlight);
+            font = opt.palette.color(QPalette::HighlightedText);
+        } else {
             m_grid.CellColors(index.row(), index.column(), brush, font);
-            opt.backgroundBrush = brush;
-            opt.palette.setColor(QPalette::Text, font);
-            opt.state &= ~QStyle::State_Selected;
         }
-        QStyledItemDelegate::paint(painter, opt, QModelIndex());
         painter->save();
-        if (!selected)
-            painter->fillRect(opt.rect, opt.backgroundBrush);
-        painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->fillRect(opt.rect, brush);
+        painter->setPen(font);
         const int state = m_grid.BooleanState(index.row(), index.column());
         if (state != -2) {
             DrawCheck(painter, opt.rect, state);
         } else {
-            const QRect r = opt.rect.adjusted(2, 0, -2, 0);
+            const QRect r = opt.rect.adjusted(3, 0, -3, 0);
             painter->drawText(r, int(m_grid.ColumnAlignment(index.column())) | Qt::AlignVCenter,
-                              opt.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, r.width()));
+                              opt.fontMetrics.elidedText(m_grid.DisplayText(index.row(), index.column()),
+                                                         Qt::ElideRight, r.width()));
         }
         painter->restore();
     }
@@ -171,8 +120,7 @@ private:
 };
 
 TKvDBGrid::TKvDBGrid(QWidget *parent)
-    : QTableView(parent),
-      m_model(std::make_unique<TModel>(*this)),
+    : TKvDataGrid(parent),
       m_exOptions({TKvDBGridOption::dgCalculatedColor, TKvDBGridOption::dgReadOnlyColor,
                    TKvDBGridOption::dgCurrentRowColor, TKvDBGridOption::dgAllowDelete,
                    TKvDBGridOption::dgAllowInsert}),
@@ -182,27 +130,59 @@ TKvDBGrid::TKvDBGrid(QWidget *parent)
       m_zebraColor(kPaleYellow),
       m_buttonShortCut(QKeyCombination(Qt::AltModifier, Qt::Key_Down))
 {
-    setModel(m_model.get());
     setItemDelegate(new TDelegate(*this));
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(false); // the colour rules paint the rows
     setMouseTracking(true);
     setToolTip(QStringLiteral("Pressione SHIFT+F3 para localizar"));
+    // The row indicator: a narrow fixed column left of the cells.
+    verticalHeader()->show();
     verticalHeader()->setFixedWidth(kIndicatorWidth);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    horizontalHeader()->setHighlightSections(false);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { LayoutChanged(); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { LayoutChanged(); });
 }
 
-TKvDBGrid::~TKvDBGrid() = default;
+TKvDBGrid::~TKvDBGrid()
+{
+    if (m_dataSet)
+        m_dataSet->RemoveListener(this);
+}
 
 void TKvDBGrid::SetDataSet(TKvDataSet *dataSet)
 {
+    if (m_dataSet)
+        m_dataSet->RemoveListener(this);
     m_dataSet = dataSet;
-    m_model->Attach(dataSet);
-    RebuildColumns();
+    // The model listens first, so it has the new rows when the grid hears of them.
+    RebuildColumns(dataSet);
+    if (m_dataSet)
+        m_dataSet->AddListener(this);
     SyncCurrentRow();
+    LayoutChanged();
+}
+
+void TKvDBGrid::DataSetChanged(TKvDataSet &)
+{
+    // The model starts over: the selected column stays selected.
+    const int column = m_column;
+    RebuildColumns(m_dataSet);
+    if (column >= 0 && CurrentRow() >= 0 && column < DataModel()->columnCount())
+        setCurrentIndex(DataModel()->index(CurrentRow(), column));
+    SyncCurrentRow();
+    LayoutChanged();
+}
+
+void TKvDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    TKvDataGrid::currentChanged(current, previous);
+    if (current.isValid())
+        m_column = current.column();
+    viewport()->update();
+}
+
+void TKvDBGrid::RecordChanged(TKvDataSet &)
+{
+    SyncCurrentRow();
+    viewport()->update();
 }
 
 bool TKvDBGrid::DataLinkActive() const { return m_dataSet && m_dataSet->Active(); }
@@ -234,123 +214,134 @@ void TKvDBGrid::SetAutoColWidths(const QStringList &names)
         AdjustColWidths();
 }
 
-void TKvDBGrid::RebuildColumns()
+void TKvDBGrid::SetBooleanFields(const QStringList &entries)
 {
-    // Columns follow the data set's visible fields; captions set before stay with their field.
-    std::vector<TKvDBGridColumn> old = std::move(m_columns);
-    m_columns.clear();
-    m_fieldOfColumn.clear();
-    if (m_dataSet && m_dataSet->Active()) {
-        for (int i = 0; i < m_dataSet->FieldCount(); ++i) {
-            const TKvField &f = m_dataSet->Fields(i);
-            if (!f.Visible())
-                continue;
-            TKvDBGridColumn c{f.FieldName(), f.DisplayName(), TKvColumnButtonStyle::cbsAuto, {}};
-            for (const TKvDBGridColumn &o : old)
-                if (o.FieldName.compare(c.FieldName, Qt::CaseInsensitive) == 0) {
-                    c.ButtonStyle = o.ButtonStyle;
-                    c.PickList = o.PickList;
-                }
-            m_columns.push_back(c);
-            m_fieldOfColumn.push_back(i);
-        }
-    }
-    m_model->Reset();
-    // The characters of the display width, or the caption, give the first widths.
-    for (int c = 0; c < ColumnCount(); ++c) {
-        const TKvField &f = m_dataSet->Fields(m_fieldOfColumn[size_t(c)]);
-        const int chars = f.DisplayWidth() > 0 ? f.DisplayWidth() : 10;
-        const int w = qMax(fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 4,
-                           fontMetrics().horizontalAdvance(m_columns[size_t(c)].Caption) + 8);
-        setColumnWidth(c, qMin(w, 400));
-    }
-    LayoutChanged();
+    m_booleanFields = entries;
+    viewport()->update();
+}
+
+QString TKvDBGrid::FieldKey(int column) const
+{
+    TKvField *f = ColumnField(column);
+    return f ? f->FieldName().toLower() : QString();
 }
 
 int TKvDBGrid::FindColumn(const QString &fieldName) const
 {
-    for (int c = 0; c < ColumnCount(); ++c)
-        if (m_columns[size_t(c)].FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+    if (!DataLinkActive())
+        return -1;
+    for (int c = 0; c < m_dataSet->FieldCount(); ++c)
+        if (m_dataSet->Fields(c).FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
 }
 
 TKvField *TKvDBGrid::ColumnField(int column) const
 {
-    if (!m_dataSet || column < 0 || column >= ColumnCount())
+    if (!DataLinkActive() || column < 0 || column >= m_dataSet->FieldCount())
         return nullptr;
-    return &m_dataSet->Fields(m_fieldOfColumn[size_t(column)]);
+    return &m_dataSet->Fields(column);
 }
 
 void TKvDBGrid::SetButtonStyle(const QString &fieldName, TKvColumnButtonStyle style)
 {
     const int c = FindColumn(fieldName);
     if (c >= 0)
-        m_columns[size_t(c)].ButtonStyle = style;
+        m_buttonStyles.insert(FieldKey(c), style);
+}
+
+TKvColumnButtonStyle TKvDBGrid::ButtonStyle(int column) const
+{
+    return m_buttonStyles.value(FieldKey(column), TKvColumnButtonStyle::cbsAuto);
 }
 
 void TKvDBGrid::SetPickList(const QString &fieldName, const QStringList &list)
 {
     const int c = FindColumn(fieldName);
     if (c >= 0)
-        m_columns[size_t(c)].PickList = list;
+        m_pickLists.insert(FieldKey(c), list);
 }
+
+QStringList TKvDBGrid::PickList(int column) const { return m_pickLists.value(FieldKey(column)); }
 
 void TKvDBGrid::SetColumnCaption(const QString &fieldName, const QString &caption)
 {
     const int c = FindColumn(fieldName);
     if (c < 0)
         return;
-    m_columns[size_t(c)].Caption = caption;
-    Q_EMIT m_model->headerDataChanged(Qt::Horizontal, c, c);
+    m_dataSet->Fields(c).SetDisplayLabel(caption);
+    Q_EMIT DataModel()->headerDataChanged(Qt::Horizontal, c, c);
+}
+
+void TKvDBGrid::SetFieldAlignment(const QString &fieldName, Qt::Alignment alignment)
+{
+    m_alignments.insert(fieldName.toLower(), alignment);
+    viewport()->update();
+}
+
+void TKvDBGrid::SetFieldTextEvent(const QString &fieldName, std::function<QString(const QString &)> event)
+{
+    if (event)
+        m_textEvents.insert(fieldName.toLower(), std::move(event));
+    else
+        m_textEvents.remove(fieldName.toLower());
+    viewport()->update();
+}
+
+Qt::Alignment TKvDBGrid::ColumnAlignment(int column) const
+{
+    const auto a = m_alignments.constFind(FieldKey(column));
+    if (a != m_alignments.cend())
+        return *a;
+    return DataModel()->data(DataModel()->index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+           Qt::AlignHorizontal_Mask;
+}
+
+QString TKvDBGrid::DisplayText(int row, int column) const
+{
+    const QString text = DataModel()->Text(row, column);
+    const auto event = m_textEvents.constFind(FieldKey(column));
+    return event == m_textEvents.cend() ? text : (*event)(text);
 }
 
 int TKvDBGrid::SelectedColumn() const
 {
     const QModelIndex i = currentIndex();
-    return i.isValid() ? i.column() : -1;
+    return i.isValid() && !isColumnHidden(i.column()) ? i.column() : -1;
 }
 
 void TKvDBGrid::SetSelectedColumn(int column)
 {
-    if (!DataLinkActive() || column < 0 || column >= ColumnCount() || m_dataSet->IsEmpty())
+    const int row = CurrentRow();
+    if (row < 0 || column < 0 || column >= DataModel()->columnCount() || isColumnHidden(column))
         return;
-    setCurrentIndex(m_model->index(RowOfRecNo(m_dataSet->RecNo()), column));
+    setCurrentIndex(DataModel()->index(row, column));
+}
+
+int TKvDBGrid::CurrentRow() const
+{
+    return DataLinkActive() ? DataModel()->RowOfStorage(m_dataSet->CurrentRow()) : -1;
 }
 
 void TKvDBGrid::SyncCurrentRow()
 {
-    if (m_syncing || !DataLinkActive() || m_dataSet->IsEmpty() || ColumnCount() == 0)
+    const int row = CurrentRow();
+    if (row < 0 || currentIndex().row() == row)
         return;
-    const int row = RowOfRecNo(m_dataSet->RecNo());
-    const int col = qMax(0, SelectedColumn());
-    if (currentIndex().row() == row && currentIndex().column() == col)
-        return;
-    m_syncing = true;
-    const auto done = qScopeGuard([this] { m_syncing = false; });
-    setCurrentIndex(m_model->index(row, col));
-    viewport()->update();
-}
-
-void TKvDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
-    QTableView::currentChanged(current, previous);
-    viewport()->update();
-    if (m_syncing || !current.isValid() || !DataLinkActive())
-        return;
-    if (current.row() != previous.row()) {
-        m_syncing = true;
-        const auto done = qScopeGuard([this] { m_syncing = false; });
-        m_dataSet->SetRecNo(current.row() + 1);
+    int column = currentIndex().isValid() ? currentIndex().column() : m_column;
+    if (column < 0 || column >= DataModel()->columnCount() || isColumnHidden(column)) {
+        const std::vector<int> visible = VisibleFields();
+        column = visible.empty() ? -1 : visible.front();
     }
+    if (column >= 0)
+        setCurrentIndex(DataModel()->index(row, column));
 }
 
 void TKvDBGrid::CellColors(int row, int column, QColor &brush, QColor &font) const
 {
     font = palette().color(QPalette::Text);
     TKvField *field = ColumnField(column);
-    const bool current = DataLinkActive() && RowOfRecNo(m_dataSet->RecNo()) == row;
-    if (m_exOptions.Contains(TKvDBGridOption::dgCurrentRowColor) && current)
+    if (m_exOptions.Contains(TKvDBGridOption::dgCurrentRowColor) && row == CurrentRow() && row >= 0)
         brush = m_currentRowColor;
     else if (m_exOptions.Contains(TKvDBGridOption::dgCalculatedColor) && field &&
              field->FieldKind() == TKvFieldKind::fkCalculated)
@@ -388,11 +379,10 @@ bool TKvDBGrid::BooleanTexts(const QString &fieldName, QString &trueText, QStrin
 int TKvDBGrid::BooleanState(int row, int column) const
 {
     QString t, f;
-    if (column < 0 || column >= ColumnCount() || !BooleanTexts(m_columns[size_t(column)].FieldName, t, f))
+    TKvField *field = ColumnField(column);
+    if (!field || !BooleanTexts(field->FieldName(), t, f))
         return -2;
-    if (!DataLinkActive() || m_dataSet->IsEmpty())
-        return -1;
-    const QString v = DisplayText(row, column);
+    const QString v = DataModel()->Text(row, column);
     if (v.compare(t, Qt::CaseInsensitive) == 0)
         return 1;
     if (v.compare(f, Qt::CaseInsensitive) == 0)
@@ -415,15 +405,14 @@ void TKvDBGrid::ToggleBoolean()
 {
     const int column = SelectedColumn();
     QString t, f;
-    if (!CanModify(column) || m_dataSet->IsEmpty() || !BooleanTexts(m_columns[size_t(column)].FieldName, t, f))
+    TKvField *field = ColumnField(column);
+    if (!field || !CanModify(column) || m_dataSet->IsEmpty() || !BooleanTexts(field->FieldName(), t, f))
         return;
     auto *cds = static_cast<TKvClientDataSet *>(m_dataSet);
-    TKvField &field = *ColumnField(column);
     if (cds->State() == TKvDataSetState::dsBrowse)
         cds->Edit();
-    field.SetAsString(field.AsString() == t ? f : t);
-    const QString name = field.DisplayName().trimmed();
-    if (TextInList(name, {QStringLiteral("X"), QStringLiteral("Selecionado"), QStringLiteral("Selecao")}))
+    field->SetAsString(field->AsString() == t ? f : t);
+    if (TextInList(field->DisplayName().trimmed(), {QStringLiteral("X"), QStringLiteral("Selecionado"), QStringLiteral("Selecao")}))
         cds->Post();
 }
 
@@ -431,8 +420,8 @@ void TKvDBGrid::keyPressEvent(QKeyEvent *event)
 {
     const int column = SelectedColumn();
     if (column >= 0) {
-        const QKeySequence pressed(event->keyCombination());
-        if (pressed == m_buttonShortCut && m_columns[size_t(column)].ButtonStyle == TKvColumnButtonStyle::cbsEllipsis) {
+        if (QKeySequence(event->keyCombination()) == m_buttonShortCut &&
+            ButtonStyle(column) == TKvColumnButtonStyle::cbsEllipsis) {
             if (OnEditButtonClick)
                 OnEditButtonClick(column);
             return;
@@ -441,8 +430,7 @@ void TKvDBGrid::keyPressEvent(QKeyEvent *event)
             ShowFindDialog();
             return;
         }
-        QString t, f;
-        if (BooleanTexts(m_columns[size_t(column)].FieldName, t, f) && CanModify(column) && !m_dataSet->IsEmpty()) {
+        if (BooleanState(0, column) != -2 && CanModify(column) && !m_dataSet->IsEmpty()) {
             if (event->key() == Qt::Key_Space) {
                 ToggleBoolean();
                 return;
@@ -457,43 +445,49 @@ void TKvDBGrid::keyPressEvent(QKeyEvent *event)
             }
         }
     }
-    // Appending (Down or Tab on the last row, Insert) and deleting (Ctrl+Delete) go only as the
-    // options allow.
+    // Appending (Down or Tab on the last row, Insert) and deleting (Ctrl+Delete) go only as far
+    // as the options allow.
     auto *cds = dynamic_cast<TKvClientDataSet *>(m_dataSet);
     const bool editable = cds && !m_readOnly && DataLinkActive();
-    const bool atEnd = DataLinkActive() && (m_dataSet->IsEmpty() || m_dataSet->RecNo() == m_dataSet->RecordCount());
+    const bool atEnd = DataLinkActive() && (m_dataSet->IsEmpty() || CurrentRow() == DataModel()->rowCount() - 1);
     const bool mayInsert = editable && m_exOptions.Contains(TKvDBGridOption::dgAllowInsert);
-    if (mayInsert && (event->key() == Qt::Key_Insert || (event->key() == Qt::Key_Down && atEnd))) {
-        cds->Append();
-        return;
+    const bool appendKey = event->key() == Qt::Key_Insert ||
+                           ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Tab) && atEnd &&
+                            event->modifiers() == Qt::NoModifier);
+    if (appendKey && DataLinkActive()) {
+        if (mayInsert)
+            cds->Append();
+        if (event->key() != Qt::Key_Tab)
+            return;
     }
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
         if (editable && m_exOptions.Contains(TKvDBGridOption::dgAllowDelete) && !m_dataSet->IsEmpty())
             cds->Delete();
         return;
     }
-    QTableView::keyPressEvent(event);
+    TKvDataGrid::keyPressEvent(event);
 }
 
 void TKvDBGrid::wheelEvent(QWheelEvent *event)
 {
     if (!DataLinkActive())
-        return QTableView::wheelEvent(event);
+        return TKvDataGrid::wheelEvent(event);
+    // One record per wheel message, in the order the grid shows.
     const int dy = event->angleDelta().y();
-    if (dy < 0)
-        m_dataSet->Next();
-    else if (dy > 0)
-        m_dataSet->Prior();
+    const int row = CurrentRow() + (dy < 0 ? 1 : dy > 0 ? -1 : 0);
+    if (row >= 0 && row < DataModel()->rowCount() && row != CurrentRow())
+        m_dataSet->GotoBookmark(DataModel()->StorageRow(row));
     event->accept();
 }
 
 void TKvDBGrid::mouseMoveEvent(QMouseEvent *event)
 {
-    QTableView::mouseMoveEvent(event);
+    TKvDataGrid::mouseMoveEvent(event);
     if (!OnHint)
         return;
     const int column = columnAt(int(event->position().x()));
-    OnHint(column >= 0 ? m_columns[size_t(column)].FieldName : QString());
+    TKvField *field = ColumnField(column);
+    OnHint(field ? field->FieldName() : QString());
     if (column != m_mouseColumn) {
         m_mouseColumn = column;
         QToolTip::showText(event->globalPosition().toPoint(), toolTip(), this);
@@ -502,7 +496,7 @@ void TKvDBGrid::mouseMoveEvent(QMouseEvent *event)
 
 void TKvDBGrid::mousePressEvent(QMouseEvent *event)
 {
-    QTableView::mousePressEvent(event);
+    TKvDataGrid::mousePressEvent(event);
     const QModelIndex i = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && i.isValid() && BooleanState(i.row(), i.column()) != -2 &&
         CanModify(i.column()))
@@ -511,7 +505,7 @@ void TKvDBGrid::mousePressEvent(QMouseEvent *event)
 
 void TKvDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QTableView::mouseDoubleClickEvent(event);
+    TKvDataGrid::mouseDoubleClickEvent(event);
     if (indexAt(event->position().toPoint()).isValid() && OnDblClick)
         OnDblClick();
 }
@@ -558,82 +552,41 @@ QMenu *TKvDBGrid::PreparedPopupMenu()
     return menu;
 }
 
-void TKvDBGrid::contextMenuEvent(QContextMenuEvent *event)
-{
-    PreparedPopupMenu()->popup(event->globalPos());
-}
-
-QString TKvDBGrid::DisplayText(int row, int column) const
-{
-    const QString text = m_model->Text(row, m_fieldOfColumn[size_t(column)]);
-    const auto event = m_textEvents.constFind(m_columns[size_t(column)].FieldName.toLower());
-    return event == m_textEvents.cend() ? text : (*event)(text);
-}
-
-void TKvDBGrid::SetFieldAlignment(const QString &fieldName, Qt::Alignment alignment)
-{
-    m_alignments.insert(fieldName.toLower(), alignment);
-    viewport()->update();
-}
-
-void TKvDBGrid::SetFieldTextEvent(const QString &fieldName, std::function<QString(const QString &)> event)
-{
-    if (event)
-        m_textEvents.insert(fieldName.toLower(), std::move(event));
-    else
-        m_textEvents.remove(fieldName.toLower());
-    viewport()->update();
-}
-
-Qt::Alignment TKvDBGrid::ColumnAlignment(int column) const
-{
-    return m_alignments.value(m_columns[size_t(column)].FieldName.toLower(), Qt::AlignLeft);
-}
+void TKvDBGrid::contextMenuEvent(QContextMenuEvent *event) { PreparedPopupMenu()->popup(event->globalPos()); }
 
 void TKvDBGrid::SetClipboard(const QString &text) { QGuiApplication::clipboard()->setText(text); }
 
 void TKvDBGrid::CopyCell()
 {
     const int column = SelectedColumn();
-    if (!DataLinkActive() || column < 0 || m_dataSet->IsEmpty())
+    const int row = CurrentRow();
+    if (column < 0 || row < 0)
         return;
-    SetClipboard(DisplayText(RowOfRecNo(m_dataSet->RecNo()), column));
+    SetClipboard(DisplayText(row, column));
 }
 
 void TKvDBGrid::CopyRecord()
 {
-    if (!DataLinkActive() || m_dataSet->IsEmpty())
+    const int row = CurrentRow();
+    if (row < 0)
         return;
-    const int row = RowOfRecNo(m_dataSet->RecNo());
-    QStringList lines;
-    for (int c = 0; c < ColumnCount(); ++c)
-        lines << m_columns[size_t(c)].Caption + u'\t' + DisplayText(row, c);
-    SetClipboard(lines.join(QStringLiteral("\r\n")));
+    SetClipboard(CopyRecordText(TTable(*this, {m_dataSet->CurrentRow()}), 0));
 }
 
 void TKvDBGrid::CopyAll()
 {
     if (!DataLinkActive())
         return;
-    // The cells are read by row without moving the cursor, so the current record stays.
-    QStringList lines, cells;
-    for (int c = 0; c < ColumnCount(); ++c)
-        cells << m_columns[size_t(c)].Caption;
-    lines << cells.join(u'\t');
-    for (int r = 0; r < int(m_dataSet->RecordCount()); ++r) {
-        cells.clear();
-        for (int c = 0; c < ColumnCount(); ++c)
-            cells << DisplayText(r, c);
-        lines << cells.join(u'\t');
-    }
-    SetClipboard(lines.join(QStringLiteral("\r\n")));
+    // Read in place, row by row in the view's order: the current record never moves.
+    const std::vector<quint32> &order = RowOrder();
+    SetClipboard(CopyAllText(TTable(*this, std::vector<qint64>(order.begin(), order.end()))));
 }
 
 void TKvDBGrid::FetchAll()
 {
     if (!DataLinkActive())
         return;
-    // Every row is already in memory: going to the last and back keeps the old contract.
+    // Every row is already in memory; going to the last record and back keeps the contract.
     m_dataSet->DisableControls();
     const auto enable = qScopeGuard([this] { m_dataSet->EnableControls(); });
     const qint64 bookmark = m_dataSet->GetBookmark();
@@ -699,15 +652,15 @@ void TKvDBGrid::ShowFindDialog()
 void TKvDBGrid::FindDialogFind(const QString &text, bool down)
 {
     const int column = SelectedColumn();
-    if (!m_dataSet || !DataLinkActive() || text.isEmpty() || column < 0)
+    const int start = CurrentRow();
+    if (!DataLinkActive() || text.isEmpty() || column < 0 || start < 0)
         return;
     const QString wanted = UpperText(RemoveAccents(text));
-    const int count = int(m_dataSet->RecordCount());
-    const int start = RowOfRecNo(m_dataSet->RecNo());
-    // The rows are read in place; the cursor moves once, to the match.
+    const int count = DataModel()->rowCount();
+    // The cells are read in place; the cursor moves once, to the match.
     for (int r = down ? start + 1 : start - 1; r >= 0 && r < count; r += down ? 1 : -1) {
         if (UpperText(RemoveAccents(DisplayText(r, column))).contains(wanted)) {
-            m_dataSet->SetRecNo(r + 1);
+            m_dataSet->GotoBookmark(DataModel()->StorageRow(r));
             return;
         }
     }
@@ -739,15 +692,16 @@ std::vector<int> TKvDBGrid::SharedWidths(const std::vector<int> &widths, int fre
 
 void TKvDBGrid::AdjustColWidths()
 {
-    if (m_adjustingColWidths || ColumnCount() == 0)
+    const std::vector<int> shown = VisibleFields();
+    if (m_adjustingColWidths || shown.empty())
         return;
     m_adjustingColWidths = true;
     const auto done = qScopeGuard([this] { m_adjustingColWidths = false; });
     int freeSpace = ClientWidth();
     std::vector<int> taking, widths;
-    for (int c = 0; c < ColumnCount(); ++c) {
+    for (int c : shown) {
         freeSpace -= columnWidth(c);
-        if (m_autoColWidths.isEmpty() || TextInList(m_columns[size_t(c)].FieldName, m_autoColWidths)) {
+        if (m_autoColWidths.isEmpty() || TextInList(ColumnField(c)->FieldName(), m_autoColWidths)) {
             taking.push_back(c);
             widths.push_back(columnWidth(c));
         }
@@ -755,7 +709,7 @@ void TKvDBGrid::AdjustColWidths()
     if (taking.empty())
         return;
     if (showGrid())
-        freeSpace -= ColumnCount();
+        freeSpace -= int(shown.size());
     if (verticalHeader()->isVisible())
         freeSpace -= kIndicatorWidth;
     if (freeSpace == 0)
@@ -777,7 +731,7 @@ void TKvDBGrid::LayoutChanged()
 
 void TKvDBGrid::resizeEvent(QResizeEvent *event)
 {
-    QTableView::resizeEvent(event);
+    TKvDataGrid::resizeEvent(event);
     if (m_exOptions.Contains(TKvDBGridOption::dgAutoColWidths))
         AdjustColWidths();
 }

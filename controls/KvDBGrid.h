@@ -1,16 +1,18 @@
 #pragma once
-// The library's data grid: a table view over a data set's rows (the data set keeps them; the view
-// only asks for the cells it draws) with coloured rows, Boolean-like check-box columns, a pop-up
-// menu that copies and counts, a Shift+F3 text search in the selected column and proportional
-// automatic column widths.
+// The library's data grid: the data grid over a data set's rows with coloured rows, Boolean-like
+// check-box columns, a pop-up menu that copies and counts, a Shift+F3 text search in the selected
+// column, proportional automatic column widths and finer control over inserting and deleting
+// from the keyboard. Columns are the data set's fields (hidden ones hidden), by field index.
+#include "controls/KvDataGrid.h"
+#include "db/KvDataSet.h"
 #include "util/EnumSet.h"
 
 #include <QColor>
 #include <QHash>
 #include <QKeySequence>
+#include <QMenu>
 #include <QPointer>
 #include <QStringList>
-#include <QTableView>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,9 +20,7 @@
 class QAction;
 class QDialog;
 class QLineEdit;
-#include <QMenu>
 class QRadioButton;
-class TKvDataSet;
 class TKvField;
 
 enum class TKvDBGridOption {
@@ -36,23 +36,14 @@ using TKvDBGridOptions = TEnumSet<TKvDBGridOption>;
 
 enum class TKvColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
 
-// One column of the grid: a field of the data set shown with a caption.
-struct TKvDBGridColumn {
-    QString FieldName;
-    QString Caption;
-    TKvColumnButtonStyle ButtonStyle = TKvColumnButtonStyle::cbsAuto;
-    QStringList PickList;
-};
-
-class TKvDBGrid : public QTableView {
+class TKvDBGrid : public TKvDataGrid, private TKvDataSetListener {
     Q_OBJECT
 public:
     explicit TKvDBGrid(QWidget *parent = nullptr);
     ~TKvDBGrid() override;
 
-    // The rows shown; the grid listens to the data set and keeps its cursor on the current row.
+    // The rows shown; the grid follows the data set (reopened, moved) and moves its cursor.
     void SetDataSet(TKvDataSet *dataSet);
-    TKvDataSet *DataSet() const { return m_dataSet; }
     // Open data set with the grid attached.
     bool DataLinkActive() const;
 
@@ -72,33 +63,34 @@ public:
     const QStringList &AutoColWidths() const { return m_autoColWidths; }
     void SetAutoColWidths(const QStringList &names);
     const QStringList &BooleanFields() const { return m_booleanFields; }
-    void SetBooleanFields(const QStringList &entries) { m_booleanFields = entries; viewport()->update(); }
+    void SetBooleanFields(const QStringList &entries);
     QKeySequence ButtonShortCut() const { return m_buttonShortCut; }
     void SetButtonShortCut(const QKeySequence &key) { m_buttonShortCut = key; }
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool value) { m_readOnly = value; }
 
-    // Columns: one per visible field of the data set, in field order.
-    int ColumnCount() const { return int(m_columns.size()); }
-    const TKvDBGridColumn &Columns(int index) const { return m_columns[size_t(index)]; }
-    int FindColumn(const QString &fieldName) const; // -1 when none
+    // The column of the field (case ignored), -1 when none; column i shows field i.
+    int FindColumn(const QString &fieldName) const;
     TKvField *ColumnField(int column) const;
+    // Nothing happens when no column has the field.
     void SetButtonStyle(const QString &fieldName, TKvColumnButtonStyle style);
+    TKvColumnButtonStyle ButtonStyle(int column) const;
     void SetPickList(const QString &fieldName, const QStringList &list);
+    QStringList PickList(int column) const;
+    // The caption is the field's label, which the copies use too.
     void SetColumnCaption(const QString &fieldName, const QString &caption);
-    // By field name, kept while columns come and go: the text alignment and a hook that turns a
-    // cell's text into the text shown.
+    // Kept by field name while the data set reopens: the text alignment, and a hook that turns a
+    // cell's text into the text shown and copied.
     void SetFieldAlignment(const QString &fieldName, Qt::Alignment alignment);
     void SetFieldTextEvent(const QString &fieldName, std::function<QString(const QString &)> event);
     Qt::Alignment ColumnAlignment(int column) const;
-    // The text a cell shows (what copies and the search read too).
+    // The text a cell shows (view row, column).
     QString DisplayText(int row, int column) const;
-    // The selected column, -1 when none.
+    // The selected column, -1 when none; selecting one keeps the current row.
     int SelectedColumn() const;
     void SetSelectedColumn(int column);
-
-    // Row of the view for a record number and back (both in the data set's current order).
-    int RowOfRecNo(qint64 recNo) const { return int(recNo - 1); }
+    // The view row of the data set's current record, -1 when none.
+    int CurrentRow() const;
 
     void CopyCell();
     void CopyRecord();
@@ -107,7 +99,7 @@ public:
     void ShowRecordCount();
     void AdjustColWidths();
     void ShowFindDialog();
-    // The search box of Shift+F3 (created on first use) and one "find next" with its text.
+    // The search box of Shift+F3 (created on first use) and one "find next" of a text.
     QDialog *FindDialog() const { return m_findDialog; }
     void FindDialogFind(const QString &text, bool down = true);
 
@@ -115,11 +107,11 @@ public:
     void SetPopupMenu(QMenu *menu) { m_popupMenu = menu; }
     QMenu *PreparedPopupMenu();
 
-    // The background and font colours a data cell gets.
+    // The background and font colours of a data cell.
     void CellColors(int row, int column, QColor &brush, QColor &font) const;
-    // Boolean-like: the true and false texts when the column's field is listed.
+    // True with the texts when the field is Boolean-like.
     bool BooleanTexts(const QString &fieldName, QString &trueText, QString &falseText) const;
-    // 1 on, 0 off, -1 null.
+    // Check-box state of a cell: 1 on, 0 off, -1 null; -2 when the column is not Boolean-like.
     int BooleanState(int row, int column) const;
     void ToggleBoolean();
 
@@ -134,7 +126,7 @@ public:
     // Widths shared out by AdjustColWidths: each but the last gets width / sum * free rounded to
     // the nearest (ties to even), the last the rest.
     static std::vector<int> SharedWidths(const std::vector<int> &widths, int freeSpace);
-    // The width AdjustColWidths fills: the view and its row indicator.
+    // The width AdjustColWidths fills: the cells and the row indicator.
     int ClientWidth() const;
 
 protected:
@@ -148,23 +140,19 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
-    class TModel;
     class TDelegate;
-    friend class TModel;
+    class TTable;
 
+    void DataSetChanged(TKvDataSet &dataSet) override;
+    void RecordChanged(TKvDataSet &dataSet) override;
     void SetColor(QColor &slot, const QColor &value);
-    void RebuildColumns();
     void SyncCurrentRow();
     bool CanModify(int column) const;
     void SetClipboard(const QString &text);
     void LayoutChanged();
+    QString FieldKey(int column) const;
 
     TKvDataSet *m_dataSet = nullptr;
-    std::unique_ptr<TModel> m_model;
-    std::vector<TKvDBGridColumn> m_columns;
-    std::vector<int> m_fieldOfColumn;
-    QHash<QString, Qt::Alignment> m_alignments;
-    QHash<QString, std::function<QString(const QString &)>> m_textEvents;
     TKvDBGridOptions m_exOptions;
     QColor m_calculatedColor;
     QColor m_readOnlyColor;
@@ -175,8 +163,12 @@ private:
     QKeySequence m_buttonShortCut;
     bool m_readOnly = false;
     bool m_adjustingColWidths = false;
-    bool m_syncing = false;
     int m_mouseColumn = -1;
+    int m_column = -1; // the last selected column, kept while the model starts over
+    QHash<QString, TKvColumnButtonStyle> m_buttonStyles;
+    QHash<QString, QStringList> m_pickLists;
+    QHash<QString, Qt::Alignment> m_alignments;
+    QHash<QString, std::function<QString(const QString &)>> m_textEvents;
     QPointer<QMenu> m_popupMenu;
     std::unique_ptr<QMenu> m_defaultMenu;
     QAction *m_copyCellItem = nullptr;
