@@ -273,8 +273,10 @@ void TKvZFindDlg::ArrangeControls()
 {
     const int w = m_form->width();
     const int h = m_form->height();
-    m_fieldList->move(10, 10);
-    m_compList->move(m_fieldList->x() + m_fieldList->width() + 10, 10);
+    // Heights from the size hints: a control not shown yet has no height of its own.
+    m_fieldList->setGeometry(10, 10, m_fieldList->width(), m_fieldList->sizeHint().height());
+    m_compList->setGeometry(m_fieldList->x() + m_fieldList->width() + 10, 10, m_compList->width(),
+                            m_compList->sizeHint().height());
     const int side = m_valueEdit->sizeHint().height();
     const int valueLeft = m_compList->x() + m_compList->width() + 10;
     m_valueEdit->setGeometry(valueLeft, 10, w - valueLeft - side - 15, side);
