@@ -8,6 +8,7 @@
 #include "platform/FileVersion.h"
 #include "platform/SystemInfo.h"
 #include "platform/WorkArea.h"
+#include "report/uRelDemoBPe.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -188,7 +189,7 @@ void TFPrincipal::minGerarXMLClick()
 
 void TFPrincipal::mniRelatorioDemonstrativoBPeClick()
 {
-    // The report window joins here: ShowFormOnce<TFRelDemoBPe>().
+    ShowFormOnce<TFRelDemoBPe>();
 }
 
 void TFPrincipal::mniBancodeDadosClick()

@@ -210,3 +210,17 @@ TReportTotals RunReport(TKvQuery &query, const TReportParams &params, TKvClientD
     return params.TipoPeriodo == TTipoPeriodo::Embarque ? RunByBoardingDate(query, params, cds, feedback)
                                                         : RunByEmissionDate(query, params, cds, feedback);
 }
+
+QString NomeAgencia(TKvQuery &query, const QString &codigo)
+{
+    struct TCloser {
+        TKvQuery &q;
+        ~TCloser() { q.Close(); }
+    } closer{query};
+    query.SetSQL(QStringLiteral("SELECT Nome FROM Seccionamento WHERE Codigo = :Codigo LIMIT 1"));
+    query.ParamByName(QStringLiteral("Codigo")).SetAsString(codigo);
+    query.Open();
+    if (query.IsEmpty())
+        RaiseError(kNenhumRegistro);
+    return query.FieldByName(QStringLiteral("Nome")).AsString();
+}

@@ -44,3 +44,7 @@ TReportTotals RunByBoardingDate(TKvQuery &query, const TReportParams &params, TK
 // The run of the params' period type.
 TReportTotals RunReport(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
                         TUserFeedback &feedback);
+
+// The name of the agency (section) `codigo`, read on `query`'s connection with the code bound
+// as a value; raises "Nenhum registro disponível para esta operação." when there is none.
+QString NomeAgencia(TKvQuery &query, const QString &codigo);

@@ -1,5 +1,6 @@
 // tarpon-cli: the program's headless jobs on the same core and the same INI file.
 #include "app/cli/CmdExportar.h"
+#include "app/cli/CmdRelatorio.h"
 #include "platform/FileVersion.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@ const char *const kUsage =
     "\n"
     "Comandos:\n"
     "  exportar     exporta os XML de um período para uma pasta (veja tarpon-cli exportar --help)\n"
+    "  relatorio    gera o relatório demonstrativo de BP-e de um período (veja tarpon-cli relatorio --help)\n"
     "\n"
     "Opções gerais:\n"
     "  --help       mostra este texto\n"
@@ -44,6 +46,13 @@ int main(int argc, char *argv[])
             return 0;
         }
         return CmdExportar(args.mid(1));
+    }
+    if (args.first() == QLatin1String("relatorio")) {
+        if (args.size() == 2 && (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
+            std::fputs(kUsoRelatorio, stdout);
+            return 0;
+        }
+        return CmdRelatorio(args.mid(1));
     }
     std::fprintf(stderr, "tarpon-cli: comando desconhecido: %s\n\n%s", qPrintable(args.first()), kUsage);
     return 2;

@@ -461,6 +461,10 @@ class Generator:
         o = self.novo_bilhete(r("A", "0001", "0003"), d(0, 24, 10, 0, 0), d(0, 26, 7, 0))
         s = self.substituir(o, d(0, 25, 9, 0, 0), d(0, 27, 7, 0), "CANCELADO", cenario="substituto_cancelado")
         self.evento(s, "CANCELAMENTO", d(0, 25, 15, 0, 0))
+        # The first company's report of the month lists a cancellation of the month before too.
+        b = self.novo_bilhete(r("A", "0001", "0002"), d(-1, 28, 9, 0, 0), d(0, 3, 7, 0), "CANCELADO",
+                              cenario="cancelado_fora_mes_empresa_a")
+        self.evento(b, "CANCELAMENTO", d(0, 2, 8, 0, 0))
         return rejeitadas
 
     def aleatorio(self, restantes):

@@ -15,62 +15,6 @@ using namespace reportfx;
 
 namespace {
 
-QList<TBilhete> Mundo()
-{
-    QList<TBilhete> l;
-    TBilhete aut1 = B("aut1", "2032-03-01 00:00:00", QString());
-    aut1.V.Tarifa = QStringLiteral("1234.50");
-    aut1.V.Pedagio = QStringLiteral("2.345");
-    aut1.V.Taxa = QStringLiteral("0.005");
-    aut1.V.Outros = QStringLiteral("1.10");
-    aut1.V.vBP = QStringLiteral("1237.950");
-    aut1.V.vDesconto = QStringLiteral("10.000");
-    aut1.V.vPgto = QStringLiteral("1227.950");
-    aut1.V.vBC = QStringLiteral("1227.95");
-    aut1.V.vICMS = QStringLiteral("147.354");
-    aut1.V.tpDesconto = QStringLiteral("01");
-    aut1.V.xDesconto = QStringLiteral("IDOSO");
-    TBilhete subOut = B("subOut", "2032-02-20 10:00:00", "2032-02-21 10:00:00", "SUBSTITUIDO");
-    subOut.V.CST = QStringLiteral("41");
-    subOut.V.vBP = subOut.V.vBC = QStringLiteral("50.125");
-    subOut.V.vICMS = QStringLiteral("6.015");
-    TBilhete replIn = B("replIn", "2032-03-03 10:00:00", "2032-03-15 10:00:00");
-    replIn.Substitui = QStringLiteral("subIn");
-    TBilhete replOut = B("replOut", "2032-03-04 10:00:00", "2032-03-04 12:00:00");
-    replOut.Substitui = QStringLiteral("subOut");
-    TBilhete cancIn = B("cancIn", "2032-03-06 10:00:00", "2032-03-20 10:00:00", "CANCELADO");
-    cancIn.Cancelamento = QStringLiteral("2032-03-07 09:00:00");
-    cancIn.Recusado = true;
-    TBilhete cancOut = B("cancOut", "2032-02-25 10:00:00", "2032-03-01 08:00:00", "CANCELADO");
-    cancOut.Cancelamento = QStringLiteral("2032-03-02 09:00:00");
-    TBilhete cancYear = B("cancYear", "2031-03-20 10:00:00", "2031-03-21 10:00:00", "CANCELADO");
-    cancYear.Cancelamento = QStringLiteral("2032-03-08 09:00:00");
-    TBilhete cancApr = B("cancApr", "2032-03-15 10:00:00", "2032-05-01 10:00:00", "CANCELADO");
-    cancApr.Cancelamento = QStringLiteral("2032-04-03 09:00:00");
-    TBilhete roMT = B("roMT", "2032-03-11 10:00:00", "2032-03-11 12:00:00");
-    roMT.Destino = QStringLiteral("R4");
-    TBilhete ag5 = B("ag5", "2032-03-12 10:00:00", "2032-03-12 12:00:00");
-    ag5.Agencia = QStringLiteral("R5");
-    TBilhete cst = B("cst", "2032-03-13 10:00:00", "2032-03-13 12:00:00");
-    cst.V.CST = QStringLiteral("40");
-    TBilhete semVenda = B("semVenda", "2032-03-10 11:00:00", "2032-03-10 12:00:00");
-    semVenda.Venda = false;
-    TBilhete sp = B("sp", "2032-03-10 12:00:00", "2032-03-10 13:00:00");
-    sp.IBGE = 35;
-    TBilhete outra = B("outra", "2032-03-10 13:00:00", "2032-03-10 14:00:00");
-    outra.CNPJ = kCnpjB;
-    TBilhete z = B("z", "2032-03-10 14:00:00", "2032-03-10 15:00:00");
-    z.CNPJ = kCnpjZ.mid(1);
-    // Inserted out of the order the report lists them in.
-    l << B("ap", "2032-03-31 23:59:59", "2032-04-02 10:00:00", "ALTERACAO_POLTRONA") << cst << ag5 << roMT
-      << B("aut2", "2032-03-10 10:00:00", "2032-03-12 08:00:00") << B("ne", "2032-03-05 10:00:00", "2032-03-06 10:00:00", "NAO_EMBARQUE")
-      << cancOut << cancYear << cancIn << cancApr << replOut << replIn << subOut
-      << B("subIn", "2032-03-02 10:00:00", "2032-03-02 12:00:00", "SUBSTITUIDO") << aut1
-      << B("before", "2032-02-29 23:59:59", "2032-03-01 09:00:00") << B("after", "2032-04-01 00:00:00", "2032-04-01 10:00:00")
-      << semVenda << sp << outra << z;
-    return l;
-}
-
 TReportParams Params(TTipoPeriodo tipo = TTipoPeriodo::Emissao, QDate inicial = QDate(2032, 3, 1),
                      QDate final_ = QDate(2032, 3, 31))
 {
@@ -220,6 +164,18 @@ private slots:
         QCOMPARE(rows.value("cancIn"), row({"CANCELADO", "BPe normal", "Dentro do mês", "3", "", "", "06/03/2032", "00", "105.5"}));
         QCOMPARE(rows.value("cancYear"), row({"CANCELADO", "BPe normal", "Dentro do mês", "3", "", "", "20/03/2031", "00", "105.5"}));
         QCOMPARE(rows.value("cancOut"), row({"CANCELADO", "BPe normal", "Fora do mês", "2", "", "", "25/02/2032", "00", "105.5"}));
+    }
+
+    void agencyName()
+    {
+        TKvQuery q(m_ro.get());
+        QCOMPARE(NomeAgencia(q, QStringLiteral("0871")), QString::fromUtf8("AGÊNCIA SUL"));
+        try {
+            NomeAgencia(q, QStringLiteral("0872"));
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Nenhum registro disponível para esta operação."));
+        }
     }
 
     // Captions, the shown fields' texts under pt_BR, a missing date left empty, CR LF between lines.

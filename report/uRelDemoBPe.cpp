@@ -1,0 +1,479 @@
+#include "report/uRelDemoBPe.h"
+
+#include "app/DataModule.h"
+#include "controls/DialogFeedback.h"
+#include "controls/KvComboBox.h"
+#include "controls/KvComboEdit.h"
+#include "controls/KvDataGrid.h"
+#include "controls/KvDataSetModel.h"
+#include "controls/KvDateTimePicker.h"
+#include "controls/KvEdit.h"
+#include "controls/KvExtCtrls.h"
+#include "controls/KvFont.h"
+#include "controls/KvStdCtrls.h"
+#include "controls/KvWaitDlg.h"
+#include "db/KvFieldText.h"
+#include "export/ExportChecks.h"
+#include "report/DataSetReportTable.h"
+#include "report/ReportCopy.h"
+#include "report/ReportWriter.h"
+#include "util/Cnpj.h"
+#include "util/DisplayFormats.h"
+#include "util/Exceptions.h"
+#include "util/Messages.h"
+#include "util/StrUtils.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+
+namespace {
+
+template <class T>
+void LabelAbove(T *control, const QString &caption)
+{
+    control->SetLabelFont(KvFormFont());
+    control->SetLabelPos(poTopLeft);
+    control->SetLabelCaption(caption);
+}
+
+// The page's width at the form's design size: the totals boxes keep their distance from the
+// panel's right edge as the form grows.
+constexpr int kDesignPageWidth = 551;
+constexpr int kPanelHeight = 55;
+
+const QString kTitulo = QStringLiteral("Relatório demonstrativo de BP-e");
+
+} // namespace
+
+TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
+{
+    setObjectName(QStringLiteral("FRelDemoBPe"));
+    setWindowTitle(kTitulo);
+    // This form's page change replaces the base one: no page bindings.
+    DestroyPageLinks();
+
+    Assistente->SetButtonCaption(bkFinish, QStringLiteral("&Exportar"));
+    pagMestre->SetHeaderHeight(50);
+    pagMestre->SetTitle(QStringLiteral("Parâmetros"));
+    pagMestre->SetSubtitle(QStringLiteral("Informe os parâmetros e clique em Avançar para gerar o resultado."));
+
+    rgpTipoPeriodo = new TKvRadioGroup(QStringLiteral("  Tipo do período de apuração  "), pagMestre);
+    rgpTipoPeriodo->setObjectName(QStringLiteral("rgpTipoPeriodo"));
+    rgpTipoPeriodo->setGeometry(15, 65, 245, 85);
+    rgpTipoPeriodo->SetItems({QStringLiteral("Data de emissão"), QStringLiteral("Data de embarque")});
+    rgpTipoPeriodo->SetItemIndex(0);
+
+    gbxDataVenda = new TKvGroupBox(QStringLiteral("  Período  "), pagMestre);
+    gbxDataVenda->setObjectName(QStringLiteral("gbxDataVenda"));
+    gbxDataVenda->setGeometry(270, 65, 250, 85);
+
+    edtDataRegistro_Inicial = new TKvwwDBDateTimePicker(gbxDataVenda);
+    edtDataRegistro_Inicial->setObjectName(QStringLiteral("edtDataRegistro_Inicial"));
+    edtDataRegistro_Inicial->setGeometry(15, 50, 105, 21);
+    edtDataRegistro_Inicial->SetShowButton(true);
+    edtDataRegistro_Inicial->SetEpoch(1950);
+    LabelAbove(edtDataRegistro_Inicial, QStringLiteral("Data inicial"));
+
+    edtDataRegistro_Final = new TKvwwDBDateTimePicker(gbxDataVenda);
+    edtDataRegistro_Final->setObjectName(QStringLiteral("edtDataRegistro_Final"));
+    edtDataRegistro_Final->setGeometry(130, 50, 105, 21);
+    edtDataRegistro_Final->SetShowButton(true);
+    edtDataRegistro_Final->SetEpoch(1950);
+    LabelAbove(edtDataRegistro_Final, QStringLiteral("Data final"));
+
+    edtCNPJ = new TKvEdit(pagMestre);
+    edtCNPJ->setObjectName(QStringLiteral("edtCNPJ"));
+    edtCNPJ->setGeometry(15, 180, 245, 21);
+    edtCNPJ->setMaxLength(18);
+    LabelAbove(edtCNPJ, QStringLiteral("CNPJ"));
+    edtCNPJ->SetOnExit([this](TKvEdit *) { edtCNPJExit(); });
+
+    cbxUF = new TKvComboBox(pagMestre);
+    cbxUF->setObjectName(QStringLiteral("cbxUF"));
+    cbxUF->setGeometry(270, 180, 250, 21);
+    cbxUF->SetStyle(csDropDownList);
+    cbxUF->SetItems(UFItems());
+    cbxUF->SetItemIndex(0);
+    LabelAbove(cbxUF, QStringLiteral("UF"));
+
+    edtAgencia_Codigo = new TKvComboEdit(pagMestre);
+    edtAgencia_Codigo->setObjectName(QStringLiteral("edtAgencia_Codigo"));
+    edtAgencia_Codigo->setGeometry(15, 225, 70, 21);
+    edtAgencia_Codigo->setMaxLength(4);
+    edtAgencia_Codigo->SetStrZero(4);
+    edtAgencia_Codigo->SetButtonGlyph(TKvComboEdit::EllipsisGlyph(), 2);
+    LabelAbove(edtAgencia_Codigo, QStringLiteral("Agência"));
+    edtAgencia_Codigo->SetOnValidate([this](TKvEdit *) { edtAgencia_CodigoValidate(); });
+    edtAgencia_Codigo->SetOnButtonClick([this](TKvComboEdit *) { edtAgencia_CodigoButtonClick(); });
+
+    edtAgencia_Nome = new TKvEdit(pagMestre);
+    edtAgencia_Nome->setObjectName(QStringLiteral("edtAgencia_Nome"));
+    edtAgencia_Nome->setGeometry(95, 225, 365, 21);
+    edtAgencia_Nome->SetReadOnly(true);
+    edtAgencia_Nome->setFocusPolicy(Qt::ClickFocus);
+
+    edtCSTBPe = new TKvEdit(pagMestre);
+    edtCSTBPe->setObjectName(QStringLiteral("edtCSTBPe"));
+    edtCSTBPe->setGeometry(470, 225, 50, 21);
+    edtCSTBPe->setMaxLength(18);
+    LabelAbove(edtCSTBPe, QStringLiteral("CST"));
+
+    chkConsiderarEstadualRO =
+        new TKvCheckBox(QStringLiteral("Considerar apenas BP-e estadual ( Rondônia )"), pagMestre);
+    chkConsiderarEstadualRO->setObjectName(QStringLiteral("chkConsiderarEstadualRO"));
+    chkConsiderarEstadualRO->setFont(KvFormFont());
+    // 245 pixels hold the caption in Tahoma; a wider stand-in font must not cut it.
+    chkConsiderarEstadualRO->setGeometry(15, 260, qMax(245, chkConsiderarEstadualRO->sizeHint().width()), 17);
+    connect(cbxUF, &QComboBox::currentIndexChanged, this, [this] { cbxUFChange(); });
+
+    // The result page: the grid over the rows, the totals below it.
+    pagResultado = new TKvJvWizardPage(Assistente);
+    pagResultado->setObjectName(QStringLiteral("pagResultado"));
+    pagResultado->SetHeaderHeight(50);
+    pagResultado->SetShowDivider(false);
+    pagResultado->SetTitle(QStringLiteral("Resultado"));
+    pagResultado->SetTitleFont(KvTahomaFont(16, true));
+    pagResultado->SetSubtitle(QStringLiteral("Resultado encontrado pela consulta."));
+    pagResultado->SetSubtitleFont(KvTahomaFont(11));
+    pagResultado->SetVisibleButtons({bkBack, bkNext, bkFinish, bkCancel});
+    pagResultado->SetOnFinishButtonClick([this](bool &stop) { pagResultadoFinishButtonClick(stop); });
+    pagResultado->installEventFilter(this);
+
+    cxGrid1 = new TKvDataGrid(pagResultado);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    pnlGrupoTotalizacao = new TKvPanel(pagResultado);
+    pnlGrupoTotalizacao->setObjectName(QStringLiteral("pnlGrupoTotalizacao"));
+    pnlGrupoTotalizacao->SetBevelOuter(bvLowered);
+    pnlGrupoTotalizacao->setFont(KvTahomaFont(11));
+    QPalette panelText = pnlGrupoTotalizacao->palette();
+    panelText.setColor(QPalette::WindowText, Qt::black);
+    pnlGrupoTotalizacao->setPalette(panelText);
+
+    struct TTotalBox {
+        TKvEdit *&edit;
+        const char *name;
+        const char *label;
+        TKvDataType type;
+        int left;
+    };
+    const TTotalBox boxes[] = {
+        {edtQtdBPe, "edtQtdBPe", "Quantidade de BP-e", dtInteger, 40},
+        {edtTotalValorContabil, "edtTotalValorContabil", "Total de valor contábil", dtCurrency, 164},
+        {edtTotalBaseCalculo, "edtTotalBaseCalculo", "Total de base cálculo", dtCurrency, 289},
+        {edtTotalValorICMS, "edtTotalValorICMS", "Total de valor ICMS", dtCurrency, 414},
+    };
+    for (const TTotalBox &b : boxes) {
+        b.edit = new TKvEdit(pnlGrupoTotalizacao);
+        b.edit->setObjectName(QString::fromLatin1(b.name));
+        b.edit->setGeometry(b.left, 25, 115, 21);
+        b.edit->SetDataType(b.type);
+        b.edit->SetAlignment(taRightJustify);
+        b.edit->SetReadOnly(true);
+        b.edit->setFocusPolicy(Qt::ClickFocus);
+        b.edit->setFont(KvTahomaFont(11, true));
+        LabelAbove(b.edit, QString::fromUtf8(b.label));
+    }
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    auto addItem = [this](const char *name, const QString &caption, void (TFRelDemoBPe::*handler)()) {
+        QAction *a = PopupMenu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    mniCopiarCelulaSelecionada =
+        addItem("mniCopiarCelulaSelecionada", QStringLiteral("Copiar a célula selecionada"), &TFRelDemoBPe::CopyCell);
+    mniCopiarRegistroCorrente =
+        addItem("mniCopiarRegistroCorrente", QStringLiteral("Copiar o registro corrente"), &TFRelDemoBPe::CopyRecord);
+    mniCopiarTodosRegistros =
+        addItem("mniCopiarTodosRegistros", QStringLiteral("Copiar todos os registros"), &TFRelDemoBPe::CopyAll);
+    mniContarRegistros =
+        addItem("mniContarRegistros", QStringLiteral("Contar registros"), &TFRelDemoBPe::mniContarRegistrosClick);
+    connect(cxGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu->popup(cxGrid1->viewport()->mapToGlobal(pos)); });
+
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+
+    // The radio group's items, then the two dates inside their group, then the rest.
+    QWidget *previous = nullptr;
+    auto chain = [&previous](QWidget *w) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    };
+    for (int i = 0; i < rgpTipoPeriodo->Items().size(); ++i)
+        chain(rgpTipoPeriodo->Button(i));
+    chain(edtDataRegistro_Inicial);
+    chain(edtDataRegistro_Final);
+    chain(edtCNPJ);
+    chain(cbxUF);
+    chain(edtAgencia_Codigo);
+    chain(edtCSTBPe);
+    chain(chkConsiderarEstadualRO);
+    chain(cxGrid1);
+    for (int kind = 0; kind < KvWizardButtonCount; ++kind)
+        chain(Assistente->Button(TKvWizardButtonKind(kind)));
+
+    // FormCreate
+    edtQtdBPe->SetDisplayFormat(DisplayFormats().at(6));
+    for (TKvEdit *e : {edtTotalValorContabil, edtTotalBaseCalculo, edtTotalValorICMS})
+        e->SetDisplayFormat(DisplayFormats().at(kMoneyFormat));
+    chkConsiderarEstadualRO->setEnabled(false);
+    chkConsiderarEstadualRO->setChecked(false);
+
+    SetActiveControl(edtDataRegistro_Inicial);
+}
+
+TFRelDemoBPe::~TFRelDemoBPe()
+{
+    // The grid goes with the form; it must not listen to the data set past this point.
+    cxGrid1->SetDataSet(nullptr);
+}
+
+bool TFRelDemoBPe::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == pagResultado && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        LayoutResultPage();
+    return TFBaseAssMap::eventFilter(watched, event);
+}
+
+void TFRelDemoBPe::LayoutResultPage()
+{
+    const QRect client = pagResultado->ClientRect();
+    const int width = pagResultado->width();
+    pnlGrupoTotalizacao->setGeometry(0, pagResultado->height() - kPanelHeight, width, kPanelHeight);
+    cxGrid1->setGeometry(0, client.top(), width, qMax(0, pnlGrupoTotalizacao->y() - client.top()));
+    const int shift = width - kDesignPageWidth;
+    const int lefts[] = {40, 164, 289, 414};
+    const TKvEdit *boxes[] = {edtQtdBPe, edtTotalValorContabil, edtTotalBaseCalculo, edtTotalValorICMS};
+    for (int i = 0; i < 4; ++i)
+        const_cast<TKvEdit *>(boxes[i])->move(lefts[i] + shift, 25);
+}
+
+void TFRelDemoBPe::cbxUFChange()
+{
+    chkConsiderarEstadualRO->setEnabled(false);
+    chkConsiderarEstadualRO->setChecked(false);
+    if (cbxUF->ItemIndex() == 21)
+        chkConsiderarEstadualRO->setEnabled(true);
+}
+
+void TFRelDemoBPe::edtCNPJExit()
+{
+    if (edtCNPJ->AsString().isEmpty()) {
+        edtCNPJ->clear();
+        return;
+    }
+    const QString digits = DigitsOnly(edtCNPJ->AsString());
+    if (!IsValidCnpj(digits))
+        RaiseErrorFmt(QStringLiteral("Número de CNPJ inválido: %s"), {digits});
+    edtCNPJ->SetAsString(FormatCnpj(digits));
+}
+
+void TFRelDemoBPe::edtAgencia_CodigoValidate()
+{
+    const QString codigo = edtAgencia_Codigo->AsString();
+    if (codigo.isEmpty())
+        return;
+    std::unique_ptr<TKvZReadOnlyQuery> q = DM().CriarROQuery();
+    q->SetSQL(QStringLiteral("SELECT Nome FROM Seccionamento WHERE Codigo = :Codigo LIMIT 1"));
+    q->ParamByName(QStringLiteral("Codigo")).SetAsString(codigo);
+    q->Open();
+    if (q->IsEmpty())
+        RaiseError(QStringLiteral("Nenhum registro disponível para esta operação."));
+    edtAgencia_Nome->SetAsString(q->FieldByName(QStringLiteral("Nome")).AsString());
+}
+
+void TFRelDemoBPe::ValidateParameters()
+{
+    TExportCheckInput in;
+    in.DataInicialText = edtDataRegistro_Inicial->Text();
+    in.DataFinalText = edtDataRegistro_Final->Text();
+    // The dates are read only when both were given: a blank one is reported first.
+    if (!in.DataInicialText.isEmpty() && !in.DataFinalText.isEmpty()) {
+        in.DataInicial = edtDataRegistro_Inicial->Date();
+        in.DataFinal = edtDataRegistro_Final->Date();
+    }
+    in.CNPJ = edtCNPJ->AsString();
+    in.UFIndex = cbxUF->ItemIndex();
+    in.LabelCNPJ = edtCNPJ->LabelCaption();
+    in.LabelUF = cbxUF->LabelCaption();
+
+    const std::optional<TExportCheckFailure> failure = VerificarParametrosExportacao(in);
+    if (!failure)
+        return;
+    switch (failure->Field) {
+    case TExportField::DataInicial:
+        RaiseControlError(edtDataRegistro_Inicial, failure->Message);
+    case TExportField::DataFinal:
+        RaiseControlError(edtDataRegistro_Final, failure->Message);
+    case TExportField::CNPJ:
+        RaiseControlError(edtCNPJ, failure->Message);
+    case TExportField::UF:
+        RaiseControlError(cbxUF, failure->Message);
+    case TExportField::None:
+        break;
+    }
+    RaiseError(failure->Message);
+}
+
+TReportParams TFRelDemoBPe::Parametros() const
+{
+    TReportParams p;
+    p.TipoPeriodo = rgpTipoPeriodo->ItemIndex() == 0 ? TTipoPeriodo::Emissao : TTipoPeriodo::Embarque;
+    p.DataInicial = edtDataRegistro_Inicial->Date();
+    p.DataFinal = edtDataRegistro_Final->Date();
+    p.CNPJ = DigitsOnly(edtCNPJ->AsString());
+    p.UFSigla = cbxUF->Text().left(2);
+    p.AgenciaCodigo = edtAgencia_Codigo->AsString();
+    p.CSTBPe = edtCSTBPe->AsString();
+    p.ConsiderarEstadualRO = chkConsiderarEstadualRO->isChecked();
+    return p;
+}
+
+void TFRelDemoBPe::AssistenteActivePageChanging(TKvJvWizardPage *&toPage)
+{
+    TKvJvWizardPage *active = Assistente->ActivePage();
+    if (active && toPage && toPage->PageIndex() > active->PageIndex() && toPage == pagResultado) {
+        if (rgpTipoPeriodo->ItemIndex() == 0)
+            RunByEmissionDate();
+        else
+            RunByBoardingDate();
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    } else {
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    }
+}
+
+void TFRelDemoBPe::RunByEmissionDate()
+{
+    Run();
+}
+
+void TFRelDemoBPe::RunByBoardingDate()
+{
+    Run();
+}
+
+void TFRelDemoBPe::Run()
+{
+    ValidateParameters();
+    const TReportParams params = Parametros();
+    // The grid lets go of the rows while the run replaces them, and is rebuilt after.
+    cxGrid1->SetDataSet(nullptr);
+    TKvZQuery QResultado(&DM().Connection());
+    TDialogFeedback feedback;
+    const TReportTotals totals = params.TipoPeriodo == TTipoPeriodo::Emissao
+                                     ? ::RunByEmissionDate(QResultado, params, cdsDados, feedback)
+                                     : ::RunByBoardingDate(QResultado, params, cdsDados, feedback);
+    m_resultParams = params;
+    cxGrid1->RebuildColumns(&cdsDados);
+    edtQtdBPe->SetAsInteger(int(totals.Quantidade));
+    edtTotalValorContabil->SetAsCurrency(double(totals.ValorContabil) / 10000.0);
+    edtTotalBaseCalculo->SetAsCurrency(double(totals.BaseCalculo) / 10000.0);
+    edtTotalValorICMS->SetAsCurrency(double(totals.ValorICMS) / 10000.0);
+}
+
+void TFRelDemoBPe::CopyCell()
+{
+    const int field = cxGrid1->FocusedField();
+    const qint64 row = cxGrid1->CurrentStorageRow();
+    if (!cdsDados.Active() || field < 0 || row < 0)
+        return;
+    QGuiApplication::clipboard()->setText(TKvFieldText(cdsDados).Text(field, row));
+}
+
+void TFRelDemoBPe::CopyRecord()
+{
+    if (!cdsDados.Active())
+        return;
+    const qint64 row = cdsDados.CurrentRow();
+    if (row < 0)
+        return;
+    const TDataSetReportTable table(cdsDados, cxGrid1->VisibleFields(), std::vector<qint64>{row});
+    QGuiApplication::clipboard()->setText(CopyRecordText(table, 0));
+}
+
+void TFRelDemoBPe::CopyAll()
+{
+    if (!cdsDados.Active())
+        return;
+    // The data set's own order: the rows as the run appended them, whatever the grid's sort.
+    const TDataSetReportTable table(cdsDados, cxGrid1->VisibleFields());
+    QGuiApplication::clipboard()->setText(CopyAllText(table));
+}
+
+void TFRelDemoBPe::FetchAll()
+{
+    if (!cdsDados.Active())
+        return;
+    cdsDados.DisableControls();
+    const auto enable = qScopeGuard([this] { cdsDados.EnableControls(); });
+    const qint64 bookmark = cdsDados.GetBookmark();
+    cdsDados.Last();
+    if (bookmark >= 0)
+        cdsDados.GotoBookmark(bookmark);
+}
+
+void TFRelDemoBPe::mniContarRegistrosClick()
+{
+    if (!cdsDados.Active())
+        return;
+    FetchAll();
+    ShowInfo(FormatPattern(QStringLiteral("%d registro(s)"), {QString::number(cdsDados.RecordCount())}));
+}
+
+void TFRelDemoBPe::pagResultadoFinishButtonClick(bool &)
+{
+    TKvWaitDlg wait;
+    // The five formats of the grid's own export, then the CSV that Brazilian Excel opens.
+    const QStringList filters = {QStringLiteral("Excel XLSX (*.xlsx)"), QStringLiteral("Excel (*.xls)"),
+                                 QStringLiteral("XML (*.xml)"), QStringLiteral("Arquivo Texto (*.txt)"),
+                                 QStringLiteral("Página Web (*.html)"), QStringLiteral("CSV (*.csv)")};
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setNameFilters(filters);
+    SaveDialog->selectNameFilter(filters.first());
+    SaveDialog->setWindowTitle(QStringLiteral("Exportar dados"));
+    SaveDialog->setDefaultSuffix(QStringLiteral("xlsx"));
+    // An existing file is replaced without a question.
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!m_ultimoArquivo.isEmpty())
+        SaveDialog->selectFile(m_ultimoArquivo);
+    if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
+        return;
+    const QString fileName = SaveDialog->selectedFiles().constFirst();
+    m_ultimoArquivo = fileName;
+
+    QFont font = KvTahomaFont(16, true);
+    font.setPointSize(12);
+    wait.SetFont(font);
+    if (auto *label = wait.Form()->findChild<QLabel *>(QStringLiteral("lblMsg"))) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, Qt::red);
+        label->setPalette(pal);
+    }
+    wait.Show(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\r%s"), QStringList{fileName});
+
+    // The type follows the final name's extension, whichever filter was chosen; an unknown
+    // one raises before anything is written.
+    const TReportWriter &writer = ReportWriterFor(fileName);
+    const std::vector<quint32> &order = cxGrid1->RowOrder();
+    const TDataSetReportTable table(cdsDados, cxGrid1->VisibleFields(), std::vector<qint64>(order.begin(), order.end()));
+    const TReportInfo info{kTitulo, m_resultParams.DataInicial.toString(QStringLiteral("dd/MM/yyyy"))
+                                        + QStringLiteral(" a ")
+                                        + m_resultParams.DataFinal.toString(QStringLiteral("dd/MM/yyyy"))};
+    writer.Write(table, info, fileName);
+    wait.Close();
+    ShowInfo(QStringLiteral("Operação concluída com sucesso."));
+}

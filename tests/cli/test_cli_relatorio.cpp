@@ -1,0 +1,197 @@
+// tarpon-cli relatorio as a month-end script sees it: exit statuses, the checks' messages,
+// the rows on stdout as the all-rows copy, and the totals in the user's locale.
+#include "report/ReportFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace reportfx;
+
+namespace {
+
+QString Cli()
+{
+    const QString dir = qEnvironmentVariable("TARPON_BIN_DIR");
+    return QDir(dir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin") : dir)
+        .filePath(QStringLiteral("tarpon-cli"));
+}
+
+struct TResult {
+    int code = -1;
+    QString out, err;
+};
+
+TResult Run(const QStringList &args, const QString &lang = QStringLiteral("pt_BR.UTF-8"))
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), lang);
+    env.insert(QStringLiteral("LANG"), lang);
+    p.setProcessEnvironment(env);
+    p.start(Cli(), args);
+    if (!p.waitForFinished(120000))
+        p.kill();
+    TResult r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void Ini(const QString &path)
+{
+    const testdb::TDbEnv e = testdb::Env();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(testdb::IniText(e.host, e.name, e.port, e.user, e.password));
+}
+
+} // namespace
+
+class TestCliRelatorio : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QString m_ini;
+    std::unique_ptr<TKvZConnection> m_admin;
+    TReportFixture m_fx{Mundo()};
+
+    QStringList Base() const
+    {
+        return {"relatorio", "--tipo", "emissao", "--inicio", "01/03/2032", "--fim", "2032-03-31", "--cnpj",
+                "87.000.001/0001-14", "--uf", "ro", "--saida", "-", "--config", m_ini};
+    }
+    // Base() with options replaced ("<none>" removes one) and others added.
+    QStringList With(const QStringList &changes) const
+    {
+        QStringList a = Base();
+        for (qsizetype c = 0; c + 1 < changes.size(); c += 2) {
+            const qsizetype i = a.indexOf(changes.at(c));
+            if (i < 0)
+                a << changes.at(c) << changes.at(c + 1);
+            else if (changes.at(c + 1) == u"<none>")
+                a.remove(i, 2);
+            else
+                a[i + 1] = changes.at(c + 1);
+        }
+        return a;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(Cli()).isExecutable(), qPrintable(Cli()));
+        if (!testdb::Env().adminOk)
+            QSKIP("TARPON_TEST_DB_* not set: run under scripts/test or with a sandbox");
+        m_ini = m_tmp.filePath(QStringLiteral("Tarpon.ini"));
+        Ini(m_ini);
+        m_admin = testdb::Connect(true, false, QStringLiteral("fixtures"));
+        m_fx.Insert(*m_admin);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_admin)
+            TReportFixture::Remove(*m_admin);
+    }
+
+    void uso_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no --saida") << With({"--saida", "<none>"});
+        QTest::newRow("unknown --tipo") << With({"--tipo", "venda"});
+        QTest::newRow("impossible date") << With({"--inicio", "30/02/2032"});
+        QTest::newRow("unknown state") << With({"--uf", "XX"});
+        QTest::newRow("Rondônia box outside Rondônia") << (With({"--uf", "SP"}) << "--somente-ro");
+        QTest::newRow("Rondônia box without a state") << (With({"--uf", "<none>"}) << "--somente-ro");
+        QTest::newRow("Rondônia box with a value") << (Base() << "--somente-ro=sim");
+        QTest::newRow("agency code too long") << With({"--agencia", "12345"});
+        QTest::newRow("unknown option") << (Base() << "--chave" << "1");
+    }
+
+    void uso()
+    {
+        QFETCH(QStringList, args);
+        const TResult r = Run(args);
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains(QLatin1String("Uso: tarpon-cli relatorio")), qPrintable(r.err));
+    }
+
+    void checagens_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("no dates") << With({"--inicio", "<none>", "--fim", "<none>", "--cnpj", "<none>"})
+                                  << "O campo 'Data inicial' não pode ficar em branco.";
+        QTest::newRow("no final date") << With({"--fim", "<none>"}) << "O campo 'Data final' não pode ficar em branco.";
+        QTest::newRow("period reversed") << With({"--inicio", "01/04/2032", "--cnpj", "<none>"}) << "Período inválido.";
+        QTest::newRow("no CNPJ") << With({"--cnpj", "<none>", "--uf", "<none>"}) << "O campo 'CNPJ' não pode ficar em branco.";
+        QTest::newRow("wrong CNPJ") << With({"--cnpj", "87.000.001/0001-15", "--uf", "<none>"})
+                                    << "Número de CNPJ inválido: 87000001000115.";
+        QTest::newRow("no state") << With({"--uf", "<none>"}) << "O campo 'UF' não pode ficar em branco.";
+        QTest::newRow("unknown agency") << With({"--agencia", "872"}) << "Nenhum registro disponível para esta operação.";
+        QTest::newRow("nothing in the period") << With({"--inicio", "01/01/2033", "--fim", "31/01/2033"})
+                                               << "Nenhum registro disponível para esta operação.";
+        QTest::newRow("unsupported file") << With({"--saida", m_tmp.filePath(QStringLiteral("r.doc"))})
+                                          << "Formato de arquivo não suportado: .doc.";
+    }
+
+    void checagens()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, mensagem);
+        const TResult r = Run(args);
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.trimmed().startsWith(mensagem.chopped(1)), qPrintable(r.err));
+        if (!mensagem.startsWith(QLatin1String("Formato")))
+            QCOMPARE(r.err, mensagem + u'\n');
+    }
+
+    // The rows as "Copiar todos os registros" gives them, then a line break; the totals on stderr.
+    void paraSaidaPadrao()
+    {
+        const TResult r = Run(Base());
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.endsWith(QLatin1String("\r\n")) && !r.out.endsWith(QLatin1String("\r\n\r\n")));
+        const QStringList lines = r.out.chopped(2).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 15);
+        QVERIFY(lines.at(0).startsWith(QString::fromUtf8("UF Emitente\tAgência Emitente\tEmissão\t")));
+        QVERIFY2(lines.at(1).contains(QString::fromUtf8("\tAUTORIZADO\t1.234,50\t2,35\t0,01\t0,00\t1,10\t1.237,95\t")),
+                 qPrintable(lines.at(1)));
+        QVERIFY(lines.at(1).contains(QStringLiteral("\t01/03/2032\t\tR2\t")));
+        QCOMPARE(r.err, QString::fromUtf8("Quantidade de BP-e: 14\nTotal de valor contábil: 2.554,08\n"
+                                          "Total de base cálculo: 2.544,08\nTotal de valor ICMS: 305,29\n"));
+    }
+
+    void filtros_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("totais");
+        QTest::newRow("agency zero-filled, boarding date, en_US")
+            << With({"--agencia", "871", "--tipo", "embarque"}) << "en_US.UTF-8"
+            << "Quantidade de BP-e: 1\nTotal de valor contábil: 105.50\nTotal de base cálculo: 105.50\nTotal de valor ICMS: 12.66\n";
+        QTest::newRow("CST and the Rondônia box") << (With({"--cst", "41", "--uf", "RO"}) << "--somente-ro") << "pt_BR.UTF-8"
+            << QString::fromUtf8("Quantidade de BP-e: 1\nTotal de valor contábil: 50,13\nTotal de base cálculo: 50,13\n"
+                                 "Total de valor ICMS: 6,02\n");
+    }
+
+    void filtros()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, lang);
+        QFETCH(QString, totais);
+        const TResult r = Run(args, lang);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, totais);
+        QCOMPARE(r.out.count(QStringLiteral("\r\n")), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliRelatorio)
+#include "test_cli_relatorio.moc"

@@ -1,0 +1,397 @@
+// The report run from the window against the sandbox database: the agency's name, the page
+// change that runs the report and shows its rows and totals, the copies and the count, the
+// header sort that leaves the copies' order alone, and "&Exportar".
+#include "report_window/ReportWindowDriver.h"
+
+#include "app/DataModule.h"
+#include "config/ConfigLocal.h"
+#include "controls/KvComboBox.h"
+#include "controls/KvComboEdit.h"
+#include "controls/KvDataGrid.h"
+#include "controls/KvDataSetModel.h"
+#include "controls/KvDateTimePicker.h"
+#include "controls/KvEdit.h"
+#include "controls/KvExtCtrls.h"
+#include "db/KvFieldText.h"
+#include "dialogs/ModalAnswer.h"
+#include "export/ExportFixture.h"
+#include "report/ReportWriter.h"
+#include "report/ReportFixture.h"
+#include "util/ErrorDisplay.h"
+#include "util/UserFeedback.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace reportfx;
+
+namespace {
+
+const QString kSucesso = QStringLiteral("Operação concluída com sucesso.");
+
+QList<TBilhete> Bilhetes()
+{
+    TBilhete caro = B("caro", "2033-05-03 10:00:00", "2033-05-04 10:00:00");
+    caro.V.Tarifa = QStringLiteral("1234.50");
+    caro.V.vBP = caro.V.vPgto = caro.V.vBC = QStringLiteral("1240.00");
+    caro.V.vICMS = QStringLiteral("148.80");
+    TBilhete meio = B("meio", "2033-05-02 10:00:00", "");
+    meio.V.Tarifa = QStringLiteral("0.00");
+    meio.V.vBP = meio.V.vPgto = meio.V.vBC = QStringLiteral("5.50");
+    meio.V.vICMS = QStringLiteral("0.66");
+    // Inserted out of the report's order (by date).
+    return {caro, meio, B("primeiro", "2033-05-01 10:00:00", "2033-05-01 12:00:00")};
+}
+
+int FieldOf(TFRelDemoBPe *f, const char *name)
+{
+    return f->cdsDados.FieldByName(QLatin1String(name)).Index();
+}
+
+QStringList Lines(const QString &text)
+{
+    return text.split(QStringLiteral("\r\n"));
+}
+
+QString Clipboard()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void ClickHeader(TKvDataGrid *grid, int field)
+{
+    QHeaderView *h = grid->horizontalHeader();
+    grid->scrollTo(grid->model()->index(0, field));
+    const int x = h->sectionViewportPosition(field) + h->sectionSize(field) / 2;
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
+}
+
+} // namespace
+
+class TestReportWindowRun : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TKvZConnection> m_admin;
+    TReportFixture m_fx{Bilhetes()};
+    QTemporaryDir m_tmp;
+
+    TFRelDemoBPe *Open(const QDate &inicial = QDate(2033, 5, 1), const QDate &final_ = QDate(2033, 5, 31))
+    {
+        auto *f = new TFRelDemoBPe;
+        if (!ShowActive(f))
+            qFatal("window not shown");
+        f->edtDataRegistro_Inicial->SetDate(inicial);
+        f->edtDataRegistro_Final->SetDate(final_);
+        f->edtCNPJ->setText(FormatCnpjText(kCnpjA));
+        f->cbxUF->SetItemIndex(21);
+        f->edtCSTBPe->setFocus(Qt::TabFocusReason);
+        return f;
+    }
+
+    static QString FormatCnpjText(const QString &d)
+    {
+        return d.left(2) + u'.' + d.mid(2, 3) + u'.' + d.mid(5, 3) + u'/' + d.mid(8, 4) + u'-' + d.mid(12);
+    }
+
+    // Runs the report as the user does; fails the test when it does not reach the result page.
+    TFRelDemoBPe *OpenResult(TReportDriver &driver)
+    {
+        TFRelDemoBPe *f = Open();
+        PressEnter(f);
+        if (f->Assistente->ActivePage() != f->pagResultado)
+            qWarning() << "boxes:" << driver.boxes;
+        return f;
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup() { CloseReportWindows(); }
+
+    void agencyName_data();
+    void agencyName();
+    void runShowsRowsAndTotals();
+    void failedRunStaysOnParameters();
+    void copiesAndCount();
+    void exportar();
+    void exportarWritesTheSortedView();
+};
+
+void TestReportWindowRun::initTestCase()
+{
+    if (!testdb::Env().adminOk)
+        QSKIP("no sandbox database (TARPON_TEST_DB_* not set)");
+    QVERIFY(m_tmp.isValid());
+    const QString ini = m_tmp.filePath(QStringLiteral("Tarpon.ini"));
+    exportfx::WriteIni(ini, QStringLiteral("Talvik"));
+    ConfigLocalInit(ini);
+    m_admin = testdb::Connect(true, false, QStringLiteral("fixtures"));
+    m_fx.Insert(*m_admin);
+    DM().ConectarBancoDados();
+}
+
+void TestReportWindowRun::cleanupTestCase()
+{
+    if (m_admin)
+        TReportFixture::Remove(*m_admin);
+    DMRelease();
+    ConfigLocalRelease();
+}
+
+void TestReportWindowRun::agencyName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("zeros à esquerda") << "1" << "0001" << "RODOVIÁRIA DE PORTO VELHO" << "";
+    QTest::newRow("código com letra") << "R1" << "R1" << "AGÊNCIA CENTRAL" << "";
+    QTest::newRow("inexistente") << "12" << "0012" << "" << "Nenhum registro disponível para esta operação.";
+}
+
+void TestReportWindowRun::agencyName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+
+    TFRelDemoBPe *f = Open();
+    f->edtAgencia_Codigo->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f->edtAgencia_Codigo, typed);
+    TReportDriver driver;
+    QTest::keyClick(f->edtAgencia_Codigo, Qt::Key_Tab);
+    if (message.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY2(driver.boxes.isEmpty(), qPrintable(driver.boxes.join(u'|')));
+        QCOMPARE(Nome(f->focusWidget()), QStringLiteral("edtCSTBPe"));
+    } else {
+        QTRY_COMPARE(driver.boxes, QStringList{message});
+        // The code field keeps the focus.
+        QTRY_COMPARE(Nome(f->focusWidget()), QStringLiteral("edtAgencia_Codigo"));
+    }
+    QCOMPARE(f->edtAgencia_Codigo->AsString(), code);
+    QCOMPARE(f->edtAgencia_Nome->AsString(), name);
+}
+
+void TestReportWindowRun::runShowsRowsAndTotals()
+{
+    TReportDriver driver;
+    TFRelDemoBPe *f = OpenResult(driver);
+    QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
+    QVERIFY(driver.boxes.isEmpty());
+    QVERIFY(f->windowState() & Qt::WindowMaximized);
+    QVERIFY(driver.waitTexts.contains(QStringLiteral("Aguarde enquanto o sistema processa os dados...")));
+
+    // Thirty columns from "UF Emitente" to "Desconto nome"; the rows in the report's order.
+    TKvDataGrid *grid = f->cxGrid1;
+    const std::vector<int> shown = grid->VisibleFields();
+    QCOMPARE(shown.size(), size_t(30));
+    QCOMPARE(grid->model()->headerData(shown.front(), Qt::Horizontal).toString(), QStringLiteral("UF Emitente"));
+    QCOMPARE(grid->model()->headerData(shown.back(), Qt::Horizontal).toString(), QStringLiteral("Desconto nome"));
+    QCOMPARE(grid->model()->rowCount(), 3);
+    const int tarifa = FieldOf(f, "Valor_Tarifa");
+    QCOMPARE(grid->model()->index(0, tarifa).data().toString(), QStringLiteral("100,00"));
+    QCOMPARE(grid->model()->index(1, tarifa).data().toString(), QStringLiteral("0,00"));
+    QCOMPARE(grid->model()->index(2, tarifa).data().toString(), QStringLiteral("1.234,50"));
+    // A missing boarding date stays empty.
+    QCOMPARE(grid->model()->index(1, FieldOf(f, "DataHoraEmbarque")).data().toString(), QString());
+    const int zero = grid->fontMetrics().horizontalAdvance(u'0');
+    QCOMPARE(grid->columnWidth(FieldOf(f, "BPe_ChaveAcesso")), 45 * zero + 8);
+
+    // The totals as the core sums them, in the boxes' formats.
+    TKvClientDataSet cds;
+    TKvZQuery q(&DM().Connection());
+    const TReportTotals t = RunReport(q, f->Parametros(), cds, UserFeedback());
+    QCOMPARE(f->edtQtdBPe->DisplayText(), QStringLiteral("3"));
+    QCOMPARE(f->edtTotalValorContabil->DisplayText(), KvFormatAmount(QStringLiteral("#,##0.00"), t.ValorContabil));
+    QCOMPARE(f->edtTotalBaseCalculo->DisplayText(), KvFormatAmount(QStringLiteral("#,##0.00"), t.BaseCalculo));
+    QCOMPARE(f->edtTotalValorICMS->DisplayText(), KvFormatAmount(QStringLiteral("#,##0.00"), t.ValorICMS));
+    QCOMPARE(f->edtTotalBaseCalculo->DisplayText(), QStringLiteral("1.351,00"));
+    QCOMPARE(f->edtTotalValorICMS->DisplayText(), QStringLiteral("162,12"));
+
+    // The grid and the totals share the page under its header; the boxes keep to the right.
+    QCOMPARE(grid->y(), 50);
+    QCOMPARE(grid->geometry().bottom() + 1, f->pnlGrupoTotalizacao->y());
+    QCOMPARE(f->pnlGrupoTotalizacao->height(), 55);
+    QCOMPARE(f->pnlGrupoTotalizacao->width() - f->edtTotalValorICMS->geometry().right(), 551 - 528);
+    QVERIFY(f->Assistente->IsButtonVisible(bkFinish));
+    GrabTo(f, QStringLiteral("report_window_resultado"));
+
+    // Back to the parameters: normal again, values kept.
+    Press(f, bkBack);
+    QCOMPARE(f->Assistente->ActivePage(), f->pagMestre);
+    QVERIFY(!(f->windowState() & Qt::WindowMaximized));
+    QCOMPARE(f->cbxUF->ItemIndex(), 21);
+}
+
+void TestReportWindowRun::failedRunStaysOnParameters()
+{
+    TReportDriver driver;
+    TFRelDemoBPe *f = Open(QDate(2033, 7, 1), QDate(2033, 7, 31));
+    PressEnter(f);
+    QCOMPARE(driver.boxes, QStringList{QStringLiteral("Nenhum registro disponível para esta operação.")});
+    QCOMPARE(f->Assistente->ActivePage(), f->pagMestre);
+    QVERIFY(!(f->windowState() & Qt::WindowMaximized));
+}
+
+void TestReportWindowRun::copiesAndCount()
+{
+    TReportDriver driver;
+    TFRelDemoBPe *f = OpenResult(driver);
+    QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
+    TKvDataGrid *grid = f->cxGrid1;
+    const int tarifa = FieldOf(f, "Valor_Tarifa");
+    const int chave = FieldOf(f, "BPe_ChaveAcesso");
+
+    f->mniCopiarTodosRegistros->trigger();
+    const QString all = Clipboard();
+    QStringList lines = Lines(all);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(!all.endsWith(QStringLiteral("\r\n")));
+    QCOMPARE(lines.at(0).split(u'\t').size(), 30);
+    QVERIFY(lines.at(0).startsWith(QStringLiteral("UF Emitente\tAgência Emitente\tEmissão\t")));
+    QVERIFY(lines.at(1).contains(m_fx.Key(QStringLiteral("primeiro"))));
+    QVERIFY(lines.at(3).contains(m_fx.Key(QStringLiteral("caro"))));
+
+    // Sorting the view by "Tarifa", highest first, leaves the copies in the run's order.
+    ClickHeader(grid, tarifa);
+    ClickHeader(grid, tarifa);
+    QCOMPARE(grid->model()->index(0, tarifa).data().toString(), QStringLiteral("1.234,50"));
+    f->mniCopiarTodosRegistros->trigger();
+    QCOMPARE(Clipboard(), all);
+
+    // The current row: the top one of the sorted view.
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, tarifa));
+    f->mniCopiarRegistroCorrente->trigger();
+    lines = Lines(Clipboard());
+    QCOMPARE(lines.size(), 30);
+    QVERIFY(lines.contains(QStringLiteral("Tarifa\t1.234,50")));
+    QVERIFY(lines.contains(QStringLiteral("Chave de acesso\t") + m_fx.Key(QStringLiteral("caro"))));
+    f->mniCopiarCelulaSelecionada->trigger();
+    QCOMPARE(Clipboard(), QStringLiteral("1.234,50"));
+
+    // A column hidden from the header's menu leaves both copies.
+    std::unique_ptr<QMenu> menu(grid->CreateColumnsMenu(nullptr));
+    for (QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("Chave de acesso"))
+            a->trigger();
+    QVERIFY(grid->isColumnHidden(chave));
+    f->mniCopiarTodosRegistros->trigger();
+    lines = Lines(Clipboard());
+    QCOMPARE(lines.at(0).split(u'\t').size(), 29);
+    QVERIFY(!lines.at(0).contains(QStringLiteral("Chave de acesso")));
+    f->mniCopiarRegistroCorrente->trigger();
+    QCOMPARE(Lines(Clipboard()).size(), 29);
+
+    f->mniContarRegistros->trigger();
+    QTRY_COMPARE(driver.boxes, QStringList{QStringLiteral("3 registro(s)")});
+}
+
+void TestReportWindowRun::exportar()
+{
+    QTemporaryDir dir;
+    TReportDriver driver;
+    TFRelDemoBPe *f = OpenResult(driver);
+    QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
+
+    // Cancel: nothing written, nothing said.
+    Press(f, bkFinish);
+    QCOMPARE(driver.saveDialogs.size(), 1);
+    const TSeenSaveDialog first = driver.saveDialogs.at(0);
+    QCOMPARE(first.title, QStringLiteral("Exportar dados"));
+    QCOMPARE(first.filters, (QStringList{"Excel XLSX (*.xlsx)", "Excel (*.xls)", "XML (*.xml)", "Arquivo Texto (*.txt)",
+                                         "Página Web (*.html)", "CSV (*.csv)"}));
+    QCOMPARE(first.selectedFilter, QStringLiteral("Excel XLSX (*.xlsx)"));
+    QCOMPARE(first.defaultSuffix, QStringLiteral("xlsx"));
+    QVERIFY(!first.confirmsOverwrite);
+    QTest::qWait(50);
+    QVERIFY(driver.boxes.isEmpty());
+    QVERIFY(driver.waitTexts.filter(QStringLiteral("arquivo")).isEmpty());
+
+    // An extension no writer has: the error names it, no success message, no file. The wait
+    // window shows the name on a second line.
+    const QString pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
+    driver.saveAs = pdf;
+    Press(f, bkFinish);
+    QCOMPARE(driver.boxes.size(), 1);
+    QVERIFY2(driver.boxes.at(0).startsWith(QStringLiteral("Formato de arquivo não suportado: .pdf.")),
+             qPrintable(driver.boxes.at(0)));
+    QVERIFY(!driver.boxes.contains(kSucesso));
+    QVERIFY(!QFile::exists(pdf));
+
+    QVERIFY(driver.waitTexts.contains(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\n") + pdf));
+    // The next opening starts from the name chosen last.
+    driver.saveAs.reset();
+    Press(f, bkFinish);
+    QCOMPARE(driver.saveDialogs.last().startName, QStringLiteral("relatorio.pdf"));
+
+    // A name typed without extension takes "xlsx".
+    driver.saveAs = dir.filePath(QStringLiteral("mensal"));
+    driver.boxes.clear();
+    Press(f, bkFinish);
+    const QString xlsx = dir.filePath(QStringLiteral("mensal.xlsx"));
+    QVERIFY(driver.waitTexts.contains(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\n") + xlsx));
+    QCOMPARE(driver.boxes.size(), 1);
+    if (driver.boxes.at(0) == kSucesso)
+        QVERIFY(QFile::exists(xlsx));
+    else
+        QVERIFY2(driver.boxes.at(0).startsWith(QStringLiteral("Formato de arquivo não suportado: .xlsx.")),
+                 qPrintable(driver.boxes.at(0)));
+
+    // The result page is as it was.
+    QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
+    QCOMPARE(f->cxGrid1->model()->rowCount(), 3);
+    QCOMPARE(f->edtQtdBPe->DisplayText(), QStringLiteral("3"));
+}
+
+// The text file holds what the grid shows: its visible columns and its sorted rows.
+void TestReportWindowRun::exportarWritesTheSortedView()
+{
+    bool txt = false;
+    for (const TReportWriter *w : ReportWriters())
+        txt = txt || w->Extension() == QStringLiteral("txt");
+    if (!txt)
+        QSKIP("no text writer in this build");
+    QTemporaryDir dir;
+    TReportDriver driver;
+    TFRelDemoBPe *f = OpenResult(driver);
+    TKvDataGrid *grid = f->cxGrid1;
+    const int tarifa = FieldOf(f, "Valor_Tarifa");
+    ClickHeader(grid, tarifa);
+    ClickHeader(grid, tarifa);
+    grid->setColumnHidden(FieldOf(f, "BPe_ChaveAcesso"), true);
+
+    // Upper-case extension, whatever filter is selected.
+    const QString path = dir.filePath(QStringLiteral("visao.TXT"));
+    driver.saveAs = path;
+    Press(f, bkFinish);
+    QCOMPARE(driver.boxes, QStringList{kSucesso});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList lines = Lines(text.trimmed());
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0).split(u'\t').size(), 29);
+    QVERIFY(lines.at(1).split(u'\t').contains(QStringLiteral("1.234,50")));
+    QVERIFY(lines.at(3).split(u'\t').contains(QStringLiteral("0,00")));
+}
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarpon"));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    TestReportWindowRun test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_report_window_run.moc"
