@@ -14,6 +14,7 @@
 #include "controls/KvWaitDlg.h"
 #include "db/KvFieldText.h"
 #include "export/ExportChecks.h"
+#include "lookup/uBusca.h"
 #include "report/DataSetReportTable.h"
 #include "report/ReportCopy.h"
 #include "report/ReportWriter.h"
@@ -292,6 +293,17 @@ void TFRelDemoBPe::edtAgencia_CodigoValidate()
     if (q->IsEmpty())
         RaiseError(QStringLiteral("Nenhum registro disponível para esta operação."));
     edtAgencia_Nome->SetAsString(q->FieldByName(QStringLiteral("Nome")).AsString());
+}
+
+void TFRelDemoBPe::edtAgencia_CodigoButtonClick()
+{
+    TSeccionamento dados;
+    if (!Busca().Seccionamento(dados, false))
+        return;
+    edtAgencia_Codigo->SetAsString(dados.Codigo);
+    edtAgencia_Nome->SetAsString(dados.Nome);
+    // The name came with the code: leaving the field need not look it up again.
+    edtAgencia_Codigo->SetValidated(true);
 }
 
 void TFRelDemoBPe::ValidateParameters()

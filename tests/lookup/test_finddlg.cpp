@@ -12,7 +12,9 @@
 #include "controls/KvDataSetModel.h"
 #include "db/KvZQuery.h"
 #include "dialogs/ModalAnswer.h"
+#include "controls/KvComboEdit.h"
 #include "platform/IniFile.h"
+#include "report/uRelDemoBPe.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -78,6 +80,7 @@ private Q_SLOTS:
     void searchErrors();
     void confirming();
     void single();
+    void reportAgency();
 
 private:
     // A dialog over the fixture sections on the test's connection.
@@ -458,6 +461,41 @@ void TestFindDlg::single()
     QCOMPARE(&Busca(), &b);
     QCOMPARE(testdb::ErrorOf([] { TBusca another; }), QStringLiteral("O objeto Busca já foi criado."));
     QCOMPARE(&Busca(), &b);
+}
+
+void TestFindDlg::reportAgency()
+{
+    QPointer<TFRelDemoBPe> f = new TFRelDemoBPe;
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    TDrive drive;
+    OnNextModal([&](QWidget *w) {
+        drive.failure = testdb::ErrorOf([&] {
+            // The start of the name, on the preselected field and comparison.
+            auto *value = w->findChild<QLineEdit *>();
+            value->setText(QStringLiteral("ZZTESTE SAO"));
+            QTest::keyClick(value, Qt::Key_Return);
+        });
+        ClickButton(w, QStringLiteral("OK"));
+    });
+    f->edtAgencia_Codigo->Button()->click();
+    QCOMPARE(drive.failure, QStringLiteral("<no error>"));
+    QCOMPARE(f->edtAgencia_Codigo->AsString(), QStringLiteral("Z007"));
+    QCOMPARE(f->edtAgencia_Nome->AsString(), QStringLiteral("ZZTESTE SAO JOSE"));
+    QVERIFY(f->edtAgencia_Codigo->Validated());
+
+    // Cancelling changes nothing; the dialog opens on the last search.
+    QString remembered;
+    OnNextModal([&](QWidget *w) {
+        remembered = w->findChild<QLineEdit *>()->text();
+        ClickButton(w, QStringLiteral("Cancelar"));
+    });
+    f->edtAgencia_Codigo->Button()->click();
+    QCOMPARE(remembered, QStringLiteral("ZZTESTE SAO"));
+    QCOMPARE(f->edtAgencia_Codigo->AsString(), QStringLiteral("Z007"));
+    QCOMPARE(f->edtAgencia_Nome->AsString(), QStringLiteral("ZZTESTE SAO JOSE"));
+    f->close();
+    delete f.data();
 }
 
 int main(int argc, char **argv)
