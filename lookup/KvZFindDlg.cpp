@@ -7,6 +7,7 @@
 #include "platform/WorkArea.h"
 #include "util/Exceptions.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -69,7 +70,8 @@ protected:
     {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (m_owner.OnKeyDown)
+            // A key a control leaves goes on to its parent: the handler hears it at the focus only.
+            if (m_owner.OnKeyDown && watched == QApplication::focusWidget())
                 m_owner.OnKeyDown(m_owner, key);
             if (watched == m_owner.m_valueEdit && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
                 m_owner.Search();

@@ -449,7 +449,7 @@ void TestFindDlg::confirming()
     QVERIFY(dlg->Execute());
     QCOMPARE(drive.failure, QStringLiteral("<no error>"));
     QCOMPARE(calls, QStringList({"OnCad", "OnCadProc"}));
-    QVERIFY(keys > 0);
+    QCOMPARE(keys, 4); // "o'b" and Enter, each once
     QCOMPARE(dlg->FieldByName(QStringLiteral("Id")).AsInteger(), 9001);
     QCOMPARE(dlg->FieldByName(QStringLiteral("Nome")).AsString(), QStringLiteral("ZZTESTE O'BRIEN"));
     QCOMPARE(dlg->FieldByName(QStringLiteral("CEEM")).AsFloat(), 7001.0);

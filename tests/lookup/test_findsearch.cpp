@@ -28,6 +28,8 @@ private Q_SLOTS:
     void rows();
     void missingPlaces();
     void settings();
+    void valueViews_data();
+    void valueViews();
 
 private:
     bool m_db = false;
@@ -315,6 +317,44 @@ void TestFindSearch::settings()
     QCOMPARE(KvZFindReadSettings(file, QStringLiteral("Seccionamento:8"), defaults).Field, QStringLiteral("Nome"));
     // A folder that does not exist: the write fails quietly.
     QVERIFY(!KvZFindWriteSettings(dir.filePath(QStringLiteral("no/such/Tarpon.find")), QStringLiteral("S"), back));
+}
+
+void TestFindSearch::valueViews_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<qint64>("asInteger");
+    QTest::addColumn<double>("asFloat");
+    QTest::addColumn<QDateTime>("asDateTime");
+
+    const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    QTest::newRow("integer") << "9001" << qint64(9001) << 9001.0 << zero;
+    QTest::newRow("decimal comma") << "12,5" << qint64(0) << 12.5 << zero;
+    QTest::newRow("date and time") << "05/03/2025 10:20:30" << qint64(0) << 0.0
+                                   << QDateTime(QDate(2025, 3, 5), QTime(10, 20, 30));
+    QTest::newRow("text") << "ZZTESTE" << qint64(0) << 0.0 << zero;
+}
+
+void TestFindSearch::valueViews()
+{
+    QFETCH(QString, value);
+    QFETCH(qint64, asInteger);
+    QFETCH(double, asFloat);
+    QFETCH(QDateTime, asDateTime);
+    TKvZFindField f;
+    f.Value = value;
+    QCOMPARE(f.AsString(), value);
+    QCOMPARE(f.AsInteger(), asInteger);
+    QCOMPARE(f.AsFloat(), asFloat);
+    QCOMPARE(f.AsCurrency(), asFloat);
+    QCOMPARE(f.AsDateTime(), asDateTime);
+
+    // The name shown: label, else field name, else origin.
+    f.Origin = QStringLiteral("T.A");
+    QCOMPARE(f.DisplayName(), QStringLiteral("T.A"));
+    f.FieldName = QStringLiteral("A");
+    QCOMPARE(f.DisplayName(), QStringLiteral("A"));
+    f.DisplayLabel = QStringLiteral("Campo A");
+    QCOMPARE(f.DisplayName(), QStringLiteral("Campo A"));
 }
 
 QTEST_GUILESS_MAIN(TestFindSearch)
