@@ -2,6 +2,7 @@
 
 #include "controls/KvDataSetModel.h"
 #include "db/KvDataSet.h"
+#include "forms/KvHourglass.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -118,7 +119,11 @@ void TKvDataGrid::HeaderClicked(int section)
     const Qt::SortOrder order = m_model->SortColumn() == section && m_model->SortOrder() == Qt::AscendingOrder
                                     ? Qt::DescendingOrder
                                     : Qt::AscendingOrder;
-    m_model->sort(section, order);
+    {
+        // A million texts take about a second.
+        TKvHourglass hourglass;
+        m_model->sort(section, order);
+    }
     QHeaderView *columns = horizontalHeader();
     columns->setSortIndicator(section, order);
     columns->setSortIndicatorShown(true);

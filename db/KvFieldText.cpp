@@ -39,27 +39,30 @@ qint64 RoundHalfAway(qint64 value, qint64 unit)
     return value >= 0 ? (value + half) / unit * unit : -((-value + half) / unit * unit);
 }
 
-// "#,##0.00" of an amount in ten-thousandths, without parsing the pattern for every cell.
-QString MoneyText(qint64 tenThousandths, QChar decimal, QChar group)
+// "#,##0.00" of an amount in ten-thousandths appended to `out`, without parsing the pattern
+// for every cell.
+void AppendMoney(QString &out, qint64 tenThousandths, QChar decimal, QChar group)
 {
     const qint64 cents = RoundHalfAway(tenThousandths, 100) / 100;
     quint64 whole = quint64(cents < 0 ? -cents : cents);
     const int frac = int(whole % 100);
     whole /= 100;
-    QString digits = QString::number(whole);
-    QString out;
-    out.reserve(digits.size() + digits.size() / 3 + 4);
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
     if (cents < 0)
         out += u'-';
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
+    for (int i = n - 1; i >= 0; --i) {
+        out += QChar(u'0' + (digits[i] - '0'));
+        if (i > 0 && i % 3 == 0)
             out += group;
-        out += digits[i];
     }
     out += decimal;
     out += QChar(u'0' + frac / 10);
     out += QChar(u'0' + frac % 10);
-    return out;
 }
 
 } // namespace
@@ -92,26 +95,57 @@ TKvFieldText::TKvFieldText(const TKvDataSet &dataSet)
     }
 }
 
+const QString &TKvFieldText::DateText(const TFieldInfo &info, qint64 encoded) const
+{
+    if (info.LastDate != encoded || info.LastDateText.isNull()) {
+        info.LastDate = encoded;
+        info.LastDateText = m_locale.toString(KvDecodeDate(encoded), m_dateFormat);
+    }
+    return info.LastDateText;
+}
+
 QString TKvFieldText::Text(int field, qint64 row) const
+{
+    QString out;
+    AppendText(field, row, out);
+    return out;
+}
+
+void TKvFieldText::AppendText(int field, qint64 row, QString &out) const
 {
     const TKvColumn &c = m_dataSet.Store().Column(field);
     if (c.IsNull(row))
-        return QString();
+        return;
     const TFieldInfo &info = m_fields[size_t(field)];
     switch (c.Storage()) {
     case TKvStorage::Bytes: {
         const QByteArrayView v = c.Bytes(row);
-        return QString::fromUtf8(v.data(), v.size());
+        bool ascii = true;
+        for (const char ch : v)
+            if (uchar(ch) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        if (ascii)
+            out += QLatin1StringView(v.data(), v.size());
+        else
+            out += QString::fromUtf8(v.data(), v.size());
+        return;
     }
     case TKvStorage::Float: {
         const double v = c.Float(row);
         if (info.Type == TKvFieldType::ftCurrency) {
-            if (info.Money)
-                return MoneyText(KvAmountOf(v), m_decimal, m_group);
-            if (!info.Format.isEmpty())
-                return KvFormatAmount(info.Format, KvAmountOf(v));
+            if (info.Money) {
+                AppendMoney(out, KvAmountOf(v), m_decimal, m_group);
+                return;
+            }
+            if (!info.Format.isEmpty()) {
+                out += KvFormatAmount(info.Format, KvAmountOf(v));
+                return;
+            }
         }
-        return FormatNumber(info.Format, v);
+        out += FormatNumber(info.Format, v);
+        return;
     }
     case TKvStorage::Int:
         break;
@@ -119,19 +153,25 @@ QString TKvFieldText::Text(int field, qint64 row) const
     const qint64 v = c.Int(row);
     switch (info.Type) {
     case TKvFieldType::ftDate:
-        return m_locale.toString(KvDecodeDate(v), m_dateFormat);
+        out += DateText(info, v);
+        return;
     case TKvFieldType::ftTime:
-        return m_locale.toString(KvDecodeTime(v), m_timeFormat);
+        out += m_locale.toString(KvDecodeTime(v), m_timeFormat);
+        return;
     case TKvFieldType::ftDateTime: {
         QDate date;
         QTime time;
         KvDecodeDateTime(v, date, time);
-        const QString d = m_locale.toString(date, m_dateFormat);
-        return time == QTime(0, 0) ? d : d + u' ' + m_locale.toString(time, m_timeFormat);
+        out += m_locale.toString(date, m_dateFormat);
+        if (time != QTime(0, 0))
+            out += u' ' + m_locale.toString(time, m_timeFormat);
+        return;
     }
     case TKvFieldType::ftBoolean:
-        return v ? QStringLiteral("True") : QStringLiteral("False");
+        out += v ? QLatin1StringView("True") : QLatin1StringView("False");
+        return;
     default:
-        return info.Format.isEmpty() ? QString::number(v) : FormatNumber(info.Format, double(v));
+        out += info.Format.isEmpty() ? QString::number(v) : FormatNumber(info.Format, double(v));
+        return;
     }
 }

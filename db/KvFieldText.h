@@ -24,13 +24,21 @@ class TKvFieldText {
 public:
     explicit TKvFieldText(const TKvDataSet &dataSet);
     QString Text(int field, qint64 storageRow) const;
+    // The same text appended to `out`: a copy of a million rows builds one string, not one
+    // per cell.
+    void AppendText(int field, qint64 storageRow, QString &out) const;
 
 private:
     struct TFieldInfo {
         TKvFieldType Type;
         QString Format;
         bool Money; // the money pattern, written by a fast path
+        // The last date shown and its text: a result's dates repeat from row to row, and the
+        // locale's date formatting is the slowest part of a cell.
+        mutable qint64 LastDate = -1;
+        mutable QString LastDateText;
     };
+    const QString &DateText(const TFieldInfo &info, qint64 encoded) const;
     const TKvDataSet &m_dataSet;
     std::vector<TFieldInfo> m_fields;
     QLocale m_locale;

@@ -51,6 +51,11 @@ QString TDataSetReportTable::DisplayText(qint64 row, int column) const
     return m_text.Text(FieldIndex(column), StorageRow(row));
 }
 
+void TDataSetReportTable::AppendDisplayText(qint64 row, int column, QString &out) const
+{
+    m_text.AppendText(FieldIndex(column), StorageRow(row), out);
+}
+
 qint64 TDataSetReportTable::Amount(qint64 row, int column) const
 {
     const TKvColumn &c = m_dataSet.Store().Column(FieldIndex(column));

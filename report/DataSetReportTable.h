@@ -23,6 +23,7 @@ public:
     qint64 RowCount() const override;
     bool IsNull(qint64 row, int column) const override;
     QString DisplayText(qint64 row, int column) const override;
+    void AppendDisplayText(qint64 row, int column, QString &out) const override;
     qint64 Amount(qint64 row, int column) const override;
     QDate Date(qint64 row, int column) const override;
 

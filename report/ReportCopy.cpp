@@ -12,14 +12,18 @@ QString CopyAllText(const TReportTable &table)
             out += u'\t';
         out += table.Caption(c);
     }
-    if (rows > 0)
-        out.reserve(out.size() + qsizetype(rows) * (out.size() + 2));
+    // Measured on the first rows, so a million rows do not grow the string step by step.
+    qsizetype sample = 0;
     for (qint64 r = 0; r < rows; ++r) {
+        if (r == 100 && rows > 200)
+            out.reserve(out.size() + (out.size() - sample) / 100 * qsizetype(rows - 100) * 11 / 10);
+        if (r == 0)
+            sample = out.size();
         out += QLatin1String("\r\n");
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 out += u'\t';
-            out += table.DisplayText(r, c);
+            table.AppendDisplayText(r, c, out);
         }
     }
     return out;

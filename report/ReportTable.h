@@ -24,6 +24,8 @@ public:
     virtual bool IsNull(qint64 row, int column) const = 0;
     // The text as the grid shows it ("1.234,50", "05/03/2025", "" for a null date).
     virtual QString DisplayText(qint64 row, int column) const = 0;
+    // The same text appended to `out` (a table may write it without a string per cell).
+    virtual void AppendDisplayText(qint64 row, int column, QString &out) const { out += DisplayText(row, column); }
     // Money columns: the amount in ten-thousandths of a real, exact (12,345 is 123450).
     virtual qint64 Amount(qint64 row, int column) const = 0;
     // Date columns: the date (invalid when null).

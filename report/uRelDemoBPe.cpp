@@ -287,12 +287,7 @@ void TFRelDemoBPe::edtAgencia_CodigoValidate()
     if (codigo.isEmpty())
         return;
     std::unique_ptr<TKvZReadOnlyQuery> q = DM().CriarROQuery();
-    q->SetSQL(QStringLiteral("SELECT Nome FROM Seccionamento WHERE Codigo = :Codigo LIMIT 1"));
-    q->ParamByName(QStringLiteral("Codigo")).SetAsString(codigo);
-    q->Open();
-    if (q->IsEmpty())
-        RaiseError(QStringLiteral("Nenhum registro disponível para esta operação."));
-    edtAgencia_Nome->SetAsString(q->FieldByName(QStringLiteral("Nome")).AsString());
+    edtAgencia_Nome->SetAsString(NomeAgencia(*q, codigo));
 }
 
 void TFRelDemoBPe::edtAgencia_CodigoButtonClick()

@@ -153,6 +153,25 @@ private slots:
         QCOMPARE(stored, (QStringList{"3", "1", "2", "5", "4"}));
     }
 
+    // Texts sort without regard to case and accents first, so a name in capitals or with an
+    // accent stands among its letter; equal folded texts keep a fixed order.
+    void textSortFoldsCaseAndAccents()
+    {
+        TKvClientDataSet cds;
+        cds.AddFieldDef("Nome", TKvFieldType::ftString, 20);
+        cds.CreateDataSet();
+        for (const char *nome : {"Zé", "ágata", "Álvaro", "alberto", "Bruno", "ÁGATA", "ação", "acucar", "Çé"}) {
+            cds.Append();
+            cds.FieldByName("Nome").SetAsString(QString::fromUtf8(nome));
+            cds.Post();
+        }
+        TKvDataGrid grid;
+        grid.RebuildColumns(&cds);
+        grid.DataModel()->sort(0, Qt::AscendingOrder);
+        QCOMPARE(ColumnTexts(grid, 0), (QStringList{"ação", "acucar", "ÁGATA", "ágata", "alberto", "Álvaro", "Bruno",
+                                                    "Çé", "Zé"}));
+    }
+
     void columnsMenuAndMoves()
     {
         TKvClientDataSet cds;

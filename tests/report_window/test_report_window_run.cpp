@@ -292,6 +292,8 @@ void TestReportWindowRun::copiesAndCount()
 
     f->mniContarRegistros->trigger();
     QTRY_COMPARE(driver.boxes, QStringList{QStringLiteral("3 registro(s)")});
+    // Counting walks the data set without disturbing the view's sort.
+    QCOMPARE(grid->model()->index(0, tarifa).data().toString(), QStringLiteral("1.234,50"));
 }
 
 void TestReportWindowRun::exportar()
