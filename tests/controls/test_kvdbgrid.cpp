@@ -339,6 +339,7 @@ void TestKvDBGrid::search()
     QVERIFY(!find->isModal());
     const QRect area = WorkAreaRect();
     QTRY_COMPARE(find->frameGeometry().bottomRight(), area.bottomRight());
+    GrabTo(find, "kvdbgrid-find");
 
     // Accents and case do not matter either way.
     m_grid->FindDialogFind("sao");
