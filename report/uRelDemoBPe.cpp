@@ -14,6 +14,7 @@
 #include "controls/KvWaitDlg.h"
 #include "db/KvFieldText.h"
 #include "export/ExportChecks.h"
+#include "lookup/uBusca.h"
 #include "report/DataSetReportTable.h"
 #include "report/ReportCopy.h"
 #include "report/ReportWriter.h"
@@ -287,6 +288,17 @@ void TFRelDemoBPe::edtAgencia_CodigoValidate()
         return;
     std::unique_ptr<TKvZReadOnlyQuery> q = DM().CriarROQuery();
     edtAgencia_Nome->SetAsString(NomeAgencia(*q, codigo));
+}
+
+void TFRelDemoBPe::edtAgencia_CodigoButtonClick()
+{
+    TSeccionamento dados;
+    if (!Busca().Seccionamento(dados, false))
+        return;
+    edtAgencia_Codigo->SetAsString(dados.Codigo);
+    edtAgencia_Nome->SetAsString(dados.Nome);
+    // The name came with the code: leaving the field need not look it up again.
+    edtAgencia_Codigo->SetValidated(true);
 }
 
 void TFRelDemoBPe::ValidateParameters()

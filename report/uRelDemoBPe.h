@@ -77,7 +77,7 @@ private:
     void edtCNPJExit();
     void cbxUFChange();
     void edtAgencia_CodigoValidate();
-    void edtAgencia_CodigoButtonClick() {}
+    void edtAgencia_CodigoButtonClick();
     void mniContarRegistrosClick();
     void pagResultadoFinishButtonClick(bool &stop);
     bool eventFilter(QObject *watched, QEvent *event) override;
