@@ -1,6 +1,6 @@
 #include "lookup/KvZFindDlg.h"
 
-#include "app/KvSessionInfo.h"
+#include "data/KvSessionInfo.h"
 #include "controls/KvCentredDialog.h"
 #include "controls/KvDBGrid.h"
 #include "db/KvZQuery.h"

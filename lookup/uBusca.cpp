@@ -1,6 +1,6 @@
 #include "lookup/uBusca.h"
 
-#include "app/DataModule.h"
+#include "data/DataModule.h"
 #include "lookup/KvZFindDlg.h"
 #include "util/Exceptions.h"
 

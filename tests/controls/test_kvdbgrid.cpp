@@ -3,7 +3,7 @@
 #include "controls/KvDBGrid.h"
 #include "controls/KvDataSetModel.h"
 #include "db/KvClientDataSet.h"
-#include "dialogs/ModalAnswer.h"
+#include "common/ModalDriver.h"
 
 #include <QAction>
 #include <QApplication>

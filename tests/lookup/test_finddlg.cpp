@@ -5,13 +5,13 @@
 #include "lookup/uBusca.h"
 #include "LookupFixture.h"
 
-#include "app/DataModule.h"
-#include "app/KvSessionInfo.h"
+#include "data/DataModule.h"
+#include "data/KvSessionInfo.h"
 #include "config/ConfigLocal.h"
 #include "controls/KvDBGrid.h"
 #include "controls/KvDataSetModel.h"
 #include "db/KvZQuery.h"
-#include "dialogs/ModalAnswer.h"
+#include "common/ModalDriver.h"
 #include "controls/KvComboEdit.h"
 #include "platform/IniFile.h"
 #include "report/uRelDemoBPe.h"
@@ -99,11 +99,9 @@ void TestFindDlg::initTestCase()
     lookupdb::Insert();
     m_connection = testdb::Connect();
     // The section search runs on the data module's connection, configured as the program is.
-    QFile ini(m_dir.filePath(QStringLiteral("Tarpon.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(testdb::IniText(e.host, e.name, e.port, e.user, e.password));
-    ini.close();
-    ConfigLocalInit(ini.fileName());
+    const QString ini = m_dir.filePath(QStringLiteral("Tarpon.ini"));
+    testdb::WriteIni(ini, e.host, e.name, e.port, e.user, e.password);
+    ConfigLocalInit(ini);
     DM().ConectarBancoDados();
 }
 

@@ -1,7 +1,7 @@
 // The report run from the window against the sandbox database: the agency's name, the page
 // change that runs the report and shows its rows and totals, the copies and the count, the
 // header sort that leaves the copies' order alone, and "&Exportar".
-#include "report_window/ReportWindowDriver.h"
+#include "report/ReportWindowDriver.h"
 
 #include "data/DataModule.h"
 #include "config/ConfigLocal.h"

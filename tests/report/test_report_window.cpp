@@ -1,7 +1,7 @@
 // The report window as the user meets it before any run: its layout and tab order, the checks
 // made on "Avançar >" with their messages and focus, the CNPJ field's exit, the Rondônia box
 // and opening it from the menu. Nothing here reaches the database.
-#include "report_window/ReportWindowDriver.h"
+#include "report/ReportWindowDriver.h"
 
 #include "app/Principal.h"
 #include "controls/KvComboBox.h"

@@ -1,4 +1,4 @@
-#include "ReportFixture.h"
+#include "ReportTableFixture.h"
 
 #include "report/ReportWriter.h"
 #include "util/Exceptions.h"
