@@ -187,6 +187,7 @@ void TestReportWindowRun::runShowsRowsAndTotals()
     QVERIFY(driver.boxes.isEmpty());
     QVERIFY(f->windowState() & Qt::WindowMaximized);
     QVERIFY(driver.waitTexts.contains(QStringLiteral("Aguarde enquanto o sistema processa os dados...")));
+    GrabTo(f, QStringLiteral("report-result"));
 
     // Thirty columns from "UF Emitente" to "Desconto nome"; the rows in the report's order.
     TKvDataGrid *grid = f->cxGrid1;
