@@ -59,6 +59,7 @@ private:
     std::unique_ptr<TKvZConnection> m_admin;   // the data set's session
     std::unique_ptr<TKvZConnection> m_other;   // another user's session
     std::unique_ptr<TKvSession> m_session;
+    bool m_ready = false; // the tables exist: clean them up
 
 private slots:
     void initTestCase()
@@ -69,11 +70,18 @@ private slots:
         m_admin = Connect(true, false);
         m_other = Connect(true, false, "other");
         m_admin->ExecuteDirect("CREATE DATABASE IF NOT EXISTS " + Schema);
-        m_admin->ExecuteDirect("CREATE DATABASE IF NOT EXISTS Historico");
+        try {
+            m_admin->ExecuteDirect("CREATE DATABASE IF NOT EXISTS Historico");
+        } catch (const EKvDatabaseError &e) {
+            if (e.ErrorCode() == 1044) // ER_DBACCESS_DENIED_ERROR
+                QSKIP("the fixture account has no rights on Historico: a sandbox started before they were granted; restart it");
+            throw;
+        }
         m_admin->ExecuteDirect("DROP TABLE IF EXISTS Historico.Historico");
         m_admin->ExecuteDirect("CREATE TABLE Historico.Historico (Id INT AUTO_INCREMENT PRIMARY KEY, Operacao VARCHAR(20),"
                                " Entidade VARCHAR(100), Chave VARCHAR(100), Atributo VARCHAR(100), Valor TEXT, Tipo INT,"
                                " DataOperacao DATE, HoraOperacao TIME, Usuario VARCHAR(50))");
+        m_ready = true;
     }
 
     void init()
@@ -89,7 +97,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (!m_admin)
+        if (!m_ready)
             return;
         m_admin->ExecuteDirect("DROP DATABASE IF EXISTS " + Schema);
         m_admin->ExecuteDirect("DROP TABLE IF EXISTS Historico.Historico");
