@@ -120,13 +120,12 @@ std::vector<QVariant> TKvZDataSet::MasterKeyValues() const
     return values;
 }
 
-QString TKvZDataSet::MasterFilter(TKvQuery &query) const
+QString TKvZDataSet::MasterFilter() const
 {
     if (!FMasterSource)
         return QString();
     const QStringList details = SplitNames(FDetailFields);
-    const std::vector<QVariant> values = MasterKeyValues();
-    if (values.empty() || details.isEmpty())
+    if (MasterKeyValues().empty() || details.isEmpty())
         return QStringLiteral("0 = 1"); // no master record: no detail rows
     QStringList conditions;
     for (int i = 0; i < details.size(); ++i) {
@@ -134,17 +133,17 @@ QString TKvZDataSet::MasterFilter(TKvQuery &query) const
         const QString origin = meta ? meta->GetOrigin() : details[i];
         conditions << origin + QStringLiteral(" = :KVMASTER_") + QString::number(i);
     }
-    const QString filter = conditions.join(QStringLiteral(" AND "));
-    query.SetSQL(filter); // only to know the names; the caller sets the real text
-    for (int i = 0; i < details.size() && i < int(values.size()); ++i)
-        query.ParamByName(QStringLiteral("KVMASTER_") + QString::number(i)).SetValue(values[size_t(i)]);
-    return filter;
+    return conditions.join(QStringLiteral(" AND "));
 }
 
 void TKvZDataSet::Prepare()
 {
-    const QString filter = MasterFilter(*FQuery);
-    FQuery->SetSQL(FMetadata->SelectSQL(filter));
+    // Values already given to the filters' own parameters stay: their names are in the new text too.
+    FQuery->SetSQL(FMetadata->SelectSQL(MasterFilter()));
+    const std::vector<QVariant> values = MasterKeyValues();
+    for (size_t i = 0; i < values.size(); ++i)
+        if (TKvParam *p = FQuery->FindParam(QStringLiteral("KVMASTER_") + QString::number(i)))
+            p->SetValue(values[i]);
 }
 
 void TKvZDataSet::Open()

@@ -70,7 +70,8 @@ public:
     // Whether the record being edited or inserted differs from its old values.
     bool Modified() const;
 
-    // Builds the loading statement; Open does it too.
+    // Builds the loading statement, so that the filters' parameters can be given before Open
+    // (which builds it again, keeping their values).
     void Prepare();
     void Open() override;
     void Close() override;
@@ -101,7 +102,7 @@ private:
 
     QStringList SplitNames(const QString &names) const;
     std::vector<QVariant> MasterKeyValues() const;
-    QString MasterFilter(TKvQuery &query) const;
+    QString MasterFilter() const;
     void ApplyMetadataToFields();
     void ApplyDefaults();
     void SnapshotOldValues();

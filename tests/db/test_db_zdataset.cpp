@@ -181,6 +181,13 @@ private slots:
         TKvZDataSet ds;
         ds.SetConnection(m_admin.get());
         DescribeCliente(ds);
+        ds.Metadata().Filter = "Nome <> :Fora";
+        ds.Prepare();
+        ds.ParamByName("Fora").SetAsString("A");
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 1);
+        ds.Close();
+        ds.ParamByName("Fora").SetAsString("x");
         ds.Open();
         QCOMPARE(ds.RecordCount(), 2);
         ds.Last();
@@ -192,6 +199,7 @@ private slots:
         ds.RefreshAll();
         QCOMPARE(ds.RecordCount(), 3);
         QCOMPARE(ds.FieldByName("Nome").AsString(), QString("B")); // still on the same record
+        QCOMPARE(ds.FieldByName("Obs").AsString(), QString("mudou"));
 
         m_other->ExecuteDirect("DELETE FROM " + Schema + ".Cliente WHERE Nome = 'B'");
         QCOMPARE(ErrorOf([&] { ds.RefreshRecord(); }), QString("Record not found or changed by another user"));
