@@ -15,7 +15,9 @@ TKvMetaField *TKvMetaFields::Add()
     return m_items.back().get();
 }
 
-TKvMetadata::TKvMetadata() : m_fields(this) {}
+TKvMetadata::TKvMetadata() : m_fields(this)
+{
+}
 
 void TKvMetadata::SetFields(const TKvMetaFields *fields)
 {
@@ -28,7 +30,10 @@ void TKvMetadata::SetFields(const TKvMetaFields *fields)
         *m_fields.Add() = fields->Items(i);
 }
 
-TKvMetaField *TKvMetadata::AddField() { return m_fields.Add(); }
+TKvMetaField *TKvMetadata::AddField()
+{
+    return m_fields.Add();
+}
 
 TKvMetaField *TKvMetadata::AddField(const QString &fieldName, const QString &origin, TKvFieldType dataType,
                                     const QString &displayLabel, const QString &displayFormat, int displayWidth,

@@ -46,10 +46,10 @@ public:
     using TSetTextEvent = std::function<void(TKvField &, const QString &text)>;
 
     QString FieldName;
-    QString Origin;               // column expression, maybe table.column; empty: FieldName
+    QString Origin; // column expression, maybe table.column; empty: FieldName
     TKvFieldType DataType = TKvFieldType::ftString;
     qint32 Size = 0;
-    QVariant DefaultValue;        // invalid: none
+    QVariant DefaultValue; // invalid: none
     TKvMetaFieldAlign Alignment = TKvMetaFieldAlign::faDefault;
     QString DisplayLabel;
     QString DisplayFormat;
@@ -99,7 +99,7 @@ public:
     void SetName(const QString &name) { m_name = name; }
 
     QString TableName;
-    QString UpdateTable;          // empty: TableName
+    QString UpdateTable; // empty: TableName
     QString ConstFilter;
     QString Filter;
     QString Order;
@@ -133,8 +133,8 @@ public:
 
     QString SelectSQL(const QString &addFilter = QString()) const;
     QString RefreshSQL(const QString &addFilter = QString()) const;
-    QString InsertSQL() const;    // empty when no field is inserted
-    QString ModifySQL() const;    // empty when no modified field is written
+    QString InsertSQL() const; // empty when no field is inserted
+    QString ModifySQL() const; // empty when no modified field is written
     QString DeleteSQL() const;
 
     // The joins as the string list's text: every line followed by CR LF.

@@ -82,7 +82,9 @@ private:
 
 } // namespace
 
-TKvZDataSet::TKvZDataSet() : FQuery(std::make_unique<TKvZReadOnlyQuery>()), FMetadata(std::make_unique<TKvMetadata>()) {}
+TKvZDataSet::TKvZDataSet() : FQuery(std::make_unique<TKvZReadOnlyQuery>()), FMetadata(std::make_unique<TKvMetadata>())
+{
+}
 
 TKvZDataSet::~TKvZDataSet()
 {
@@ -506,21 +508,25 @@ void TKvZDataSet::WriteHistory(TKvUpdateKind kind)
         for (int c = 0; c < 9; ++c)
             params << QStringLiteral(":H%1_%2").arg(row).arg(c);
         rows << u'(' + params.join(QStringLiteral(", ")) + u')';
-        values.insert(values.end(), {OperationName(kind), FMetadata->GetUpdateTable(), KeyText(), m->GetOriginField(),
-                                     f.AsString(), QString::number(HistoryTypeNumber(f.DataType())),
-                                     now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("HH:mm:ss")),
-                                     user});
+        values.insert(values.end(),
+                      {OperationName(kind), FMetadata->GetUpdateTable(), KeyText(), m->GetOriginField(), f.AsString(),
+                       QString::number(HistoryTypeNumber(f.DataType())), now.toString(QStringLiteral("yyyy-MM-dd")),
+                       now.toString(QStringLiteral("HH:mm:ss")), user});
     }
     TKvQuery q(Connection());
     q.SetSQL(QStringLiteral("INSERT INTO ") + HistoryTable
-             + QStringLiteral("(Operacao, Entidade, Chave, Atributo, Valor, Tipo, DataOperacao, HoraOperacao, Usuario) VALUES ")
+             + QStringLiteral(
+                 "(Operacao, Entidade, Chave, Atributo, Valor, Tipo, DataOperacao, HoraOperacao, Usuario) VALUES ")
              + rows.join(QStringLiteral(", ")));
     for (size_t i = 0; i < values.size(); ++i)
         q.ParamByName(QStringLiteral("H%1_%2").arg(i / 9).arg(i % 9)).SetAsString(values[i]);
     q.ExecSQL();
 }
 
-void TKvZDataSet::ForceValue(TKvField &field, const QVariant &value) { ForceValue(field.FieldName(), value); }
+void TKvZDataSet::ForceValue(TKvField &field, const QVariant &value)
+{
+    ForceValue(field.FieldName(), value);
+}
 
 void TKvZDataSet::ForceText(TKvField &field, const QString &text)
 {

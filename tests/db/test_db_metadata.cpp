@@ -24,7 +24,8 @@ void Joined(TKvMetadata &m)
 {
     m.TableName = "Cliente c";
     m.UpdateTable = "Cliente";
-    m.Joins() << "LEFT JOIN Cidade d ON d.Id = c.CidadeId" << "  ";
+    m.Joins() << "LEFT JOIN Cidade d ON d.Id = c.CidadeId"
+              << "  ";
     m.ConstFilter = "c.Ativo = 1";
     m.Filter = "c.Nome LIKE 'A%'";
     m.Order = "c.Nome";
@@ -68,24 +69,30 @@ private slots:
                                << "INSERT INTO Cliente(Nome, Obs) VALUES( :Nome,  :Obs)"
                                << "UPDATE Cliente SET Nome = :Nome WHERE Id = :OLD_Id"
                                << "DELETE FROM Cliente WHERE Id = :OLD_Id";
-        QTest::newRow("plain, blank filter") << std::function(Plain) << "   " << QStringList{"Nome", "Obs"}
-                                             << "SELECT Id,Nome,Obs FROM Cliente"
-                                             << "SELECT Id, Nome, Obs FROM Cliente WHERE Id = :Id"
-                                             << "INSERT INTO Cliente(Nome, Obs) VALUES( :Nome,  :Obs)"
-                                             << "UPDATE Cliente SET Nome = :Nome, Obs = :Obs WHERE Id = :OLD_Id"
-                                             << "DELETE FROM Cliente WHERE Id = :OLD_Id";
-        QTest::newRow("alias, join, filters") << std::function(Joined) << "c.Id > :Minimo" << QStringList{"Nome", "Cidade"}
-            << "SELECT c.Empresa,c.Id,d.Nome AS Cidade,c.Nome FROM Cliente c LEFT JOIN Cidade d ON d.Id = c.CidadeId\r\n  \r\n"
+        QTest::newRow("plain, blank filter")
+            << std::function(Plain) << "   " << QStringList{"Nome", "Obs"} << "SELECT Id,Nome,Obs FROM Cliente"
+            << "SELECT Id, Nome, Obs FROM Cliente WHERE Id = :Id"
+            << "INSERT INTO Cliente(Nome, Obs) VALUES( :Nome,  :Obs)"
+            << "UPDATE Cliente SET Nome = :Nome, Obs = :Obs WHERE Id = :OLD_Id"
+            << "DELETE FROM Cliente WHERE Id = :OLD_Id";
+        QTest::newRow("alias, join, filters")
+            << std::function(Joined) << "c.Id > :Minimo" << QStringList{"Nome", "Cidade"}
+            << "SELECT c.Empresa,c.Id,d.Nome AS Cidade,c.Nome FROM Cliente c LEFT JOIN Cidade d ON d.Id = "
+               "c.CidadeId\r\n  \r\n"
                " WHERE (((c.Ativo = 1)) AND (c.Nome LIKE 'A%')) AND (c.Id > :Minimo) ORDER BY c.Nome"
-            << "SELECT c.Empresa, c.Id, d.Nome AS Cidade, c.Nome FROM Cliente c LEFT JOIN Cidade d ON d.Id = c.CidadeId\r\n  \r\n"
+            << "SELECT c.Empresa, c.Id, d.Nome AS Cidade, c.Nome FROM Cliente c LEFT JOIN Cidade d ON d.Id = "
+               "c.CidadeId\r\n  \r\n"
                " WHERE (c.Empresa = :Empresa AND c.Id = :Id) AND (c.Id > :Minimo) ORDER BY c.Nome"
             << "INSERT INTO Cliente(Empresa, Id, Nome) VALUES( :Empresa,  :Id,  :Nome)"
             << "UPDATE Cliente SET Nome = :Nome WHERE Empresa = :OLD_Empresa AND Id = :OLD_Id"
             << "DELETE FROM Cliente WHERE Empresa = :OLD_Empresa AND Id = :OLD_Id";
-        QTest::newRow("nothing to insert or modify") << std::function(ReadOnly) << "Nome <> ''" << QStringList{"Nome", "Id"}
+        QTest::newRow("nothing to insert or modify")
+            << std::function(ReadOnly) << "Nome <> ''" << QStringList{"Nome", "Id"}
             << "SELECT Id,Nome FROM Cliente WHERE (Nome <> '')"
             << "SELECT Id, Nome FROM Cliente WHERE (Id = :Id) AND (Nome <> '')"
-            << "" << "" << "DELETE FROM Cliente WHERE Id = :OLD_Id";
+            << ""
+            << ""
+            << "DELETE FROM Cliente WHERE Id = :OLD_Id";
     }
 
     void statements()

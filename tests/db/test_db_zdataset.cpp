@@ -26,14 +26,17 @@ QVariant Scalar(TKvZConnection &c, const QString &sql)
 QStringList History(TKvZConnection &c)
 {
     TKvQuery q(&c);
-    q.SQL() = "SELECT Operacao, Entidade, Chave, Atributo, Valor, Tipo, DataOperacao, Usuario FROM Historico.Historico ORDER BY Id";
+    q.SQL() = "SELECT Operacao, Entidade, Chave, Atributo, Valor, Tipo, DataOperacao, Usuario FROM Historico.Historico "
+              "ORDER BY Id";
     q.Open();
     QStringList rows;
     for (q.First(); !q.Eof(); q.Next()) {
-        if (q.FieldByName("Entidade").AsString() != Schema + ".Cliente" || q.FieldByName("DataOperacao").AsDate() != QDate::currentDate())
+        if (q.FieldByName("Entidade").AsString() != Schema + ".Cliente"
+            || q.FieldByName("DataOperacao").AsDate() != QDate::currentDate())
             rows << "bad entity or date";
-        rows << QStringList{q.Fields(0).AsString(), q.Fields(2).AsString(), q.Fields(3).AsString(), q.Fields(4).AsString(),
-                            q.Fields(5).AsString(), q.Fields(7).AsString()}.join('|');
+        rows << QStringList{q.Fields(0).AsString(), q.Fields(2).AsString(), q.Fields(3).AsString(),
+                            q.Fields(4).AsString(), q.Fields(5).AsString(), q.Fields(7).AsString()}
+                    .join('|');
     }
     return rows;
 }
@@ -56,8 +59,8 @@ class TestZDataSet : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TKvZConnection> m_admin;   // the data set's session
-    std::unique_ptr<TKvZConnection> m_other;   // another user's session
+    std::unique_ptr<TKvZConnection> m_admin; // the data set's session
+    std::unique_ptr<TKvZConnection> m_other; // another user's session
     std::unique_ptr<TKvSession> m_session;
     bool m_ready = false; // the tables exist: clean them up
 
@@ -74,13 +77,15 @@ private slots:
             m_admin->ExecuteDirect("CREATE DATABASE IF NOT EXISTS Historico");
         } catch (const EKvDatabaseError &e) {
             if (e.ErrorCode() == 1044) // ER_DBACCESS_DENIED_ERROR
-                QSKIP("the fixture account has no rights on Historico: a sandbox started before they were granted; restart it");
+                QSKIP("the fixture account has no rights on Historico: a sandbox started before they were granted; "
+                      "restart it");
             throw;
         }
         m_admin->ExecuteDirect("DROP TABLE IF EXISTS Historico.Historico");
-        m_admin->ExecuteDirect("CREATE TABLE Historico.Historico (Id INT AUTO_INCREMENT PRIMARY KEY, Operacao VARCHAR(20),"
-                               " Entidade VARCHAR(100), Chave VARCHAR(100), Atributo VARCHAR(100), Valor TEXT, Tipo INT,"
-                               " DataOperacao DATE, HoraOperacao TIME, Usuario VARCHAR(50))");
+        m_admin->ExecuteDirect(
+            "CREATE TABLE Historico.Historico (Id INT AUTO_INCREMENT PRIMARY KEY, Operacao VARCHAR(20),"
+            " Entidade VARCHAR(100), Chave VARCHAR(100), Atributo VARCHAR(100), Valor TEXT, Tipo INT,"
+            " DataOperacao DATE, HoraOperacao TIME, Usuario VARCHAR(50))");
         m_ready = true;
     }
 
@@ -88,10 +93,12 @@ private slots:
     {
         m_admin->ExecuteDirect("DROP TABLE IF EXISTS " + Schema + ".Item");
         m_admin->ExecuteDirect("DROP TABLE IF EXISTS " + Schema + ".Cliente");
-        m_admin->ExecuteDirect("CREATE TABLE " + Schema + ".Cliente (Id INT AUTO_INCREMENT PRIMARY KEY,"
-                               " Nome VARCHAR(60) NOT NULL, Obs VARCHAR(200) NULL, Criado DATE NULL)");
-        m_admin->ExecuteDirect("CREATE TABLE " + Schema + ".Item (Id INT AUTO_INCREMENT PRIMARY KEY,"
-                               " ClienteId INT NOT NULL, Descr VARCHAR(40))");
+        m_admin->ExecuteDirect("CREATE TABLE " + Schema
+                               + ".Cliente (Id INT AUTO_INCREMENT PRIMARY KEY,"
+                                 " Nome VARCHAR(60) NOT NULL, Obs VARCHAR(200) NULL, Criado DATE NULL)");
+        m_admin->ExecuteDirect("CREATE TABLE " + Schema
+                               + ".Item (Id INT AUTO_INCREMENT PRIMARY KEY,"
+                                 " ClienteId INT NOT NULL, Descr VARCHAR(40))");
         m_admin->ExecuteDirect("DELETE FROM Historico.Historico");
     }
 
@@ -142,9 +149,10 @@ private slots:
         QVERIFY(Scalar(*m_other, "SELECT COUNT(*)" + where).toInt() == 0);
 
         const QString k = QString::number(id);
-        QCOMPARE(History(*m_other), (QStringList{"Inclusao|" + k + "|Nome|João|1|ana", "Inclusao|" + k + "|Obs|primeira|1|ana",
-                                                 "Alteracao|" + k + "|Obs|" + hostile + "|1|ana",
-                                                 "Exclusao|" + k + "|Nome|João|1|ana", "Exclusao|" + k + "|Obs|" + hostile + "|1|ana"}));
+        QCOMPARE(History(*m_other),
+                 (QStringList{"Inclusao|" + k + "|Nome|João|1|ana", "Inclusao|" + k + "|Obs|primeira|1|ana",
+                              "Alteracao|" + k + "|Obs|" + hostile + "|1|ana", "Exclusao|" + k + "|Nome|João|1|ana",
+                              "Exclusao|" + k + "|Obs|" + hostile + "|1|ana"}));
     }
 
     // Without a user of its own the data set records the session's user; a failed history
@@ -163,9 +171,8 @@ private slots:
 
         m_admin->ExecuteDirect("ALTER TABLE Historico.Historico MODIFY Valor VARCHAR(6)");
         m_admin->ExecuteDirect("SET SESSION sql_mode = 'STRICT_ALL_TABLES'");
-        auto restore = qScopeGuard([&] {
-            m_admin->ExecuteDirect("ALTER TABLE Historico.Historico MODIFY Valor TEXT");
-        });
+        auto restore =
+            qScopeGuard([&] { m_admin->ExecuteDirect("ALTER TABLE Historico.Historico MODIFY Valor TEXT"); });
         ds.Edit();
         ds.FieldByName("Nome").SetAsString("Maria Aparecida");
         QVERIFY(ErrorOf([&] { ds.Post(); }) != "<no error>");

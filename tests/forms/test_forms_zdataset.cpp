@@ -67,7 +67,8 @@ private slots:
         m_admin = Connect(true, false);
         m_admin->ExecuteDirect("CREATE DATABASE IF NOT EXISTS tarpon_test_metaform");
         m_admin->ExecuteDirect("DROP TABLE IF EXISTS " + Table);
-        m_admin->ExecuteDirect("CREATE TABLE " + Table + " (Id INT AUTO_INCREMENT PRIMARY KEY, Nome VARCHAR(40) NOT NULL)");
+        m_admin->ExecuteDirect("CREATE TABLE " + Table
+                               + " (Id INT AUTO_INCREMENT PRIMARY KEY, Nome VARCHAR(40) NOT NULL)");
         m_admin->ExecuteDirect("INSERT INTO " + Table + "(Nome) VALUES ('Ana'), ('Beto')");
     }
 
@@ -92,7 +93,7 @@ private slots:
         ds.Last();
         ds.Edit();
         ds.FieldByName("Nome").SetAsString("Bete");
-        ds.Append();  // posts the edit in memory and to the table
+        ds.Append(); // posts the edit in memory and to the table
         ds.FieldByName("Nome").SetAsString("Caio");
         form.Assistente->ClickButton(bkBack);
         QCOMPARE(form.Assistente->ActivePage(), form.pagMestre);
