@@ -43,7 +43,8 @@ public:
     void SetRefreshType(TKvRefreshType type) { FRefreshType = type; }
 
     // Master-detail: the detail's DetailFields (";"-separated, names of this data set's fields)
-    // equal the master's MasterFields of its current record.
+    // equal the master's MasterFields of its current record. The detail listens to the master,
+    // so a master that goes away first must be unset (SetMasterSource(nullptr)) before.
     TKvDataSet *MasterSource() const { return FMasterSource; }
     void SetMasterSource(TKvDataSet *master);
     const QString &MasterFields() const { return FMasterFields; }
@@ -57,7 +58,12 @@ public:
     // Kept for the forms that describe replication; no statement uses them.
     bool Replication() const { return FReplication; }
     void SetReplication(bool value) { FReplication = value; }
-    QString FReplicationDML, FReplicationTable, FReplicationOperation;
+    const QString &ReplicationDML() const { return FReplicationDML; }
+    void SetReplicationDML(const QString &value) { FReplicationDML = value; }
+    const QString &ReplicationTable() const { return FReplicationTable; }
+    void SetReplicationTable(const QString &value) { FReplicationTable = value; }
+    const QString &ReplicationOperation() const { return FReplicationOperation; }
+    void SetReplicationOperation(const QString &value) { FReplicationOperation = value; }
 
     void SetBeforeUpdate(TKvZDataSetUpdateEvent handler) { FBeforeUpdate = std::move(handler); }
     void SetAfterUpdate(TKvZDataSetUpdateEvent handler) { FAfterUpdate = std::move(handler); }
@@ -114,7 +120,6 @@ private:
     void LoadRow(TKvDataSet &source);
 
     std::unique_ptr<TKvZReadOnlyQuery> FQuery;
-    bool FAutoCreateFields = true;
     bool FLoadingData = false;
     std::vector<QVariant> FOldValues;
     TKvDataSet *FMasterSource = nullptr;
@@ -127,6 +132,9 @@ private:
     QString FDetailFields;
     bool FMasterPost = true;
     bool FReplication = false;
+    QString FReplicationDML;
+    QString FReplicationTable;
+    QString FReplicationOperation;
     TKvZDataSetUpdateEvent FBeforeUpdate;
     TKvZDataSetUpdateEvent FAfterUpdate;
 };
