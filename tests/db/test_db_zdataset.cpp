@@ -92,6 +92,7 @@ private slots:
     void init()
     {
         m_admin->ExecuteDirect("DROP TABLE IF EXISTS " + Schema + ".Item");
+        m_admin->ExecuteDirect("DROP TABLE IF EXISTS " + Schema + ".Linha");
         m_admin->ExecuteDirect("DROP TABLE IF EXISTS " + Schema + ".Cliente");
         m_admin->ExecuteDirect("CREATE TABLE " + Schema
                                + ".Cliente (Id INT AUTO_INCREMENT PRIMARY KEY,"
@@ -180,6 +181,35 @@ private slots:
         QCOMPARE(Scalar(*m_other, "SELECT Nome FROM " + Schema + ".Cliente").toString(), QString("Maria"));
         ds.Cancel();
         QCOMPARE(ds.FieldByName("Nome").AsString(), QString("Maria"));
+    }
+
+    // A key typed by the user can change: the row is found by its old value.
+    void changedKey()
+    {
+        m_admin->ExecuteDirect("CREATE TABLE " + Schema + ".Linha (Codigo INT PRIMARY KEY, Nome VARCHAR(20))");
+        TKvZDataSet ds;
+        ds.SetConnection(m_admin.get());
+        ds.SetRefreshType(TKvRefreshType::rtAll);
+        ds.Metadata().TableName = Schema + ".Linha";
+        ds.Metadata().Order = "Codigo";
+        ds.Metadata().AddField("Codigo", TKvFieldType::ftInteger, {ffKey, ffInsert, ffModify});
+        ds.Metadata().AddField("Nome", TKvFieldType::ftString, {ffInsert, ffModify});
+        ds.Open();
+        for (int codigo : {1, 5}) {
+            ds.Append();
+            ds.FieldByName("Codigo").SetAsInteger(codigo);
+            ds.FieldByName("Nome").SetAsString(QString("L%1").arg(codigo));
+            ds.Post();
+        }
+        ds.First();
+        ds.Edit();
+        ds.FieldByName("Codigo").SetAsInteger(9);
+        ds.Post();
+        QCOMPARE(ds.FieldByName("Nome").AsString(), QString("L1")); // found again after reloading
+        ds.First();
+        QCOMPARE(ds.FieldByName("Codigo").AsInteger(), 5);
+        QCOMPARE(Scalar(*m_other, "SELECT GROUP_CONCAT(Codigo ORDER BY Codigo) FROM " + Schema + ".Linha").toString(),
+                 QString("5,9"));
     }
 
     void refresh()
