@@ -30,17 +30,18 @@ public:
 
     // Creates the fields from the definitions, with no rows, and opens the data set.
     void CreateDataSet();
-    void Open() { CreateDataSet(); }
+    virtual void Open() { CreateDataSet(); }
     void Close() override;
     void EmptyDataSet();
 
     // Editing. Append adds an empty row and makes it current; Post checks the required fields.
-    void Append();
+    // Virtual so that a data set that writes its changes elsewhere sees every one of them.
+    virtual void Append();
     void Insert() { Append(); }
-    void Edit();
-    void Post();
-    void Cancel();
-    void Delete();
+    virtual void Edit();
+    virtual void Post();
+    virtual void Cancel();
+    virtual void Delete();
 
     // Sets a field even when it is read-only; the flag is restored on every path.
     // A string variant goes as the field's text, any other as its value.

@@ -1,0 +1,336 @@
+// The updatable data set against the sandbox: posting through the generated statements, the
+// history rows, refreshing, default values and master-detail, on tables the test owns.
+#include "common/TestDbEnv.h"
+#include "data/KvSessionInfo.h"
+#include "db/KvZDataSet.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace testdb;
+
+namespace {
+
+const QString Schema = "tarpon_test_meta";
+
+QVariant Scalar(TKvZConnection &c, const QString &sql)
+{
+    TKvQuery q(&c);
+    q.SQL() = sql;
+    q.Open();
+    return q.IsEmpty() ? QVariant() : q.Fields(0).AsVariant();
+}
+
+// The history rows written, one "Operacao|Chave|Atributo|Valor|Tipo|Usuario" text each.
+QStringList History(TKvZConnection &c)
+{
+    TKvQuery q(&c);
+    q.SQL() = "SELECT Operacao, Entidade, Chave, Atributo, Valor, Tipo, DataOperacao, Usuario FROM Historico.Historico "
+              "ORDER BY Id";
+    q.Open();
+    QStringList rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (q.FieldByName("Entidade").AsString() != Schema + ".Cliente"
+            || q.FieldByName("DataOperacao").AsDate() != QDate::currentDate())
+            rows << "bad entity or date";
+        rows << QStringList{q.Fields(0).AsString(), q.Fields(2).AsString(), q.Fields(3).AsString(),
+                            q.Fields(4).AsString(), q.Fields(5).AsString(), q.Fields(7).AsString()}
+                    .join('|');
+    }
+    return rows;
+}
+
+void DescribeCliente(TKvZDataSet &ds)
+{
+    TKvMetadata &m = ds.Metadata();
+    m.TableName = Schema + ".Cliente";
+    m.Order = "Id";
+    m.AddField("Id", TKvFieldType::ftInteger, {ffKey, ffReadOnly});
+    m.AddField("Nome", TKvFieldType::ftString, "Nome", "", 0, {ffInsert, ffModify, ffRequired, ffHistory});
+    m.AddField("Obs", TKvFieldType::ftString, {ffInsert, ffModify, ffHistory});
+    m.AddField("Criado", TKvFieldType::ftDate, {ffInsert, ffModify});
+    ds.SetIdField("Id");
+}
+
+} // namespace
+
+class TestZDataSet : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TKvZConnection> m_admin; // the data set's session
+    std::unique_ptr<TKvZConnection> m_other; // another user's session
+    std::unique_ptr<TKvSession> m_session;
+    bool m_ready = false; // the tables exist: clean them up
+
+private slots:
+    void initTestCase()
+    {
+        if (!Env().adminOk)
+            QSKIP("TARPON_TEST_DB_* with the fixture account not set: run under scripts/test or with a sandbox");
+        m_session = std::make_unique<TKvSession>();
+        m_admin = Connect(true, false);
+        m_other = Connect(true, false, "other");
+        m_admin->ExecuteDirect("CREATE DATABASE IF NOT EXISTS " + Schema);
+        try {
+            m_admin->ExecuteDirect("CREATE DATABASE IF NOT EXISTS Historico");
+        } catch (const EKvDatabaseError &e) {
+            if (e.ErrorCode() == 1044) // ER_DBACCESS_DENIED_ERROR
+                QSKIP("the fixture account has no rights on Historico: a sandbox started before they were granted; "
+                      "restart it");
+            throw;
+        }
+        m_admin->ExecuteDirect("DROP TABLE IF EXISTS Historico.Historico");
+        m_admin->ExecuteDirect(
+            "CREATE TABLE Historico.Historico (Id INT AUTO_INCREMENT PRIMARY KEY, Operacao VARCHAR(20),"
+            " Entidade VARCHAR(100), Chave VARCHAR(100), Atributo VARCHAR(100), Valor TEXT, Tipo INT,"
+            " DataOperacao DATE, HoraOperacao TIME, Usuario VARCHAR(50))");
+        m_ready = true;
+    }
+
+    void init()
+    {
+        m_admin->ExecuteDirect("DROP TABLE IF EXISTS " + Schema + ".Item");
+        m_admin->ExecuteDirect("DROP TABLE IF EXISTS " + Schema + ".Linha");
+        m_admin->ExecuteDirect("DROP TABLE IF EXISTS " + Schema + ".Cliente");
+        m_admin->ExecuteDirect("CREATE TABLE " + Schema
+                               + ".Cliente (Id INT AUTO_INCREMENT PRIMARY KEY,"
+                                 " Nome VARCHAR(60) NOT NULL, Obs VARCHAR(200) NULL, Criado DATE NULL)");
+        m_admin->ExecuteDirect("CREATE TABLE " + Schema
+                               + ".Item (Id INT AUTO_INCREMENT PRIMARY KEY,"
+                                 " ClienteId INT NOT NULL, Descr VARCHAR(40))");
+        m_admin->ExecuteDirect("DELETE FROM Historico.Historico");
+    }
+
+    void cleanupTestCase()
+    {
+        if (!m_ready)
+            return;
+        m_admin->ExecuteDirect("DROP DATABASE IF EXISTS " + Schema);
+        m_admin->ExecuteDirect("DROP TABLE IF EXISTS Historico.Historico");
+    }
+
+    // Insert, edit and delete reach the table; the history keeps what changed, and a value made
+    // to break out of a quoted literal is stored as the characters it is.
+    void roundTrip()
+    {
+        TKvZDataSet ds;
+        ds.SetConnection(m_admin.get());
+        ds.SetUser("ana");
+        DescribeCliente(ds);
+        ds.Open();
+        QVERIFY(ds.IsEmpty());
+        QVERIFY(ds.FieldByName("Id").ReadOnly());
+
+        ds.Append();
+        ds.FieldByName("Nome").SetAsString("João");
+        ds.FieldByName("Obs").SetAsString("primeira");
+        ds.Post();
+        const qint64 id = ds.FieldByName("Id").AsInteger();
+        QVERIFY(id > 0);
+        QVERIFY(ds.FieldByName("Id").ReadOnly());
+        const QString where = QString(" FROM %1.Cliente WHERE Id = %2").arg(Schema).arg(id);
+        QCOMPARE(Scalar(*m_other, "SELECT Nome" + where).toString(), QString("João"));
+
+        const QString hostile = "O'Brien \\' ), ('x'); DROP TABLE Historico.Historico; -- \"";
+        ds.Edit();
+        ds.FieldByName("Obs").SetAsString(hostile);
+        QVERIFY(ds.Modified());
+        QVERIFY(ds.FieldModified("Obs"));
+        QVERIFY(!ds.FieldModified("Nome"));
+        QCOMPARE(ds.OldValue("Obs").toString(), QString("primeira"));
+        ds.Post();
+        QCOMPARE(Scalar(*m_other, "SELECT Obs" + where).toString(), hostile);
+
+        ds.Edit();
+        ds.Post(); // nothing changed: no statement, no history
+        ds.Delete();
+        QVERIFY(ds.IsEmpty());
+        QVERIFY(Scalar(*m_other, "SELECT COUNT(*)" + where).toInt() == 0);
+
+        const QString k = QString::number(id);
+        QCOMPARE(History(*m_other),
+                 (QStringList{"Inclusao|" + k + "|Nome|João|1|ana", "Inclusao|" + k + "|Obs|primeira|1|ana",
+                              "Alteracao|" + k + "|Obs|" + hostile + "|1|ana", "Exclusao|" + k + "|Nome|João|1|ana",
+                              "Exclusao|" + k + "|Obs|" + hostile + "|1|ana"}));
+    }
+
+    // Without a user of its own the data set records the session's user; a failed history
+    // write takes the record's write back with it.
+    void historyUserAndFailure()
+    {
+        m_session->SetAsString("Usuario_Id", "42");
+        TKvZDataSet ds;
+        ds.SetConnection(m_admin.get());
+        DescribeCliente(ds);
+        ds.Open();
+        ds.Append();
+        ds.FieldByName("Nome").SetAsString("Maria");
+        ds.Post();
+        QCOMPARE(History(*m_other).first().section('|', -1), QString("42"));
+
+        m_admin->ExecuteDirect("ALTER TABLE Historico.Historico MODIFY Valor VARCHAR(6)");
+        m_admin->ExecuteDirect("SET SESSION sql_mode = 'STRICT_ALL_TABLES'");
+        auto restore =
+            qScopeGuard([&] { m_admin->ExecuteDirect("ALTER TABLE Historico.Historico MODIFY Valor TEXT"); });
+        ds.Edit();
+        ds.FieldByName("Nome").SetAsString("Maria Aparecida");
+        QVERIFY(ErrorOf([&] { ds.Post(); }) != "<no error>");
+        QCOMPARE(ds.State(), TKvDataSetState::dsEdit);
+        QCOMPARE(Scalar(*m_other, "SELECT Nome FROM " + Schema + ".Cliente").toString(), QString("Maria"));
+        ds.Cancel();
+        QCOMPARE(ds.FieldByName("Nome").AsString(), QString("Maria"));
+    }
+
+    // A key typed by the user can change: the row is found by its old value.
+    void changedKey()
+    {
+        m_admin->ExecuteDirect("CREATE TABLE " + Schema + ".Linha (Codigo INT PRIMARY KEY, Nome VARCHAR(20))");
+        TKvZDataSet ds;
+        ds.SetConnection(m_admin.get());
+        ds.SetRefreshType(TKvRefreshType::rtAll);
+        ds.Metadata().TableName = Schema + ".Linha";
+        ds.Metadata().Order = "Codigo";
+        ds.Metadata().AddField("Codigo", TKvFieldType::ftInteger, {ffKey, ffInsert, ffModify});
+        ds.Metadata().AddField("Nome", TKvFieldType::ftString, {ffInsert, ffModify});
+        ds.Open();
+        for (int codigo : {1, 5}) {
+            ds.Append();
+            ds.FieldByName("Codigo").SetAsInteger(codigo);
+            ds.FieldByName("Nome").SetAsString(QString("L%1").arg(codigo));
+            ds.Post();
+        }
+        ds.First();
+        ds.Edit();
+        ds.FieldByName("Codigo").SetAsInteger(9);
+        ds.Post();
+        QCOMPARE(ds.FieldByName("Nome").AsString(), QString("L1")); // found again after reloading
+        ds.First();
+        QCOMPARE(ds.FieldByName("Codigo").AsInteger(), 5);
+        QCOMPARE(Scalar(*m_other, "SELECT GROUP_CONCAT(Codigo ORDER BY Codigo) FROM " + Schema + ".Linha").toString(),
+                 QString("5,9"));
+    }
+
+    void refresh()
+    {
+        m_admin->ExecuteDirect("INSERT INTO " + Schema + ".Cliente(Nome) VALUES ('A'), ('B')");
+        TKvZDataSet ds;
+        ds.SetConnection(m_admin.get());
+        DescribeCliente(ds);
+        ds.Metadata().Filter = "Nome <> :Fora";
+        ds.Prepare();
+        ds.ParamByName("Fora").SetAsString("A");
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 1);
+        ds.Close();
+        ds.ParamByName("Fora").SetAsString("x");
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 2);
+        ds.Last();
+        m_other->ExecuteDirect("UPDATE " + Schema + ".Cliente SET Obs = 'mudou' WHERE Nome = 'B'");
+        ds.RefreshRecord();
+        QCOMPARE(ds.FieldByName("Obs").AsString(), QString("mudou"));
+
+        m_other->ExecuteDirect("INSERT INTO " + Schema + ".Cliente(Nome) VALUES ('C')");
+        ds.RefreshAll();
+        QCOMPARE(ds.RecordCount(), 3);
+        QCOMPARE(ds.FieldByName("Nome").AsString(), QString("B")); // still on the same record
+        QCOMPARE(ds.FieldByName("Obs").AsString(), QString("mudou"));
+
+        m_other->ExecuteDirect("DELETE FROM " + Schema + ".Cliente WHERE Nome = 'B'");
+        QCOMPARE(ErrorOf([&] { ds.RefreshRecord(); }), QString("Record not found or changed by another user"));
+    }
+
+    void requiredAndForced()
+    {
+        TKvZDataSet ds;
+        ds.SetConnection(m_admin.get());
+        DescribeCliente(ds);
+        ds.Open();
+        bool focused = false;
+        ds.FieldByName("Nome").SetFocusControl([&] { focused = true; });
+        ds.Append();
+        QCOMPARE(ErrorOf([&] { ds.Post(); }), QString("Field 'Nome' must have a value"));
+        QVERIFY(focused);
+        QCOMPARE(Scalar(*m_other, "SELECT COUNT(*) FROM " + Schema + ".Cliente").toInt(), 0);
+
+        focused = false;
+        ds.FocusFirstEditField(); // Id is read-only
+        QVERIFY(focused);
+        QCOMPARE(ErrorOf([&] { ds.FieldByName("Id").SetAsInteger(7); }), QString("Field 'Id' cannot be modified"));
+        ds.ForceText("Id", "7");
+        ds.ForceValue(ds.FieldByName("Criado"), "31/12/2024");
+        QCOMPARE(ds.FieldByName("Id").AsInteger(), 7);
+        QCOMPARE(ds.FieldByName("Criado").AsDate(), QDate(2024, 12, 31));
+        QVERIFY(ds.FieldByName("Id").ReadOnly());
+        ds.Cancel();
+    }
+
+    // Placeholders are replaced only in a default that is one of the date placeholders or
+    // holds a session placeholder.
+    void defaults()
+    {
+        m_session->SetAsString("login", "maria");
+        TKvZDataSet ds;
+        ds.SetConnection(m_admin.get());
+        DescribeCliente(ds);
+        ds.Metadata().FieldByName("Criado").DefaultValue = "{date}";
+        ds.Metadata().FieldByName("Obs").DefaultValue = "{KvSession.login} em {Date} às {TIME}";
+        ds.Metadata().FieldByName("Nome").DefaultValue = "Hoje {DATE}";
+        ds.Open();
+        ds.Append();
+        const QDate today = QDate::currentDate();
+        QCOMPARE(ds.FieldByName("Criado").AsDate(), today);
+        const QString obs = ds.FieldByName("Obs").AsString();
+        QVERIFY2(obs.startsWith("maria em " + today.toString("dd/MM/yyyy") + " às "), qPrintable(obs));
+        QVERIFY2(QTime::fromString(obs.right(8), "HH:mm:ss").isValid(), qPrintable(obs));
+        QCOMPARE(ds.FieldByName("Nome").AsString(), QString("Hoje {DATE}"));
+        QVERIFY(!ds.Modified()); // defaults alone are no change
+        ds.Post();
+        QCOMPARE(Scalar(*m_other, "SELECT Criado FROM " + Schema + ".Cliente").toDate(), today);
+    }
+
+    void masterDetail()
+    {
+        TKvZDataSet master;
+        master.SetConnection(m_admin.get());
+        DescribeCliente(master);
+        TKvZDataSet detail;
+        detail.SetConnection(m_admin.get());
+        detail.Metadata().TableName = Schema + ".Item";
+        detail.Metadata().AddField("Id", TKvFieldType::ftInteger, {ffKey, ffReadOnly});
+        detail.Metadata().AddField("ClienteId", TKvFieldType::ftInteger, {ffInsert});
+        detail.Metadata().AddField("Descr", TKvFieldType::ftString, {ffInsert, ffModify});
+        detail.SetIdField("Id");
+        detail.SetMasterSource(&master);
+        detail.SetMasterFields("Id");
+        detail.SetDetailFields("ClienteId");
+
+        master.Open();
+        detail.Open();
+        QCOMPARE(ErrorOf([&] { detail.Append(); }), QString("Falta o registro principal."));
+        QCOMPARE(detail.State(), TKvDataSetState::dsBrowse);
+
+        master.Append();
+        master.FieldByName("Nome").SetAsString("Pedro");
+        detail.Append(); // posts the master first
+        const qint64 pedro = master.FieldByName("Id").AsInteger();
+        QVERIFY(pedro > 0);
+        QCOMPARE(detail.FieldByName("ClienteId").AsInteger(), pedro);
+        detail.FieldByName("Descr").SetAsString("mala");
+        detail.Post();
+
+        master.Append();
+        master.FieldByName("Nome").SetAsString("Paula");
+        master.Post();
+        QVERIFY(detail.IsEmpty()); // follows the new current master
+        master.First();
+        QCOMPARE(detail.RecordCount(), 1);
+        QCOMPARE(detail.FieldByName("Descr").AsString(), QString("mala"));
+        QCOMPARE(Scalar(*m_other, "SELECT ClienteId FROM " + Schema + ".Item").toLongLong(), pedro);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZDataSet)
+#include "test_db_zdataset.moc"
