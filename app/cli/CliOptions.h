@@ -16,9 +16,9 @@ struct TCliParseResult {
 struct TCliExportar {
     TExportParams Params;
     QString Pasta;
-    QString Config;            // empty: Tarpon.ini beside the program
+    QString Config;              // empty: Tarpon.ini beside the program
     QString InicioText, FimText; // as given; empty when not given or only blanks
-    int UFIndex = -1;          // -1 no --uf (every state), 0 an empty one
+    int UFIndex = -1;            // -1 no --uf (every state), 0 an empty one
 };
 
 struct TCliRelatorio {

@@ -3,6 +3,7 @@
 // windows, and a base that gives each test a fresh INI file.
 #include "app/Principal.h"
 #include "app/Startup.h"
+#include "common/ModalDriver.h"
 #include "common/TestDbEnv.h"
 #include "config/ConfigLocal.h"
 #include "config/uBancoDadosDlg.h"
@@ -14,7 +15,6 @@
 #include "controls/KvStdCtrls.h"
 #include "data/DataModule.h"
 #include "db/KvZConnection.h"
-#include "common/ModalDriver.h"
 #include "platform/IniFile.h"
 #include "util/ErrorDisplay.h"
 #include "util/Messages.h"
@@ -135,8 +135,14 @@ inline void ClickAndAnswer(QAbstractButton *button, TSeenBox *box)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-inline QPushButton *OkButton(TFBancoDadosDlg *dlg) { return dlg->Assistente->Button(bkFinish); }
-inline QPushButton *CancelButton(TFBancoDadosDlg *dlg) { return dlg->Assistente->Button(bkCancel); }
+inline QPushButton *OkButton(TFBancoDadosDlg *dlg)
+{
+    return dlg->Assistente->Button(bkFinish);
+}
+inline QPushButton *CancelButton(TFBancoDadosDlg *dlg)
+{
+    return dlg->Assistente->Button(bkCancel);
+}
 
 // Closes whatever modal window is left up after a failed test, so the run goes on.
 class TWatchdog : public QObject {
@@ -166,7 +172,6 @@ using namespace settingsfx;
 
 class TSettingsTestBase : public QObject {
     Q_OBJECT
-
 
 protected:
     QTemporaryDir m_dir;
@@ -199,4 +204,3 @@ private slots:
 
     void cleanupTestCase() { SetUserFeedback(nullptr); }
 };
-

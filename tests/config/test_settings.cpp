@@ -67,9 +67,9 @@ private slots:
         }
 
         // Tab order: the nine controls in their order.
-        const QStringList order = {"edtSQLServidor", "edtSQLBanco",   "edtSQLPorta",
-                                   "edtSQLUsuario",  "edtSQLSenha",   "btnSQLTestar",
-                                   "edtSQLMonitor",  "btnSQLDefinirComoPadrao", "cbSQLLayout"};
+        const QStringList order = {"edtSQLServidor", "edtSQLBanco",  "edtSQLPorta",   "edtSQLUsuario",
+                                   "edtSQLSenha",    "btnSQLTestar", "edtSQLMonitor", "btnSQLDefinirComoPadrao",
+                                   "cbSQLLayout"};
         QStringList seen;
         QWidget *w = dlg->edtSQLServidor;
         do {
@@ -146,8 +146,9 @@ private slots:
             QCOMPARE(seen.monitor, padraoOnly ? QString() : QStringLiteral("/tmp/comandos.txt"));
         }
         QCOMPARE(seen.layoutIndex, layoutIndex);
-        QCOMPARE(seen.layout, layoutIndex == 1 ? QStringLiteral("Talvik")
-                              : layoutIndex == 0 ? QStringLiteral("Domínio") : QString());
+        QCOMPARE(seen.layout, layoutIndex == 1   ? QStringLiteral("Talvik")
+                              : layoutIndex == 0 ? QStringLiteral("Domínio")
+                                                 : QString());
     }
 
     // Cancelar, Escape (without a question) and the close box store nothing.
@@ -172,7 +173,12 @@ private slots:
             dlg->edtSQLMonitor->SetAsString(QStringLiteral("/tmp/outro.txt"));
             dlg->cbSQLLayout->SetItemIndex(1);
             // A confirmation would be a modal box above the dialog.
-            OnNextModal([&](QWidget *w) { boxSeen = true; w->close(); }, &watchEnded, 300);
+            OnNextModal(
+                [&](QWidget *w) {
+                    boxSeen = true;
+                    w->close();
+                },
+                &watchEnded, 300);
             if (how == 0)
                 CancelButton(dlg)->click();
             else if (how == 1)

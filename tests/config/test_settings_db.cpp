@@ -146,8 +146,7 @@ private slots:
         OnDialog([&](TFBancoDadosDlg *dlg) {
             Fill(dlg, bad);
             dlg->cbSQLLayout->SetItemIndex(0);
-            ClickAndAnswer(viaOk ? static_cast<QAbstractButton *>(OkButton(dlg)) : dlg->btnSQLDefinirComoPadrao,
-                           &box);
+            ClickAndAnswer(viaOk ? static_cast<QAbstractButton *>(OkButton(dlg)) : dlg->btnSQLDefinirComoPadrao, &box);
             stillOpen = dlg->isVisible();
             senhaAfter = dlg->edtSQLSenha->Password();
             CancelButton(dlg)->click();
@@ -204,7 +203,12 @@ private slots:
         OnDialog([&](TFBancoDadosDlg *dlg) {
             Fill(dlg, s);
             dlg->cbSQLLayout->SetItemIndex(1);
-            OnNextModal([&](QWidget *w) { boxSeen = true; w->close(); }, &watchEnded, 300);
+            OnNextModal(
+                [&](QWidget *w) {
+                    boxSeen = true;
+                    w->close();
+                },
+                &watchEnded, 300);
             QTest::mouseClick(dlg->btnSQLDefinirComoPadrao, Qt::LeftButton);
             (void)QTest::qWaitFor([&] { return watchEnded; });
             stillOpen = dlg->isVisible();
@@ -291,7 +295,12 @@ private slots:
         QVERIFY(dialogSeen);
         QVERIFY(!DM().Connection().Connected());
         bool anotherBox = false, watchEnded = false;
-        OnNextModal([&](QWidget *w) { anotherBox = true; w->close(); }, &watchEnded, 300);
+        OnNextModal(
+            [&](QWidget *w) {
+                anotherBox = true;
+                w->close();
+            },
+            &watchEnded, 300);
         QTRY_VERIFY(watchEnded);
         QVERIFY(!anotherBox);
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -305,7 +314,12 @@ private slots:
         TARPON_NEED_DB(Env().ok);
         StoreForUser(Good());
         bool modalSeen = false, watchEnded = false;
-        OnNextModal([&](QWidget *w) { modalSeen = true; w->close(); }, &watchEnded, 1000);
+        OnNextModal(
+            [&](QWidget *w) {
+                modalSeen = true;
+                w->close();
+            },
+            &watchEnded, 1000);
         QVERIFY(CreateDataModule());
         QTRY_VERIFY(watchEnded);
         QVERIFY(!modalSeen);
