@@ -1,4 +1,5 @@
 #include "controls/KvDateTimePicker.h"
+#include "controls/KvWindowList.h"
 
 #include "controls/KvComboEdit.h"
 #include "controls/KvEditError.h"
@@ -294,7 +295,9 @@ void TKvwwDBDateTimePicker::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     const Qt::FocusReason reason = event->reason();
-    if (!m_entered || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+    // A wait window disabling this one is no exit either.
+    if (!m_entered || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+        || TKvWindowList::Switching())
         return;
     m_entered = false;
     if (!isVisible() || !window()->isVisible())

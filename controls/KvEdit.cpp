@@ -1,4 +1,5 @@
 #include "controls/KvEdit.h"
+#include "controls/KvWindowList.h"
 
 #include "controls/KvEditError.h"
 #include "platform/RegionalText.h"
@@ -415,8 +416,10 @@ void TKvEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     const Qt::FocusReason reason = event->reason();
-    // Another window or a popup taking over does not leave the field.
-    if (!m_entered || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+    // Another window or a popup taking over, or a wait window disabling this one, does not
+    // leave the field.
+    if (!m_entered || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+        || TKvWindowList::Switching()) {
         update();
         return;
     }

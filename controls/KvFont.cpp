@@ -1,5 +1,7 @@
 #include "controls/KvFont.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 
 QFont KvFormFont(int pixelSize, bool bold)
@@ -16,4 +18,16 @@ QFont KvFormFont(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+QFont KvFixedFont(const QString &family, int pointSize)
+{
+    QFont font(family, pointSize);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    if (QFontInfo(font).fixedPitch())
+        return font;
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(pointSize);
+    return fixed;
 }

@@ -1,5 +1,7 @@
 #include "controls/KvMemoDlg.h"
 
+#include "controls/KvFont.h"
+
 #include "controls/KvCentredDialog.h"
 
 #include <QApplication>
@@ -95,10 +97,7 @@ bool TKvMemoDlg::Execute()
 
     auto *memo = new TKvCaseMemo(&form);
     memo->setObjectName(QStringLiteral("mmoText"));
-    QFont font(QStringLiteral("Courier New"), 10);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    memo->setFont(font);
+    memo->setFont(KvFixedFont(QStringLiteral("Courier New"), 10));
     memo->SetMaxLength(m_maxLength);
     memo->setReadOnly(m_readOnly);
     memo->SetCharCase(m_charCase);

@@ -18,6 +18,14 @@ public:
     void EnableAll();
     bool IsEmpty() const { return m_windows.isEmpty(); }
 
+    // True while windows are being disabled or enabled again: Qt moves the focus then, which
+    // is no exit the user made, so the fields run no exit handler nor validation.
+    static bool Switching();
+
 private:
-    QList<QPointer<QWidget>> m_windows;
+    struct TDisabled {
+        QPointer<QWidget> Window;
+        QPointer<QWidget> Focus; // where the focus was, to give it back
+    };
+    QList<TDisabled> m_windows;
 };

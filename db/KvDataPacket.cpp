@@ -11,6 +11,13 @@ namespace {
 
 const char kMagic[] = "KVCDS1";
 
+// A type name this program never writes: the field could not be read back as saved.
+bool IsUnknownTypeName(const QString &name)
+{
+    return KvFieldTypeFromName(name) == TKvFieldType::ftUnknown
+           && name.compare(KvFieldTypeName(TKvFieldType::ftUnknown), Qt::CaseInsensitive) != 0;
+}
+
 } // namespace
 
 QByteArray KvWriteDataPacket(const std::vector<TKvFieldDef> &fields, const TKvColumnStore &rows,
@@ -116,6 +123,8 @@ TKvDataPacket KvReadDataPacket(const QByteArray &data)
             s >> d.Name >> type >> size >> d.Required;
             d.DataType = KvFieldTypeFromName(type);
             d.Size = size;
+            if (s.status() != QDataStream::Ok || IsUnknownTypeName(type))
+                RaiseError(invalid);
             defs.push_back(d);
         }
         std::vector<TKvStorage> storages;
@@ -124,6 +133,8 @@ TKvDataPacket KvReadDataPacket(const QByteArray &data)
         store.Reset(storages);
         qint64 rows = 0;
         s >> rows;
+        if (rows < 0)
+            RaiseError(invalid);
         for (qint64 r = 0; r < rows && s.status() == QDataStream::Ok; ++r) {
             for (int c = 0; c < store.ColumnCount(); ++c) {
                 TKvColumn &col = store.Column(c);
@@ -156,61 +167,79 @@ TKvDataPacket KvReadDataPacket(const QByteArray &data)
             }
             store.CommitRow();
         }
-        if (s.status() != QDataStream::Ok)
+        // Bytes after the last row are values no field holds.
+        if (s.status() != QDataStream::Ok || !s.atEnd())
             RaiseError(invalid);
     } else {
+        // Exactly the shape the writer gives: a value outside a row or a row outside the rows
+        // would leave fields that index columns the rows do not have.
         QXmlStreamReader x(data);
-        std::vector<TKvStorage> storages;
-        bool inRows = false;
-        int column = 0;
-        while (!x.atEnd()) {
+        const auto expect = [&](bool ok) {
+            if (!ok || x.hasError())
+                RaiseError(invalid);
+        };
+        expect(x.readNextStartElement() && x.name() == u"KvDataSet");
+        expect(x.readNextStartElement() && x.name() == u"Fields");
+        while (x.readNextStartElement()) {
+            expect(x.name() == u"Field");
+            const QXmlStreamAttributes at = x.attributes();
+            TKvFieldDef d;
+            bool sizeOk = false;
+            d.Name = at.value(QStringLiteral("Name")).toString();
+            const QString type = at.value(QStringLiteral("Type")).toString();
+            d.DataType = KvFieldTypeFromName(type);
+            d.Size = at.value(QStringLiteral("Size")).toInt(&sizeOk);
+            d.Required = at.value(QStringLiteral("Required")) == u"1";
+            expect(sizeOk && !IsUnknownTypeName(type));
+            defs.push_back(d);
             x.readNext();
-            if (!x.isStartElement()) {
-                if (x.isEndElement() && x.name() == u"Row") {
-                    for (; column < store.ColumnCount(); ++column)
-                        store.Column(column).AppendNull();
-                    store.CommitRow();
-                }
-                continue;
-            }
-            if (x.name() == u"Field") {
-                TKvFieldDef d;
-                d.Name = x.attributes().value(QStringLiteral("Name")).toString();
-                d.DataType = KvFieldTypeFromName(x.attributes().value(QStringLiteral("Type")).toString());
-                d.Size = x.attributes().value(QStringLiteral("Size")).toInt();
-                d.Required = x.attributes().value(QStringLiteral("Required")) == u"1";
-                defs.push_back(d);
-            } else if (x.name() == u"Rows") {
-                for (const auto &d : defs)
-                    storages.push_back(KvStorageOf(d.DataType));
-                store.Reset(storages);
-                inRows = true;
-            } else if (x.name() == u"Row") {
-                column = 0;
-            } else if (x.name() == u"V" && inRows) {
-                if (column >= store.ColumnCount())
-                    RaiseError(invalid);
+            expect(x.isEndElement());
+        }
+        expect(!defs.empty());
+        std::vector<TKvStorage> storages;
+        for (const auto &d : defs)
+            storages.push_back(KvStorageOf(d.DataType));
+        store.Reset(storages);
+        expect(x.readNextStartElement() && x.name() == u"Rows");
+        while (x.readNextStartElement()) {
+            expect(x.name() == u"Row");
+            int column = 0;
+            while (x.readNextStartElement()) {
+                expect(x.name() == u"V" && column < store.ColumnCount());
                 TKvColumn &col = store.Column(column++);
                 const bool isNull = x.attributes().value(QStringLiteral("Null")) == u"1";
                 const bool b64 = x.attributes().value(QStringLiteral("Enc")) == u"base64";
                 const QString text = x.readElementText();
+                expect(!x.hasError());
                 if (isNull) {
                     col.AppendNull();
                     continue;
                 }
+                bool ok = true;
                 switch (col.Storage()) {
-                case TKvStorage::Int: col.AppendInt(text.toLongLong()); break;
-                case TKvStorage::Float: col.AppendFloat(text.toDouble()); break;
+                case TKvStorage::Int: col.AppendInt(text.toLongLong(&ok)); break;
+                case TKvStorage::Float: col.AppendFloat(text.toDouble(&ok)); break;
                 case TKvStorage::Bytes: {
                     const QByteArray v = b64 ? QByteArray::fromBase64(text.toLatin1()) : text.toUtf8();
                     col.AppendBytes(v.constData(), v.size());
                     break;
                 }
                 }
+                expect(ok);
             }
+            expect(!x.hasError());
+            for (; column < store.ColumnCount(); ++column)
+                store.Column(column).AppendNull();
+            store.CommitRow();
         }
-        if (x.hasError() || defs.empty())
-            RaiseError(invalid);
+        expect(!x.hasError());
+        // After the rows only the end of the data set.
+        expect(!x.readNextStartElement());
+        while (!x.atEnd()) {
+            x.readNext();
+            expect(!x.isStartElement());
+        }
+        expect(!x.hasError());
     }
 
     return TKvDataPacket{std::move(defs), std::move(store)};

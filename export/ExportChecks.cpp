@@ -19,9 +19,15 @@ TExportCheckFailure EmBranco(TExportField field, const QString &label)
 
 std::optional<TExportCheckFailure> VerificarParametrosExportacao(const TExportCheckInput &in)
 {
-    if (in.DataInicialText.isEmpty())
+    // A field of blanks yields no date: it is as empty as one never typed in, and a date that
+    // did not come through must never reach the statement.
+    if (in.DataInicialText.trimmed().isEmpty())
         return EmBranco(TExportField::DataInicial, in.LabelDataInicial);
-    if (in.DataFinalText.isEmpty())
+    if (in.DataFinalText.trimmed().isEmpty())
+        return EmBranco(TExportField::DataFinal, in.LabelDataFinal);
+    if (!in.DataInicial.isValid())
+        return EmBranco(TExportField::DataInicial, in.LabelDataInicial);
+    if (!in.DataFinal.isValid())
         return EmBranco(TExportField::DataFinal, in.LabelDataFinal);
     if (in.DataInicial > in.DataFinal)
         return TExportCheckFailure{TExportField::DataInicial, QStringLiteral("Período inválido.")};

@@ -304,8 +304,9 @@ void TFRelDemoBPe::edtAgencia_CodigoButtonClick()
 void TFRelDemoBPe::ValidateParameters()
 {
     TExportCheckInput in;
-    in.DataInicialText = edtDataRegistro_Inicial->Text();
-    in.DataFinalText = edtDataRegistro_Final->Text();
+    // A field holding only blanks is empty.
+    in.DataInicialText = edtDataRegistro_Inicial->IsNull() ? QString() : edtDataRegistro_Inicial->Text();
+    in.DataFinalText = edtDataRegistro_Final->IsNull() ? QString() : edtDataRegistro_Final->Text();
     // The dates are read only when both were given: a blank one is reported first.
     if (!in.DataInicialText.isEmpty() && !in.DataFinalText.isEmpty()) {
         in.DataInicial = edtDataRegistro_Inicial->Date();

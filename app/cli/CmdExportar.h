@@ -4,5 +4,3 @@
 // tarpon-cli exportar: the window's export, headless. Returns the process exit status:
 // 0 done, 1 failure (message on stderr), 2 wrong usage, 130 cancelled by Ctrl+C.
 int CmdExportar(const QStringList &args);
-
-extern const char *const kUsoExportar;

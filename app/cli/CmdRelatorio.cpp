@@ -1,6 +1,7 @@
 #include "app/cli/CmdRelatorio.h"
 
 #include "data/DataModule.h"
+#include "app/cli/CliOptions.h"
 #include "app/cli/TerminalFeedback.h"
 #include "config/ConfigLocal.h"
 #include "db/KvClientDataSet.h"
@@ -19,48 +20,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMap>
 
 #include <cstdio>
 
-const char *const kUsoRelatorio =
-    "Uso: tarpon-cli relatorio --tipo emissao|embarque --inicio DATA --fim DATA --cnpj CNPJ --uf UF\n"
-    "                          [--agencia CODIGO] [--cst CST] [--somente-ro] --saida ARQUIVO\n"
-    "                          [--config ARQUIVO]\n"
-    "\n"
-    "  --tipo        emissao (data de emissão) ou embarque (data de embarque)\n"
-    "  --inicio      data inicial, DD/MM/AAAA ou AAAA-MM-DD\n"
-    "  --fim         data final, DD/MM/AAAA ou AAAA-MM-DD\n"
-    "  --cnpj        CNPJ da empresa, com ou sem máscara\n"
-    "  --uf          sigla do estado\n"
-    "  --agencia     código da agência emitente (completado com zeros até 4 dígitos)\n"
-    "  --cst         situação tributária (CST) do ICMS\n"
-    "  --somente-ro  apenas BP-e estadual de Rondônia (origem e destino em RO; exige --uf RO)\n"
-    "  --saida       arquivo do resultado; a extensão escolhe o formato. Com - os registros vão\n"
-    "                para a saída padrão, separados por tabulação, e os totais para a saída de erro\n"
-    "  --config      arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
-
 namespace {
-
-struct TUsageError {
-    QString message;
-};
 
 void Write(FILE *to, const QString &text)
 {
     const QByteArray b = text.toUtf8();
     std::fwrite(b.constData(), 1, size_t(b.size()), to);
     std::fflush(to);
-}
-
-QDate ParseCliDate(const QString &text, const char *option)
-{
-    for (const char *fmt : {"dd/MM/yyyy", "yyyy-MM-dd"}) {
-        const QDate d = QDate::fromString(text, QLatin1String(fmt));
-        if (d.isValid())
-            return d;
-    }
-    throw TUsageError{QStringLiteral("data inválida em %1: %2").arg(QLatin1String(option), text)};
 }
 
 // The terminal's wait notice; between two statements a Ctrl+C ends the run.
@@ -95,89 +64,22 @@ private:
 
 int CmdRelatorio(const QStringList &args)
 {
-    QMap<QString, QString> opts;
-    static const QStringList known = {"--tipo", "--inicio", "--fim", "--cnpj", "--uf", "--agencia",
-                                      "--cst", "--somente-ro", "--saida", "--config"};
-    static const QStringList flags = {"--somente-ro"};
-    TReportParams params;
-    QString saida;
-    int ufIndex = 0;
-    try {
-        for (int i = 0; i < args.size(); ++i) {
-            QString name = args.at(i);
-            QString value;
-            const qsizetype eq = name.indexOf(u'=');
-            if (name.startsWith(QLatin1String("--")) && eq > 0) {
-                value = name.mid(eq + 1);
-                name = name.left(eq);
-                if (flags.contains(name))
-                    throw TUsageError{QStringLiteral("%1 não recebe valor").arg(name)};
-            } else if (flags.contains(name) || name == QLatin1String("--help")) {
-            } else if (i + 1 < args.size()) {
-                value = args.at(++i);
-            } else {
-                throw TUsageError{QStringLiteral("falta o valor de %1").arg(name)};
-            }
-            if (name == QLatin1String("--help"))
-                throw TUsageError{};
-            if (!known.contains(name))
-                throw TUsageError{QStringLiteral("opção desconhecida: %1").arg(name)};
-            if (opts.contains(name))
-                throw TUsageError{QStringLiteral("opção repetida: %1").arg(name)};
-            opts.insert(name, value);
-        }
-        const QString tipo = opts.value(QStringLiteral("--tipo")).toLower();
-        if (tipo == QLatin1String("emissao") || tipo == QStringLiteral("emissão"))
-            params.TipoPeriodo = TTipoPeriodo::Emissao;
-        else if (tipo == QLatin1String("embarque"))
-            params.TipoPeriodo = TTipoPeriodo::Embarque;
-        else
-            throw TUsageError{opts.contains(QStringLiteral("--tipo")) ? QStringLiteral("tipo inválido: %1").arg(tipo)
-                                                                      : QStringLiteral("falta --tipo")};
-        if (opts.contains(QStringLiteral("--inicio")))
-            params.DataInicial = ParseCliDate(opts.value(QStringLiteral("--inicio")), "--inicio");
-        if (opts.contains(QStringLiteral("--fim")))
-            params.DataFinal = ParseCliDate(opts.value(QStringLiteral("--fim")), "--fim");
-        saida = opts.value(QStringLiteral("--saida"));
-        if (saida.isEmpty())
-            throw TUsageError{QStringLiteral("falta --saida")};
-        if (opts.contains(QStringLiteral("--uf"))) {
-            // An empty --uf is the window's empty first item: the UF check refuses it.
-            const QString uf = opts.value(QStringLiteral("--uf"));
-            ufIndex = uf.trimmed().isEmpty() ? 0 : UFIndexOfSigla(uf);
-            if (ufIndex < 0)
-                throw TUsageError{QStringLiteral("UF desconhecida: %1").arg(uf)};
-            params.UFSigla = UFItems().at(ufIndex).left(2);
-        }
-        if (opts.contains(QStringLiteral("--somente-ro"))) {
-            if (params.UFSigla != QLatin1String("RO"))
-                throw TUsageError{QStringLiteral("--somente-ro exige --uf RO")};
-            params.ConsiderarEstadualRO = true;
-        }
-        if (opts.contains(QStringLiteral("--agencia"))) {
-            // As the window's field: at most 4 characters, a code of digits zero-filled to 4.
-            QString agencia = opts.value(QStringLiteral("--agencia")).trimmed();
-            if (agencia.size() > 4)
-                throw TUsageError{QStringLiteral("código de agência com mais de 4 caracteres: %1").arg(agencia)};
-            if (!agencia.isEmpty() && IsDigits(agencia))
-                agencia = PadZero(agencia, 4);
-            params.AgenciaCodigo = agencia;
-        }
-        if (opts.contains(QStringLiteral("--cst"))) {
-            params.CSTBPe = opts.value(QStringLiteral("--cst"));
-            if (params.CSTBPe.size() > 18)
-                throw TUsageError{QStringLiteral("CST com mais de 18 caracteres: %1").arg(params.CSTBPe)};
-        }
-        params.CNPJ = opts.value(QStringLiteral("--cnpj"));
-    } catch (const TUsageError &e) {
-        if (!e.message.isEmpty())
-            Write(stderr, QStringLiteral("tarpon-cli relatorio: %1\n\n").arg(e.message));
+    TCliRelatorio opts;
+    const TCliParseResult parsed = ParseRelatorio(args, opts);
+    if (parsed.Status == TCliParseStatus::Help) {
+        std::fputs(kUsoRelatorio, stdout);
+        return 0;
+    }
+    if (parsed.Status == TCliParseStatus::Usage) {
+        Write(stderr, QStringLiteral("tarpon-cli relatorio: %1\n\n").arg(parsed.Message));
         Write(stderr, QString::fromUtf8(kUsoRelatorio));
         return 2;
     }
+    TReportParams &params = opts.Params;
+    const QString &saida = opts.Saida;
 
-    const QString config = opts.contains(QStringLiteral("--config"))
-        ? QFileInfo(opts.value(QStringLiteral("--config"))).absoluteFilePath()
+    const QString config = !opts.Config.isEmpty()
+        ? QFileInfo(opts.Config).absoluteFilePath()
         : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarpon.ini"));
     ConfigLocalInit(config);
 
@@ -187,12 +89,12 @@ int CmdRelatorio(const QStringList &args)
     const bool toStdout = saida == QLatin1String("-");
     try {
         TExportCheckInput check;
-        check.DataInicialText = params.DataInicial.isValid() ? opts.value(QStringLiteral("--inicio")) : QString();
-        check.DataFinalText = params.DataFinal.isValid() ? opts.value(QStringLiteral("--fim")) : QString();
+        check.DataInicialText = opts.InicioText;
+        check.DataFinalText = opts.FimText;
         check.DataInicial = params.DataInicial;
         check.DataFinal = params.DataFinal;
         check.CNPJ = params.CNPJ;
-        check.UFIndex = ufIndex;
+        check.UFIndex = opts.UFIndex;
         if (const auto failure = VerificarParametrosExportacao(check))
             RaiseError(failure->Message);
         params.CNPJ = DigitsOnly(params.CNPJ);

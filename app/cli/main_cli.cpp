@@ -40,20 +40,10 @@ int main(int argc, char *argv[])
                             << '\n';
         return 0;
     }
-    if (args.first() == QLatin1String("exportar")) {
-        if (args.size() == 2 && (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
-            std::fputs(kUsoExportar, stdout);
-            return 0;
-        }
+    if (args.first() == QLatin1String("exportar"))
         return CmdExportar(args.mid(1));
-    }
-    if (args.first() == QLatin1String("relatorio")) {
-        if (args.size() == 2 && (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
-            std::fputs(kUsoRelatorio, stdout);
-            return 0;
-        }
+    if (args.first() == QLatin1String("relatorio"))
         return CmdRelatorio(args.mid(1));
-    }
     std::fprintf(stderr, "tarpon-cli: comando desconhecido: %s\n\n%s", qPrintable(args.first()), kUsage);
     return 2;
 }

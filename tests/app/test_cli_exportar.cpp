@@ -113,8 +113,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QFileInfo(Cli()).isExecutable(), qPrintable(Cli()));
-        if (!Env().adminOk)
-            QSKIP("TARPON_TEST_DB_* not set: run under scripts/test or with a sandbox");
+        TARPON_NEED_DB(Env().adminOk);
         QVERIFY(m_tmp.isValid());
         m_ini = m_tmp.filePath(QStringLiteral("Tarpon.ini"));
         m_iniDominio = m_tmp.filePath(QStringLiteral("Dominio.ini"));
@@ -133,92 +132,6 @@ private slots:
             m_fx.Remove(*m_admin);
             RemoveBulk();
         }
-    }
-
-    void uso_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        const QString pasta = m_tmp.filePath(QStringLiteral("uso"));
-        const auto with = [&](const QString &opt, const QString &value) {
-            QStringList a = Base(pasta);
-            const qsizetype i = a.indexOf(opt);
-            if (value.isNull())
-                a.remove(i, 2);
-            else
-                a[i + 1] = value;
-            return a;
-        };
-        QTest::newRow("no command") << QStringList();
-        QTest::newRow("unknown command") << QStringList{"importar"};
-        QTest::newRow("no options") << QStringList{"exportar"};
-        QTest::newRow("unknown option") << (Base(pasta) << "--formato" << "xml");
-        QTest::newRow("repeated option") << (Base(pasta) << "--uf" << "RO" << "--uf" << "SP");
-        QTest::newRow("option without value") << (Base(pasta) << "--uf");
-        QTest::newRow("no --tipo") << with("--tipo", QString());
-        QTest::newRow("unknown --tipo") << with("--tipo", "venda");
-        QTest::newRow("impossible date") << with("--inicio", "2031-02-30");
-        QTest::newRow("month 13") << with("--fim", "31/13/2031");
-        QTest::newRow("date in another form") << with("--inicio", "03/01/31");
-        QTest::newRow("no --pasta") << with("--pasta", QString());
-        QTest::newRow("unknown layout") << (Base(pasta) << "--layout" << "XML");
-        QTest::newRow("unknown state") << (Base(pasta) << "--uf" << "XX");
-    }
-
-    void uso()
-    {
-        QFETCH(QStringList, args);
-        const TResult r = Run(args);
-        QVERIFY(!r.crashed);
-        QCOMPARE(r.code, 2);
-        QVERIFY(r.out.isEmpty());
-        QVERIFY2(r.err.contains(QLatin1String("Uso: tarpon-cli")), qPrintable(r.err));
-        QVERIFY(!QFileInfo::exists(m_tmp.filePath(QStringLiteral("uso"))));
-    }
-
-    void ajuda()
-    {
-        const TResult r = Run({"exportar", "--help"});
-        QCOMPARE(r.code, 0);
-        QVERIFY(r.out.startsWith(QLatin1String("Uso: tarpon-cli exportar --tipo emissao|embarque")));
-        QVERIFY(r.out.contains(QString::fromUtf8("--layout Talvik|Domínio")));
-        QVERIFY(r.err.isEmpty());
-    }
-
-    void checagens_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("mensagem");
-        const QString pasta = m_tmp.filePath(QStringLiteral("checagem"));
-        const auto with = [&](const QStringList &changes) {
-            QStringList a = Base(pasta);
-            for (qsizetype c = 0; c + 1 < changes.size(); c += 2) {
-                const qsizetype i = a.indexOf(changes.at(c));
-                if (changes.at(c + 1) == u"<none>")
-                    a.remove(i, 2);
-                else
-                    a[i + 1] = changes.at(c + 1);
-            }
-            return a;
-        };
-        QTest::newRow("no --inicio") << with({"--inicio", "<none>"}) << "O campo 'Data inicial' não pode ficar em branco.";
-        QTest::newRow("no --inicio comes before a wrong CNPJ")
-            << with({"--inicio", "<none>", "--cnpj", "12345678000190"}) << "O campo 'Data inicial' não pode ficar em branco.";
-        QTest::newRow("no --fim") << with({"--fim", "<none>"}) << "O campo 'Data final' não pode ficar em branco.";
-        QTest::newRow("reversed period") << with({"--inicio", "2031-04-01"}) << "Período inválido.";
-        QTest::newRow("no --cnpj") << with({"--cnpj", "<none>"}) << "O campo 'CNPJ' não pode ficar em branco.";
-        QTest::newRow("wrong CNPJ, full stop added") << with({"--cnpj", "12.345.678/0001-90"}) << "Número de CNPJ inválido: 12345678000190.";
-        QTest::newRow("empty --uf") << (Base(pasta) << "--uf" << "") << "O campo 'UF' não pode ficar em branco.";
-    }
-
-    void checagens()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(QString, mensagem);
-        const TResult r = Run(args);
-        QCOMPARE(r.code, 1);
-        QCOMPARE(r.err, mensagem + u'\n');
-        QVERIFY(r.out.isEmpty());
-        QVERIFY(!QFileInfo::exists(m_tmp.filePath(QStringLiteral("checagem"))));
     }
 
     void erroDeConexao()

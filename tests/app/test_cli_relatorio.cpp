@@ -82,8 +82,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QFileInfo(Cli()).isExecutable(), qPrintable(Cli()));
-        if (!testdb::Env().adminOk)
-            QSKIP("TARPON_TEST_DB_* not set: run under scripts/test or with a sandbox");
+        TARPON_NEED_DB(testdb::Env().adminOk);
         m_ini = m_tmp.filePath(QStringLiteral("Tarpon.ini"));
         Ini(m_ini);
         m_admin = testdb::Connect(true, false, QStringLiteral("fixtures"));
@@ -96,41 +95,10 @@ private slots:
             TReportFixture::Remove(*m_admin);
     }
 
-    void uso_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::newRow("no --saida") << With({"--saida", "<none>"});
-        QTest::newRow("unknown --tipo") << With({"--tipo", "venda"});
-        QTest::newRow("impossible date") << With({"--inicio", "30/02/2032"});
-        QTest::newRow("unknown state") << With({"--uf", "XX"});
-        QTest::newRow("Rondônia box outside Rondônia") << (With({"--uf", "SP"}) << "--somente-ro");
-        QTest::newRow("Rondônia box without a state") << (With({"--uf", "<none>"}) << "--somente-ro");
-        QTest::newRow("Rondônia box with a value") << (Base() << "--somente-ro=sim");
-        QTest::newRow("agency code too long") << With({"--agencia", "12345"});
-        QTest::newRow("unknown option") << (Base() << "--chave" << "1");
-    }
-
-    void uso()
-    {
-        QFETCH(QStringList, args);
-        const TResult r = Run(args);
-        QCOMPARE(r.code, 2);
-        QVERIFY(r.out.isEmpty());
-        QVERIFY2(r.err.contains(QLatin1String("Uso: tarpon-cli relatorio")), qPrintable(r.err));
-    }
-
     void checagens_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("no dates") << With({"--inicio", "<none>", "--fim", "<none>", "--cnpj", "<none>"})
-                                  << "O campo 'Data inicial' não pode ficar em branco.";
-        QTest::newRow("no final date") << With({"--fim", "<none>"}) << "O campo 'Data final' não pode ficar em branco.";
-        QTest::newRow("period reversed") << With({"--inicio", "01/04/2032", "--cnpj", "<none>"}) << "Período inválido.";
-        QTest::newRow("no CNPJ") << With({"--cnpj", "<none>", "--uf", "<none>"}) << "O campo 'CNPJ' não pode ficar em branco.";
-        QTest::newRow("wrong CNPJ") << With({"--cnpj", "87.000.001/0001-15", "--uf", "<none>"})
-                                    << "Número de CNPJ inválido: 87000001000115.";
-        QTest::newRow("no state") << With({"--uf", "<none>"}) << "O campo 'UF' não pode ficar em branco.";
         QTest::newRow("unknown agency") << With({"--agencia", "872"}) << "Nenhum registro disponível para esta operação.";
         QTest::newRow("nothing in the period") << With({"--inicio", "01/01/2033", "--fim", "31/01/2033"})
                                                << "Nenhum registro disponível para esta operação.";

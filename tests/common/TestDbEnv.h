@@ -11,6 +11,15 @@
 #include <functional>
 #include <memory>
 
+// Ends the calling slot as not run when the sandbox database is not given. ctest matches this
+// text and reports the test as not run, never as passed: a suite gated in its start-up slot
+// holds only what needs the database.
+#define TARPON_NEED_DB(given) \
+    do { \
+        if (!(given)) \
+            QSKIP("no sandbox database (TARPON_TEST_DB_* not set)"); \
+    } while (false)
+
 namespace testdb {
 
 struct TDbEnv {

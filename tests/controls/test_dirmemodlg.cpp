@@ -3,6 +3,7 @@
 #include "common/ModalDriver.h"
 
 #include "controls/KvDirDlg.h"
+#include "controls/KvFont.h"
 #include "controls/KvMemoDlg.h"
 #include "util/ErrorDisplay.h"
 #include "util/Exceptions.h"
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void memoRoundTrip();
     void memoEscCancels();
     void memoLayoutAndSettings();
+    void fixedFont_data();
+    void fixedFont();
 
 private:
     QTemporaryDir m_tmp;
@@ -345,7 +348,9 @@ void TestDirMemoDlg::memoLayoutAndSettings()
         memo = m->geometry();
         readOnly = m->isReadOnly();
         wraps = m->lineWrapMode() != QPlainTextEdit::NoWrap;
-        fixedPitch = QFontInfo(m->font()).fixedPitch();
+        // Monospaced as drawn, whichever face the name maps to here.
+        const QFontMetrics metrics(m->font());
+        fixedPitch = metrics.horizontalAdvance(QStringLiteral("iiii")) == metrics.horizontalAdvance(QStringLiteral("WWWW"));
         ok = w->findChild<QPushButton *>(QStringLiteral("btnOk"))->geometry();
         cancel = w->findChild<QPushButton *>(QStringLiteral("btnCancel"))->geometry();
         client = w->size();
@@ -369,6 +374,26 @@ void TestDirMemoDlg::memoLayoutAndSettings()
     QCOMPARE(ok.y() + ok.height(), client.height() - 10);
     QCOMPARE(cancel.y(), ok.y());
     VerifyCentred(outer);
+}
+
+// A name that maps to a proportional face, or to none, still gives a monospaced font. The form
+// font's family is proportional wherever the program runs, so the fallback is always exercised.
+void TestDirMemoDlg::fixedFont_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::newRow("Courier New") << QStringLiteral("Courier New");
+    QTest::newRow("the form font") << QFontInfo(KvFormFont()).family();
+    QTest::newRow("no such face") << QStringLiteral("Nenhuma Fonte Assim");
+}
+
+void TestDirMemoDlg::fixedFont()
+{
+    QFETCH(QString, family);
+    const QFont font = KvFixedFont(family, 10);
+    QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(QFontInfo(font).family()));
+    const QFontMetrics metrics(font);
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")));
+    QCOMPARE(QFontInfo(font).pointSize(), 10);
 }
 
 int main(int argc, char **argv)

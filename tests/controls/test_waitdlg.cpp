@@ -3,6 +3,8 @@
 #include "common/ModalDriver.h"
 
 #include "controls/DialogFeedback.h"
+#include "controls/KvDateTimePicker.h"
+#include "controls/KvEdit.h"
 #include "controls/KvWaitDlg.h"
 #include "platform/WorkArea.h"
 #include "util/Exceptions.h"
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void cancelButtonSitsBottomRight();
     void otherWindowsAreDisabledWhileShown_data();
     void otherWindowsAreDisabledWhileShown();
+    void disablingLeavesTheFocusedField_data();
+    void disablingLeavesTheFocusedField();
     void systemCloseIsRefused();
     void escAsksBeforeCancelling_data();
     void escAsksBeforeCancelling();
@@ -235,6 +239,58 @@ void TestWaitDlg::otherWindowsAreDisabledWhileShown()
     if (dlg)
         QVERIFY(!dlg->Visible());
     others.VerifyRestored();
+}
+
+// Disabling a window takes the focus from its field: that is no exit the user made, so no exit
+// handler nor validation runs, and the focus comes back to the same field, not the first one.
+void TestWaitDlg::disablingLeavesTheFocusedField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("edit") << "edit";
+    QTest::newRow("date") << "date";
+}
+
+void TestWaitDlg::disablingLeavesTheFocusedField()
+{
+    QFETCH(QString, field);
+    QWidget form;
+    auto *first = new TKvEdit(&form);
+    auto *edit = new TKvEdit(&form);
+    auto *date = new TKvwwDBDateTimePicker(&form);
+    edit->move(0, 30);
+    date->move(0, 60);
+    int exits = 0, validations = 0;
+    for (TKvEdit *e : {first, edit}) {
+        e->SetOnExit([&](TKvEdit *) { ++exits; });
+        e->SetOnValidate([&](TKvEdit *) { ++validations; });
+        e->SetValidateOnExit(true);
+    }
+    date->SetOnExit([&](TKvwwDBDateTimePicker *) { ++exits; });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget *focused = field == u"edit" ? static_cast<QWidget *>(edit) : date;
+    focused->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    exits = validations = 0; // the first field, left for this one
+
+    {
+        TKvWaitDlg dlg;
+        dlg.Show(QStringLiteral("Aguarde"));
+        QVERIFY(!form.isEnabled());
+        QTest::qWait(20);
+        dlg.Close();
+    }
+    QVERIFY(form.isEnabled());
+    QCOMPARE(form.focusWidget(), focused);
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    QCOMPARE(exits, 0);
+    QCOMPARE(validations, 0);
+
+    // Leaving the field afterwards is an exit as ever.
+    first->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(exits, 1);
 }
 
 void TestWaitDlg::systemCloseIsRefused()

@@ -32,8 +32,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!Env().ok)
-            QSKIP("TARPON_TEST_DB_* not set: run under scripts/test or with a sandbox");
+        TARPON_NEED_DB(Env().ok);
         m_admin = Connect(true, false);
         m_admin->ExecuteDirect("CREATE DATABASE IF NOT EXISTS tarpon_test_db");
         m_admin->ExecuteDirect("DROP TABLE IF EXISTS tarpon_test_db.t");

@@ -86,8 +86,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!Env().ok)
-            QSKIP("TARPON_TEST_DB_* not set: run under scripts/test or with a sandbox");
+        TARPON_NEED_DB(Env().ok);
         QVERIFY(m_dir.isValid());
         m_ini = m_dir.filePath("Tarpon.ini");
         ConfigLocalInit(m_ini);

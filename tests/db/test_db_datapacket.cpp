@@ -92,6 +92,56 @@ private slots:
             if (!bytes.mid(n).trimmed().isEmpty())
                 QVERIFY2(ErrorOf(bytes.left(n)) == invalid, qPrintable(QString::number(n)));
     }
+
+    // Hand-edited or damaged packets that would leave fields over columns the rows lack, or
+    // values no field holds: refused as a whole.
+    void refused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray head = "<?xml version=\"1.0\"?><KvDataSet><Fields>"
+                                "<Field Name=\"Id\" Type=\"Integer\" Size=\"0\" Required=\"1\"/>"
+                                "<Field Name=\"Nome\" Type=\"String\" Size=\"10\" Required=\"0\"/></Fields>";
+        QTest::newRow("xml: row outside the rows") << head + "<Row><V>1</V><V>a</V></Row><Rows/></KvDataSet>";
+        QTest::newRow("xml: row after the rows") << head + "<Rows/><Row><V>1</V></Row></KvDataSet>";
+        QTest::newRow("xml: value outside a row") << head + "<Rows><V>1</V></Rows></KvDataSet>";
+        QTest::newRow("xml: rows before the fields")
+            << QByteArray("<KvDataSet><Rows><Row><V>1</V></Row></Rows><Fields>"
+                          "<Field Name=\"Id\" Type=\"Integer\" Size=\"0\" Required=\"1\"/></Fields></KvDataSet>");
+        QTest::newRow("xml: a field after the rows") << head + "<Rows/><Fields><Field Name=\"X\" Type=\"Integer\" Size=\"0\"/></Fields></KvDataSet>";
+        QTest::newRow("xml: rows twice") << head + "<Rows><Row><V>1</V></Row></Rows><Rows/></KvDataSet>";
+        QTest::newRow("xml: extra value") << head + "<Rows><Row><V>1</V><V>a</V><V>b</V></Row></Rows></KvDataSet>";
+        QTest::newRow("xml: unknown type")
+            << QByteArray("<KvDataSet><Fields><Field Name=\"Id\" Type=\"Quantum\" Size=\"0\"/></Fields><Rows/></KvDataSet>");
+        QTest::newRow("xml: no fields") << QByteArray("<KvDataSet><Fields/><Rows/></KvDataSet>");
+        QTest::newRow("xml: number that is not one") << head + "<Rows><Row><V>x1</V><V>a</V></Row></Rows></KvDataSet>";
+        QTest::newRow("xml: another root") << QByteArray("<Outro><Fields/></Outro>");
+
+        const QByteArray good = KvWriteDataPacket(Defs(), Rows(), TKvDataPacketFormat::dfBinary);
+        QTest::newRow("binary: a byte past the last row") << good + QByteArray(1, '\0');
+        QByteArray unknown = good;
+        const QByteArray integer = QByteArray("\0I\0n\0t\0e\0g\0e\0r", 14);
+        QVERIFY(unknown.contains(integer));
+        unknown.replace(unknown.indexOf(integer), integer.size(), QByteArray("\0Q\0u\0a\0n\0t\0u\0m", 14));
+        QTest::newRow("binary: unknown type") << unknown;
+    }
+
+    void refused()
+    {
+        QFETCH(QByteArray, data);
+        QCOMPARE(ErrorOf(data), QStringLiteral("Formato de dados inválido."));
+    }
+
+    // The smallest packet written by hand in the writer's shape still loads.
+    void handWritten()
+    {
+        const TKvDataPacket p = KvReadDataPacket(
+            "<?xml version=\"1.0\"?>\n<KvDataSet>\n <Fields>\n  <Field Name=\"Id\" Type=\"Integer\" Size=\"0\" Required=\"1\"/>\n"
+            " </Fields>\n <Rows>\n  <Row>\n   <V>5</V>\n  </Row>\n  <Row/>\n </Rows>\n</KvDataSet>\n");
+        QCOMPARE(p.Fields.size(), size_t(1));
+        QCOMPARE(p.Rows.RowCount(), qint64(2));
+        QCOMPARE(p.Rows.Column(0).Int(0), qint64(5));
+        QVERIFY(p.Rows.Column(0).IsNull(1));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataPacket)

@@ -119,6 +119,15 @@ inline QList<TTicket> Mundo(const TCompanhias &c)
       << cancLower
       << Evento(T("cancYear", A, 11, "2030-03-20 10:00:00", "2030-03-21 10:00:00", "CANCELADO"), "CANCELAMENTO",
                 "2031-03-05 10:00:00")
+      // Cancelled at the very ends of the period, and just outside them.
+      << Evento(T("cancFirst", A, 11, "2031-02-26 11:00:00", "2031-02-27 11:00:00", "CANCELADO"), "CANCELAMENTO",
+                "2031-03-01 00:00:00")
+      << Evento(T("cancLast", A, 11, "2031-02-26 12:00:00", "2031-02-27 12:00:00", "CANCELADO"), "CANCELAMENTO",
+                "2031-03-31 23:59:59")
+      << Evento(T("cancBefore", A, 11, "2031-02-26 13:00:00", "2031-02-27 13:00:00", "CANCELADO"), "CANCELAMENTO",
+                "2031-02-28 23:59:59")
+      << Evento(T("cancAfter", A, 11, "2031-02-26 14:00:00", "2031-02-27 14:00:00", "CANCELADO"), "CANCELAMENTO",
+                "2031-04-01 00:00:00")
       << Evento(T("cancNot", A, 11, "2031-03-16 10:00:00", "2031-03-16 12:00:00"), "CANCELAMENTO",
                 "2031-03-16 11:00:00")
       << T("sp", A, 35, "2031-03-05 10:00:00", "2031-03-05 12:00:00")
@@ -186,6 +195,8 @@ inline QList<TRowOut> Saidas()
     quatro('C', "CANCELADO_DENTRO_MES", "spCanc");
     r << TRowOut{M, 'C', "cancOut", {Main("CANCELADO_FORA_MES", "cancOut")},
                  {Ev("CANCELADO_FORA_MES", "cancOut"), EvR("CANCELADO_FORA_MES", "cancOut")}};
+    for (const char *t : {"cancFirst", "cancLast"})
+        r << TRowOut{M, 'C', t, {Main("CANCELADO_FORA_MES", t)}, {Ev("CANCELADO_FORA_MES", t), EvR("CANCELADO_FORA_MES", t)}};
     r << TRowOut{M, 'C', "cancLower", {Main("CANCELADO_DENTRO_MES", "cancLower")},
                  {Main("CANCELADO_DENTRO_MES", "cancLower"), Resp("CANCELADO_DENTRO_MES", "cancLower"),
                   Ev("CANCELADO_DENTRO_MES", "cancLower")}};

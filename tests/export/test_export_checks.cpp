@@ -24,6 +24,13 @@ private slots:
                                             << "O campo 'Data inicial' não pode ficar em branco.";
         QTest::newRow("final date missing") << "01/03/2031" << "" << "" << 0 << TExportField::DataFinal
                                             << "O campo 'Data final' não pode ficar em branco.";
+        // Blanks yield no date: the same check as an empty field, never an empty date in the statement.
+        QTest::newRow("initial date of blanks") << "   " << "31/03/2031" << ok << 26 << TExportField::DataInicial
+                                                << "O campo 'Data inicial' não pode ficar em branco.";
+        QTest::newRow("final date of blanks") << "01/03/2031" << " " << ok << 26 << TExportField::DataFinal
+                                              << "O campo 'Data final' não pode ficar em branco.";
+        QTest::newRow("text but no date") << "01/03/2031" << "  /  /    " << ok << 26 << TExportField::DataFinal
+                                          << "O campo 'Data final' não pode ficar em branco.";
         QTest::newRow("period reversed before CNPJ") << "02/03/2031" << "01/03/2031" << "" << 0 << TExportField::DataInicial
                                                      << "Período inválido.";
         QTest::newRow("CNPJ missing") << "01/03/2031" << "01/03/2031" << "" << 0 << TExportField::CNPJ

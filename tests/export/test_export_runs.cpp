@@ -143,8 +143,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!Env().adminOk)
-            QSKIP("TARPON_TEST_DB_* not set: run under scripts/test or with a sandbox");
+        TARPON_NEED_DB(Env().adminOk);
         QVERIFY(m_tmp.isValid());
         WriteIni(m_tmp.filePath(QStringLiteral("Tarpon.ini")), QStringLiteral("Talvik"));
         ConfigLocalInit(m_tmp.filePath(QStringLiteral("Tarpon.ini")));

@@ -52,6 +52,7 @@ private slots:
     void tabOrder();
     void checks_data();
     void checks();
+    void blankDateByShortcut();
     void cnpjExit_data();
     void cnpjExit();
     void folderCancelIsSilent();
@@ -247,6 +248,26 @@ void TestExportWindow::checks()
     QVERIFY(driver.folderDialogs.isEmpty());
     QVERIFY(f->isVisible());
     QCOMPARE(f->edtCNPJ->AsString(), cnpj);
+}
+
+// "&Gerar" by its Alt shortcut while the focus is still in a date holding only blanks: the
+// field's exit has not run, and the blanks must fail as an empty field would.
+void TestExportWindow::blankDateByShortcut()
+{
+    auto *f = new TFBPeGerarXML;
+    QVERIFY(ShowActive(f));
+    Preencher(f, {QDate(2024, 12, 1), QDate(2024, 12, 31), QStringLiteral("12345678000195"), 26});
+    f->edtDataRegistro_Inicial->setFocus(Qt::TabFocusReason);
+    f->edtDataRegistro_Inicial->setText(QStringLiteral("   "));
+
+    TModalDriver driver;
+    QTest::keyClick(f->edtDataRegistro_Inicial, Qt::Key_G, Qt::AltModifier);
+    // A mnemonic presses its button a moment later, as a click seen on the screen.
+    QTRY_COMPARE(driver.boxes.size() + driver.folderDialogs.size(), 1);
+    QCOMPARE(driver.boxes.size(), 1);
+    QCOMPARE(driver.boxes.at(0).text, QStringLiteral("O campo 'Data inicial' não pode ficar em branco."));
+    QCOMPARE(Nome(f->focusWidget()), QStringLiteral("edtDataRegistro_Inicial"));
+    QVERIFY(driver.folderDialogs.isEmpty());
 }
 
 void TestExportWindow::cnpjExit_data()

@@ -66,8 +66,7 @@ private:
 
 void TestExportWindowRun::initTestCase()
 {
-    if (testdb::Env().host.isEmpty())
-        QSKIP("no sandbox database (TARPON_TEST_DB_* not set)");
+    TARPON_NEED_DB(testdb::Env().ok);
     QVERIFY(m_tmp.isValid());
     // The connection comes from an INI file, as in the program.
     const QString ini = m_tmp.filePath(QStringLiteral("Tarpon.ini"));

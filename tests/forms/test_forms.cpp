@@ -359,6 +359,16 @@ void TestForms::enterPressesDefaultButton()
     QCOMPARE(form.finishClicks, 1);
     // Non-modal: the finish button's modal result does not close the window.
     QVERIFY(form.isVisible());
+    // A focused button that is not the default takes Enter itself: "< Voltar" goes back.
+    for (const Qt::KeyboardModifier mod : {Qt::NoModifier, Qt::KeypadModifier}) {
+        QPushButton *back = form.Assistente->Button(bkBack);
+        QVERIFY(back->isEnabled() && !back->isDefault());
+        back->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(back, mod == Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return, mod);
+        QCOMPARE(form.Assistente->ActivePage(), form.pagMeio);
+        QCOMPARE(form.finishClicks, 1);
+        form.Assistente->SetActivePage(form.pagFim);
+    }
 }
 
 void TestForms::escapeAsksInDialog_data()

@@ -230,13 +230,14 @@ inline QList<TBilhete> Mundo()
     replIn.Substitui = QStringLiteral("subIn");
     TBilhete replOut = B("replOut", "2032-03-04 10:00:00", "2032-03-04 12:00:00");
     replOut.Substitui = QStringLiteral("subOut");
-    TBilhete cancIn = B("cancIn", "2032-03-06 10:00:00", "2032-03-20 10:00:00", "CANCELADO");
+    // The period's ends: boarded or cancelled at 00:00:00 of its first day or 23:59:59 of its last.
+    TBilhete cancIn = B("cancIn", "2032-03-06 10:00:00", "2032-03-31 23:59:59", "CANCELADO");
     cancIn.Cancelamento = QStringLiteral("2032-03-07 09:00:00");
     cancIn.Recusado = true;
-    TBilhete cancOut = B("cancOut", "2032-02-25 10:00:00", "2032-03-01 08:00:00", "CANCELADO");
-    cancOut.Cancelamento = QStringLiteral("2032-03-02 09:00:00");
+    TBilhete cancOut = B("cancOut", "2032-02-25 10:00:00", "2032-03-01 00:00:00", "CANCELADO");
+    cancOut.Cancelamento = QStringLiteral("2032-03-01 00:00:00");
     TBilhete cancYear = B("cancYear", "2031-03-20 10:00:00", "2031-03-21 10:00:00", "CANCELADO");
-    cancYear.Cancelamento = QStringLiteral("2032-03-08 09:00:00");
+    cancYear.Cancelamento = QStringLiteral("2032-03-31 23:59:59");
     TBilhete cancApr = B("cancApr", "2032-03-15 10:00:00", "2032-05-01 10:00:00", "CANCELADO");
     cancApr.Cancelamento = QStringLiteral("2032-04-03 09:00:00");
     TBilhete roMT = B("roMT", "2032-03-11 10:00:00", "2032-03-11 12:00:00");
@@ -258,7 +259,7 @@ inline QList<TBilhete> Mundo()
     l << B("ap", "2032-03-31 23:59:59", "2032-04-02 10:00:00", "ALTERACAO_POLTRONA") << cst << ag5 << roMT
       << B("aut2", "2032-03-10 10:00:00", "2032-03-12 08:00:00") << B("ne", "2032-03-05 10:00:00", "2032-03-06 10:00:00", "NAO_EMBARQUE")
       << cancOut << cancYear << cancIn << cancApr << replOut << replIn << subOut
-      << B("subIn", "2032-03-02 10:00:00", "2032-03-02 12:00:00", "SUBSTITUIDO") << aut1
+      << B("subIn", "2032-03-01 00:00:00", "2032-03-02 12:00:00", "SUBSTITUIDO") << aut1
       << B("before", "2032-02-29 23:59:59", "2032-03-01 09:00:00") << B("after", "2032-04-01 00:00:00", "2032-04-01 10:00:00")
       << semVenda << sp << outra << z;
     return l;

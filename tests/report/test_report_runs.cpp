@@ -61,8 +61,7 @@ class TestReportRuns : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!testdb::Env().adminOk)
-            QSKIP("no sandbox database (TARPON_TEST_DB_* unset)");
+        TARPON_NEED_DB(testdb::Env().adminOk);
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         m_admin = testdb::Connect(true, false, QStringLiteral("fixtures"));
         m_fx.Insert(*m_admin);
@@ -158,7 +157,7 @@ private slots:
         QCOMPARE(rows.value("aut1"), row({"AUTORIZADO", "BPe normal", "", "3", "3", "", "01/03/2032", "00", "1237.95"}));
         QCOMPARE(rows.value("replIn"), row({"AUTORIZADO", "BPe substituição", "", "3", "3", m_fx.Key("subIn"), "03/03/2032", "00", "105.5"}));
         QCOMPARE(rows.value("replOut"), row({"AUTORIZADO", "BPe substituição", "", "3", "2", m_fx.Key("subOut"), "04/03/2032", "00", "105.5"}));
-        QCOMPARE(rows.value("subIn"), row({"SUBSTITUIDO", "BPe normal", "Dentro do mês", "3", "3", "", "02/03/2032", "00", "105.5"}));
+        QCOMPARE(rows.value("subIn"), row({"SUBSTITUIDO", "BPe normal", "Dentro do mês", "3", "3", "", "01/03/2032", "00", "105.5"}));
         // Described by the replaced ticket, its dates read from its message.
         QCOMPARE(rows.value("subOut"), row({"SUBSTITUIDO", "BPe normal", "Fora do mês", "", "", "", "20/02/2032", "41", "50.125"}));
         QCOMPARE(rows.value("cancIn"), row({"CANCELADO", "BPe normal", "Dentro do mês", "3", "", "", "06/03/2032", "00", "105.5"}));

@@ -51,6 +51,7 @@ private slots:
     void tabOrder();
     void checks_data();
     void checks();
+    void blankDateFocused();
     void cnpjExit_data();
     void cnpjExit();
     void rondonia();
@@ -268,6 +269,24 @@ void TestReportWindow::checks()
     QVERIFY(!f->isMaximized());
     QTest::qWait(50);
     QCOMPARE(driver.boxes.size(), 1);
+}
+
+// Enter while the focus is still in a date holding only blanks: the field's exit has not run,
+// and the blanks must fail as an empty field would.
+void TestReportWindow::blankDateFocused()
+{
+    auto *f = new TFRelDemoBPe;
+    QVERIFY(ShowActive(f));
+    Preencher(f, {QDate(2024, 12, 1), QDate(2024, 12, 31), QStringLiteral("12345678000195"), 26});
+    f->edtDataRegistro_Final->setFocus(Qt::TabFocusReason);
+    f->edtDataRegistro_Final->setText(QStringLiteral("  "));
+
+    TReportDriver driver;
+    PressEnter(f);
+    QTRY_COMPARE(driver.boxes.size(), 1);
+    QCOMPARE(driver.boxes.at(0), QStringLiteral("O campo 'Data final' não pode ficar em branco."));
+    QCOMPARE(Nome(f->focusWidget()), QStringLiteral("edtDataRegistro_Final"));
+    QCOMPARE(f->Assistente->ActivePage(), f->pagMestre);
 }
 
 void TestReportWindow::cnpjExit_data()

@@ -123,8 +123,7 @@ private slots:
 
 void TestReportWindowRun::initTestCase()
 {
-    if (!testdb::Env().adminOk)
-        QSKIP("no sandbox database (TARPON_TEST_DB_* not set)");
+    TARPON_NEED_DB(testdb::Env().adminOk);
     QVERIFY(m_tmp.isValid());
     const QString ini = m_tmp.filePath(QStringLiteral("Tarpon.ini"));
     exportfx::WriteIni(ini, QStringLiteral("Talvik"));

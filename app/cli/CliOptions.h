@@ -1,0 +1,36 @@
+#pragma once
+// The options of tarpon-cli's commands, read without touching the configuration or the database.
+#include "export/ExportParams.h"
+#include "report/ReportRun.h"
+
+#include <QString>
+#include <QStringList>
+
+enum class TCliParseStatus { Run, Help, Usage };
+
+struct TCliParseResult {
+    TCliParseStatus Status = TCliParseStatus::Run;
+    QString Message; // the usage error, without the command's prefix
+};
+
+struct TCliExportar {
+    TExportParams Params;
+    QString Pasta;
+    QString Config;              // empty: Tarpon.ini beside the program
+    QString InicioText, FimText; // as given; empty when not given or only blanks
+    int UFIndex = -1;            // -1 no --uf (every state), 0 an empty one
+};
+
+struct TCliRelatorio {
+    TReportParams Params;
+    QString Saida;
+    QString Config;
+    QString InicioText, FimText;
+    int UFIndex = 0;
+};
+
+TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out);
+TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out);
+
+extern const char *const kUsoExportar;
+extern const char *const kUsoRelatorio;
