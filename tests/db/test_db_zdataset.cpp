@@ -67,8 +67,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!Env().adminOk)
-            QSKIP("TARPON_TEST_DB_* with the fixture account not set: run under scripts/test or with a sandbox");
+        TARPON_NEED_DB(Env().adminOk);
         m_session = std::make_unique<TKvSession>();
         m_admin = Connect(true, false);
         m_other = Connect(true, false, "other");

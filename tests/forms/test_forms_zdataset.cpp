@@ -62,8 +62,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!Env().adminOk)
-            QSKIP("TARPON_TEST_DB_* with the fixture account not set: run under scripts/test or with a sandbox");
+        TARPON_NEED_DB(Env().adminOk);
         m_admin = Connect(true, false);
         m_admin->ExecuteDirect("CREATE DATABASE IF NOT EXISTS tarpon_test_metaform");
         m_admin->ExecuteDirect("DROP TABLE IF EXISTS " + Table);

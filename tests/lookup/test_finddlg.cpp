@@ -94,8 +94,7 @@ void TestFindDlg::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     const testdb::TDbEnv e = testdb::Env();
-    if (!e.adminOk)
-        QSKIP("needs the sandbox database (TARPON_TEST_DB_*)");
+    TARPON_NEED_DB(e.adminOk);
     lookupdb::Insert();
     m_connection = testdb::Connect();
     // The section search runs on the data module's connection, configured as the program is.

@@ -258,8 +258,7 @@ void TestFindSearch::rows_data()
 
 void TestFindSearch::rows()
 {
-    if (!m_db)
-        QSKIP("needs the sandbox database (TARPON_TEST_DB_*)");
+    TARPON_NEED_DB(m_db);
     QFETCH(int, field);
     QFETCH(TKvZFindComp, comp);
     QFETCH(QString, text);
@@ -277,8 +276,7 @@ void TestFindSearch::rows()
 
 void TestFindSearch::missingPlaces()
 {
-    if (!m_db)
-        QSKIP("needs the sandbox database (TARPON_TEST_DB_*)");
+    TARPON_NEED_DB(m_db);
     auto c = testdb::Connect();
     TKvZReadOnlyQuery q(c.get());
     Sections(QStringLiteral("Seccionamento.Codigo IN ('Z001', 'Z002', 'Z005')")).Prepare(q, 1, TKvZFindComp::fcContaining, QString());
