@@ -258,10 +258,10 @@ void TestReportWindow::checks()
     Preencher(f, {inicial, final_, cnpj, uf});
     f->edtCSTBPe->setFocus(Qt::TabFocusReason);
 
-    TReportDriver driver;
+    TModalDriver driver;
     PressEnter(f);
     QTRY_COMPARE(driver.boxes.size(), 1);
-    QCOMPARE(driver.boxes.at(0), message);
+    QCOMPARE(driver.BoxTexts().at(0), message);
     QCOMPARE(Nome(f->focusWidget()), focus);
     // The wizard stays on the parameters, the window in its normal state.
     QCOMPARE(f->Assistente->ActivePage(), f->pagMestre);
@@ -292,13 +292,13 @@ void TestReportWindow::cnpjExit()
     QVERIFY(ShowActive(f));
     f->edtCNPJ->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(f->edtCNPJ, typed);
-    TReportDriver driver;
+    TModalDriver driver;
     QTest::keyClick(f->edtCNPJ, Qt::Key_Tab);
     if (message.isEmpty()) {
         QTest::qWait(100);
-        QVERIFY2(driver.boxes.isEmpty(), qPrintable(driver.boxes.join(u'|')));
+        QVERIFY2(driver.boxes.isEmpty(), qPrintable(driver.BoxTexts().join(u'|')));
     } else {
-        QTRY_COMPARE(driver.boxes, QStringList{message});
+        QTRY_COMPARE(driver.BoxTexts(), QStringList{message});
     }
     QCOMPARE(f->edtCNPJ->AsString(), shown);
 }
