@@ -1,6 +1,7 @@
-// The export's statements, each compared in full with its stored copy: a change to any shared
-// piece shows here as the statement that moved.
+// The export's and the report's statements, built from shared pieces, each compared in full
+// with its stored copy: a change to any piece shows here as the statements that moved.
 #include "export/ExportSql.h"
+#include "report/ReportSql.h"
 
 #include <QFile>
 #include <QTest>
@@ -15,9 +16,17 @@ private slots:
         QTest::addColumn<QString>("stored");
         const QDate inicial(2024, 1, 1);
         const QDate final_(2024, 2, 29);
-        QTest::newRow("cancelamentos") << SqlExportarCancelamentos(inicial, final_) << QStringLiteral("cancelamentos.sql");
-        QTest::newRow("emissao") << SqlExportarPorEmissao(inicial, final_) << QStringLiteral("emissao.sql");
-        QTest::newRow("embarque") << SqlExportarPorEmbarque(inicial, final_) << QStringLiteral("embarque.sql");
+        const auto row = [](const QString &name, const QString &text) {
+            QTest::newRow(qPrintable(name)) << text << name + QStringLiteral(".sql");
+        };
+        row(QStringLiteral("exportar-cancelamentos"), SqlExportarCancelamentos(inicial, final_));
+        row(QStringLiteral("exportar-emissao"), SqlExportarPorEmissao(inicial, final_));
+        row(QStringLiteral("exportar-embarque"), SqlExportarPorEmbarque(inicial, final_));
+        row(QStringLiteral("relatorio-embarque"), SqlRelatorioPorEmbarque(inicial, final_));
+        const QStringList emissao = SqlRelatorioPorEmissao(inicial, final_);
+        QCOMPARE(emissao.size(), 5);
+        for (int i = 0; i < emissao.size(); ++i)
+            row(QStringLiteral("relatorio-emissao-%1").arg(i + 1), emissao[i]);
     }
     void statements()
     {
