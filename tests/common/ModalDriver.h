@@ -175,6 +175,12 @@ inline void GrabTo(QWidget *widget, const QString &name)
     widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
+// A widget's name for messages, "<nenhum>" for none.
+inline QString Nome(QWidget *w)
+{
+    return w ? w->objectName() : QStringLiteral("<nenhum>");
+}
+
 // Deletes now the windows that deleteLater() left for the event loop.
 inline void FlushDeletes()
 {

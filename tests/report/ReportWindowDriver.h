@@ -17,8 +17,3 @@ inline void Press(TFRelDemoBPe *f, TKvWizardButtonKind kind)
 {
     QTest::mouseClick(f->Assistente->Button(kind), Qt::LeftButton);
 }
-
-inline QString Nome(QWidget *w)
-{
-    return w ? w->objectName() : QStringLiteral("<nenhum>");
-}

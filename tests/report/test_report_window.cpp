@@ -12,6 +12,7 @@
 #include "controls/KvExtCtrls.h"
 #include "controls/KvStdCtrls.h"
 #include "common/ModalDriver.h"
+#include "common/PeriodFields.h"
 #include "export/ExportChecks.h"
 #include "util/ErrorDisplay.h"
 
@@ -20,24 +21,6 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
-
-namespace {
-
-struct TCampos {
-    QDate inicial, final_;
-    QString cnpj;
-    int uf = 0;
-};
-
-void Preencher(TFRelDemoBPe *f, const TCampos &c)
-{
-    f->edtDataRegistro_Inicial->SetDate(c.inicial);
-    f->edtDataRegistro_Final->SetDate(c.final_);
-    f->edtCNPJ->setText(c.cnpj);
-    f->cbxUF->SetItemIndex(c.uf);
-}
-
-} // namespace
 
 class TestReportWindow : public QObject {
     Q_OBJECT
