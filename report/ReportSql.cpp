@@ -148,12 +148,23 @@ QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_)
         + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmbarque");
 }
 
-QString SqlRelatorioRegulares(const QDate &inicial, const QDate &final_)
+namespace {
+
+// The month of the replaced ticket's issue, or the ticket's own when it replaced none, is the
+// ticket's issue month.
+const QString kMesDoOriginalIgual =
+    QStringLiteral("IFNULL((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
+    + QStringLiteral("      WHERE BPeOriginal.Id = BPe.BPESubstituido_Id), MONTH(BPe.DataHoraEmissao)) = MONTH(BPe.DataHoraEmissao)");
+
+// The tickets issued in the period with the common columns, eventoDentroForaMes's column, the
+// issue months and the replaced key, filtered as the parameters say and by condicoes.
+QString EmitidosNoPeriodo(const QString &eventoDentroForaMes, const QString &condicoes, const QDate &inicial,
+                          const QDate &final_)
 {
     return QString()
         + QStringLiteral("SELECT Consulta.* FROM (   SELECT ")
         + ColunasComuns()
-        + QStringLiteral("    \"\" AS EventoDentroForaMes, ")
+        + eventoDentroForaMes
         + QStringLiteral("    MONTH(BPe.DataHoraEmissao) AS BPe_MesDeEmissao, ")
         + QStringLiteral("    IFNULL((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
         + QStringLiteral("    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id), MONTH(BPe.DataHoraEmissao)) AS BPeOriginal_MesDeEmissao, ")
@@ -163,30 +174,26 @@ QString SqlRelatorioRegulares(const QDate &inicial, const QDate &final_)
         + SqlPeriodFilter(QStringLiteral("  "), QStringLiteral("    "), QStringLiteral("BPe.DataHoraEmissao"), inicial, final_)
         + FiltrosEmpresa(QStringLiteral("    "))
         + FiltroRondonia(QStringLiteral("    "))
-        + QStringLiteral("    AND BPe.Situacao IN (\"AUTORIZADO\", \"NAO_EMBARQUE\", \"ALTERACAO_POLTRONA\") ")
+        + condicoes
         + FimDaConsulta(QStringLiteral("BPe.DataHoraEmissao"));
+}
+
+} // namespace
+
+QString SqlRelatorioRegulares(const QDate &inicial, const QDate &final_)
+{
+    return EmitidosNoPeriodo(QStringLiteral("    \"\" AS EventoDentroForaMes, "),
+                             QStringLiteral("    AND BPe.Situacao IN (\"AUTORIZADO\", \"NAO_EMBARQUE\", \"ALTERACAO_POLTRONA\") "),
+                             inicial, final_);
 }
 
 QString SqlRelatorioSubstituidosDentroMes(const QDate &inicial, const QDate &final_)
 {
-    return QString()
-        + QStringLiteral("SELECT Consulta.* FROM (   SELECT ")
-        + ColunasComuns()
-        + QStringLiteral("    IF(IFNULL((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
-        + QStringLiteral("      WHERE BPeOriginal.Id = BPe.BPESubstituido_Id), MONTH(BPe.DataHoraEmissao)) = MONTH(BPe.DataHoraEmissao), \"Dentro do mês\", \"Fora do mês\") AS EventoDentroForaMes, ")
-        + QStringLiteral("    MONTH(BPe.DataHoraEmissao) AS BPe_MesDeEmissao, ")
-        + QStringLiteral("    IFNULL((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
-        + QStringLiteral("    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id), MONTH(BPe.DataHoraEmissao)) AS BPeOriginal_MesDeEmissao, ")
-        + QStringLiteral("    IF(BPe.BPESubstituido_Id IS NULL, NULL, CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8)) AS BPeOriginal_ChaveAcesso ")
-        + SqlLines(kSqlBPeJoins, QStringLiteral("  "), QStringLiteral(" "))
-        + SqlLines(kRotaJoins, QStringLiteral("  "), QStringLiteral(" "))
-        + SqlPeriodFilter(QStringLiteral("  "), QStringLiteral("    "), QStringLiteral("BPe.DataHoraEmissao"), inicial, final_)
-        + FiltrosEmpresa(QStringLiteral("    "))
-        + FiltroRondonia(QStringLiteral("    "))
-        + QStringLiteral("    AND BPe.Situacao = \"SUBSTITUIDO\" ")
-        + QStringLiteral("    AND IFNULL((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
-        + QStringLiteral("      WHERE BPeOriginal.Id = BPe.BPESubstituido_Id), MONTH(BPe.DataHoraEmissao)) = MONTH(BPe.DataHoraEmissao) ")
-        + FimDaConsulta(QStringLiteral("BPe.DataHoraEmissao"));
+    return EmitidosNoPeriodo(QStringLiteral("    IF(") + kMesDoOriginalIgual
+                                 + QStringLiteral(", \"Dentro do mês\", \"Fora do mês\") AS EventoDentroForaMes, "),
+                             QStringLiteral("    AND BPe.Situacao = \"SUBSTITUIDO\" ") + QStringLiteral("    AND ")
+                                 + kMesDoOriginalIgual + QStringLiteral(" "),
+                             inicial, final_);
 }
 
 QString SqlRelatorioSubstituidosForaMes(const QDate &inicial, const QDate &final_)
