@@ -1,16 +1,11 @@
 #include "data/KvDocumentFile.h"
 
-#include "util/Exceptions.h"
+#include "platform/AtomicFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -88,13 +83,6 @@ QByteArray Encode(const QString &text, TEncoding e)
     return out;
 }
 
-QString Reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
-[[noreturn]] void CannotCreate(const QString &path, int err)
-{
-    RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {path, Reason(err)});
-}
-
 } // namespace
 
 QString KvDocumentEncodingName(const QString &text)
@@ -135,9 +123,9 @@ QByteArray KvDocumentBytes(const QString &text)
 
 namespace {
 
-bool SameContent(const QByteArray &target, const QByteArray &bytes)
+bool SameContent(const QString &target, const QByteArray &bytes)
 {
-    QFile f(QFile::decodeName(target));
+    QFile f(target);
     return f.open(QIODevice::ReadOnly) && f.readAll() == bytes;
 }
 
@@ -146,68 +134,15 @@ bool SameContent(const QByteArray &target, const QByteArray &bytes)
 qint64 KvWriteDocumentFile(const QString &path, const QString &text)
 {
     const QByteArray bytes = KvDocumentBytes(text);
-    const QByteArray target = QFile::encodeName(path);
-    if (path.isEmpty())
-        CannotCreate(path, ENOENT);
-
-    // The temporary file sits in the target's folder, so the rename never crosses file systems.
-    struct stat existing {};
-    const bool replacing = ::stat(target.constData(), &existing) == 0;
-    if (replacing && S_ISDIR(existing.st_mode))
-        CannotCreate(path, EISDIR);
     // Exporting a period again mostly meets the very same documents: leave those alone rather
     // than pay a flush to disk for each one.
-    if (replacing && S_ISREG(existing.st_mode) && existing.st_size == bytes.size() && SameContent(target, bytes))
+    struct stat existing {};
+    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode)
+        && existing.st_size == bytes.size() && SameContent(path, bytes))
         return bytes.size();
-    QByteArray tmpl = target + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        CannotCreate(path, errno);
-
-    struct TTemp {
-        int fd;
-        const QByteArray &name;
-        bool keep = false;
-        ~TTemp()
-        {
-            if (fd >= 0)
-                ::close(fd);
-            if (!keep)
-                ::unlink(name.constData());
-        }
-    } temp{fd, tmpl};
-
-    // A new file gets the usual permissions; a replaced one keeps its own.
-    mode_t mode;
-    if (replacing) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        CannotCreate(path, errno);
-
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            CannotCreate(path, errno);
-        }
-        done += w;
-    }
-    // Replacing a good document: its new content must be on disk before the name moves.
-    if (replacing && ::fdatasync(fd) != 0)
-        CannotCreate(path, errno);
-    const int fdToClose = temp.fd;
-    temp.fd = -1;
-    if (::close(fdToClose) != 0)
-        CannotCreate(path, errno);
-    if (::rename(tmpl.constData(), target.constData()) != 0)
-        CannotCreate(path, errno);
-    temp.keep = true;
+    // A new document is not flushed: the export writes hundreds of thousands of them.
+    TAtomicFile file(path, TAtomicFile::TSync::WhenReplacing);
+    file.Write(bytes);
+    file.Commit();
     return bytes.size();
 }

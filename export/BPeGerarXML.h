@@ -5,6 +5,8 @@
 #include "export/ExportParams.h"
 #include "forms/uBaseDlg.h"
 
+struct TPeriodControls;
+
 class TKvComboBox;
 class TKvEdit;
 class TKvGroupBox;
@@ -38,4 +40,7 @@ protected:
     void rgpTipoPeriodoClick() {}
     // Masks a valid CNPJ, refuses an invalid one and leaves its text as typed.
     void edtCNPJExit(TKvEdit *sender);
+
+private:
+    TPeriodControls Period() const;
 };

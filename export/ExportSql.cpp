@@ -1,8 +1,15 @@
 #include "export/ExportSql.h"
 
-#include "util/DateUtils.h"
+#include "export/SqlPieces.h"
 
 // Each piece stands on its own line, exactly as it goes into the statement.
+
+namespace {
+
+const QString kFiltroChaveAcesso =
+    QStringLiteral("  AND (&ChaveAcesso IS NULL OR BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id) = &ChaveAcesso) ");
+
+} // namespace
 
 QString SqlExportarCancelamentos(const QDate &inicial, const QDate &final_)
 {
@@ -19,20 +26,12 @@ QString SqlExportarCancelamentos(const QDate &inicial, const QDate &final_)
         + QStringLiteral("  (SELECT Transacao.RetornoWebService FROM BPE.Transacao   WHERE Transacao.Tipo = \"BPE\"     AND Transacao.Sucesso = 1     AND Transacao.ChaveAcesso_Id = Evento.ChaveAcesso_Id) BPeAutorizado_RetornoWebService_XML")
         + QStringLiteral(" FROM BPE.Evento")
         + QStringLiteral(" JOIN BPE.Transacao ON Transacao.Id = Evento.Transacao_Id")
-        + QStringLiteral(" JOIN BPE.ChaveAcesso ON ChaveAcesso.Id = Transacao.ChaveAcesso_Id")
-        + QStringLiteral(" JOIN BPE.BPe ON BPe.ChaveAcesso_Id = Transacao.ChaveAcesso_Id")
-        + QStringLiteral(" LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF")
-        + QStringLiteral(" WHERE Evento.DataHoraRegistro >= \"")
-        + DateToSqlText(false, inicial)
-        + QStringLiteral(" 00:00:00\"")
-        + QStringLiteral("  AND Evento.DataHoraRegistro <= \"")
-        + DateToSqlText(false, final_)
-        + QStringLiteral(" 23:59:59\" ")
+        + SqlLines(kSqlEventoBPeJoins, QStringLiteral(" "))
+        + SqlPeriodFilter(QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("Evento.DataHoraRegistro"), inicial, final_)
         + QStringLiteral("  AND Evento.TipoEvento = \"CANCELAMENTO\" ")
         + QStringLiteral("  AND BPe.Situacao = \"CANCELADO\" ")
-        + QStringLiteral("  AND (&ChaveAcesso IS NULL OR BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id) = &ChaveAcesso) ")
-        + QStringLiteral("  AND (&CNPJ IS NULL OR LPAD(ChaveAcesso.CNPJ, 14, \"0\") = &CNPJ) ")
-        + QStringLiteral("  AND (&UFSigla IS NULL OR UF.Sigla = &UFSigla) ")
+        + kFiltroChaveAcesso
+        + SqlCompanyStateFilter(QStringLiteral("  "), u'&')
         + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, Evento.DataHoraRegistro");
 }
 
@@ -55,20 +54,11 @@ QString SqlExportarPorEmissao(const QDate &inicial, const QDate &final_)
         + QStringLiteral("   (SELECT TransacaoEvento.RetornoWebService FROM BPE.Transacao TransacaoEvento    WHERE TransacaoEvento.Tipo = \"EVENTO\"    AND TransacaoEvento.Sucesso = 1    AND TransacaoEvento.ChaveAcesso_Id = BPE.Transacao.ChaveAcesso_Id) BPeEvento_RetornoWebService_XML")
         // The replaced ticket's own key, for replacements whose message has no readable infBPeSub key.
         + QStringLiteral(",   IF(BPe.BPESubstituido_Id IS NULL, NULL,     BPe.ChaveAcessoMontar((SELECT BPeOriginal.ChaveAcesso_Id FROM BPe.BPe BPeOriginal    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id))) AS BPeOriginal_ChaveAcessoMontada")
-        + QStringLiteral(" FROM BPe.BPe")
-        + QStringLiteral(" JOIN BPe.Transacao ON Transacao.Id = BPe.Transacao_Id")
-        + QStringLiteral(" JOIN BPe.ChaveAcesso ON ChaveAcesso.Id = BPe.ChaveAcesso_Id")
-        + QStringLiteral(" LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF")
-        + QStringLiteral(" WHERE BPe.DataHoraEmissao >= \"")
-        + DateToSqlText(false, inicial)
-        + QStringLiteral(" 00:00:00\"")
-        + QStringLiteral("  AND BPe.DataHoraEmissao <= \"")
-        + DateToSqlText(false, final_)
-        + QStringLiteral(" 23:59:59\" ")
+        + SqlLines(kSqlBPeJoins, QStringLiteral(" "))
+        + SqlPeriodFilter(QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("BPe.DataHoraEmissao"), inicial, final_)
         + QStringLiteral("  AND BPe.Situacao IN (\"AUTORIZADO\", \"SUBSTITUIDO\", \"NAO_EMBARQUE\", \"ALTERACAO_POLTRONA\") ")
-        + QStringLiteral("  AND (&ChaveAcesso IS NULL OR BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id) = &ChaveAcesso) ")
-        + QStringLiteral("  AND (&CNPJ IS NULL OR LPAD(ChaveAcesso.CNPJ, 14, \"0\") = &CNPJ) ")
-        + QStringLiteral("  AND (&UFSigla IS NULL OR UF.Sigla = &UFSigla) ")
+        + kFiltroChaveAcesso
+        + SqlCompanyStateFilter(QStringLiteral("  "), u'&')
         + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmissao");
 }
 
@@ -84,18 +74,9 @@ QString SqlExportarPorEmbarque(const QDate &inicial, const QDate &final_)
         + QStringLiteral("   NOT BPe.TipoSubstituicao IS NULL AS TipoBPeSubstituicao,")
         + QStringLiteral("   (SELECT TransacaoEvento.Mensagem FROM BPE.Transacao TransacaoEvento    WHERE TransacaoEvento.Tipo = \"EVENTO\"    AND TransacaoEvento.Sucesso = 1    AND TransacaoEvento.ChaveAcesso_Id = BPE.Transacao.ChaveAcesso_Id) BPeEvento_XML,")
         + QStringLiteral("   (SELECT TransacaoEvento.RetornoWebService FROM BPE.Transacao TransacaoEvento    WHERE TransacaoEvento.Tipo = \"EVENTO\"    AND TransacaoEvento.Sucesso = 1    AND TransacaoEvento.ChaveAcesso_Id = BPE.Transacao.ChaveAcesso_Id) BPeEvento_RetornoWebService_XML")
-        + QStringLiteral(" FROM BPe.BPe")
-        + QStringLiteral(" JOIN BPe.Transacao ON Transacao.Id = BPe.Transacao_Id")
-        + QStringLiteral(" JOIN BPe.ChaveAcesso ON ChaveAcesso.Id = BPe.ChaveAcesso_Id")
-        + QStringLiteral(" LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF")
-        + QStringLiteral(" WHERE BPe.DataHoraEmbarque >= \"")
-        + DateToSqlText(false, inicial)
-        + QStringLiteral(" 00:00:00\"")
-        + QStringLiteral("  AND BPe.DataHoraEmbarque <= \"")
-        + DateToSqlText(false, final_)
-        + QStringLiteral(" 23:59:59\" ")
-        + QStringLiteral("  AND (&ChaveAcesso IS NULL OR BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id) = &ChaveAcesso) ")
-        + QStringLiteral("  AND (&CNPJ IS NULL OR LPAD(ChaveAcesso.CNPJ, 14, \"0\") = &CNPJ) ")
-        + QStringLiteral("  AND (&UFSigla IS NULL OR UF.Sigla = &UFSigla) ")
+        + SqlLines(kSqlBPeJoins, QStringLiteral(" "))
+        + SqlPeriodFilter(QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("BPe.DataHoraEmbarque"), inicial, final_)
+        + kFiltroChaveAcesso
+        + SqlCompanyStateFilter(QStringLiteral("  "), u'&')
         + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmbarque");
 }

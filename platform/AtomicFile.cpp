@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TAtomicFile::TAtomicFile(const QString &target) : m_target(target)
+TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), m_sync(sync)
 {
     if (target.isEmpty())
         RaiseErrno(ENOENT);
@@ -18,6 +18,7 @@ TAtomicFile::TAtomicFile(const QString &target) : m_target(target)
     const bool replacing = ::stat(name.constData(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode))
         RaiseErrno(EISDIR);
+    m_replacing = replacing;
 
     // Beside the target, so the rename never crosses file systems.
     QByteArray tmpl = name + ".tmp-XXXXXX";
@@ -73,7 +74,8 @@ void TAtomicFile::Write(QByteArrayView data)
 void TAtomicFile::Commit()
 {
     m_device.close();
-    if (::fsync(m_fd) != 0)
+    const bool sync = m_sync == TSync::Always || m_replacing;
+    if (sync && ::fsync(m_fd) != 0)
         RaiseErrno(errno);
     const int fd = m_fd;
     m_fd = -1;
@@ -82,6 +84,8 @@ void TAtomicFile::Commit()
     if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0)
         RaiseErrno(errno);
     m_committed = true;
+    if (m_sync == TSync::WhenReplacing)
+        return;
     // The new name on disk too; a folder that cannot be synced still holds the file.
     const int dir = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {

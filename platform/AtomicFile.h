@@ -8,9 +8,16 @@
 
 class TAtomicFile {
 public:
+    enum class TSync {
+        Always,
+        // Only a replaced file is flushed before the rename: a file that did not exist has no
+        // earlier content to lose, and writers of many small new files skip the flush's cost.
+        WhenReplacing,
+    };
+
     // Creates the temporary file in the target's folder; raises "Cannot create file" when the
     // folder cannot take it or the target is a folder.
-    explicit TAtomicFile(const QString &target);
+    explicit TAtomicFile(const QString &target, TSync sync = TSync::Always);
     // Without Commit the temporary file is removed.
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile &) = delete;
@@ -34,6 +41,8 @@ public:
 private:
     QString m_target;
     QString m_tempPath;
+    TSync m_sync;
+    bool m_replacing = false;
     int m_fd = -1;
     QFile m_device;
     bool m_committed = false;

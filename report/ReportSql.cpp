@@ -1,6 +1,6 @@
 #include "report/ReportSql.h"
 
-#include "util/DateUtils.h"
+#include "export/SqlPieces.h"
 
 // Each piece stands on its own line, exactly as it goes into the statement.
 
@@ -13,6 +13,77 @@ const QString kKeepOrder = QStringLiteral("LIMIT 18446744073709551615 ");
 // accepted one carries the ticket's amounts, and the others would count the ticket again.
 const QString kOnlyAccepted = QStringLiteral("    AND Transacao.Sucesso = 1 ");
 
+// The ticket's sale, its issuing agency and its route's two states.
+const QStringList kRotaJoins = {
+    QStringLiteral("LEFT JOIN VendaItemBPe ON VendaItemBPe.ChaveAcesso = BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id)"),
+    QStringLiteral("LEFT JOIN Pakto.MSGPA50 Passagem ON Passagem.Id = VendaItemBPe.MSGPA50_Id"),
+    QStringLiteral("LEFT JOIN Seccionamento ON Seccionamento.Codigo = Passagem.CodAgExt"),
+    QStringLiteral("JOIN Seccionamento AS SeccOrigem ON SeccOrigem.Codigo = Passagem.CodOrig"),
+    QStringLiteral("JOIN Seccionamento AS SeccDestino ON SeccDestino.Codigo = Passagem.CodDes"),
+    QStringLiteral("JOIN Localidade AS LocalidadeOrigem ON LocalidadeOrigem.Id = SeccOrigem.Localidade_Id"),
+    QStringLiteral("JOIN Localidade AS LocalidadeDestino ON LocalidadeDestino.Id = SeccDestino.Localidade_Id"),
+    QStringLiteral("JOIN UF AS UFOrigem ON UFOrigem.Id = LocalidadeOrigem.UF_Id"),
+    QStringLiteral("JOIN UF AS UFDestino ON UFDestino.Id = LocalidadeDestino.UF_Id"),
+};
+
+// The optional company, state and agency filters.
+QString FiltrosEmpresa(const QString &indent)
+{
+    return SqlCompanyStateFilter(indent, u':') + indent
+           + QStringLiteral("AND (:AgenciaEmitenteCodigo IS NULL OR Seccionamento.Codigo = :AgenciaEmitenteCodigo) ");
+}
+
+// Only routes that begin and end in the state :UFSigla_RO, when given.
+QString FiltroRondonia(const QString &indent)
+{
+    return indent
+           + QStringLiteral("AND ((:UFSigla_RO IS NULL OR UFOrigem.Sigla = :UFSigla_RO) AND (:UFSigla_RO IS NULL OR UFDestino.Sigla = :UFSigla_RO)) ");
+}
+
+// The derived table's order and its end, then the tax situation filter on its column.
+QString FimDaConsulta(const QString &dateColumn)
+{
+    return QStringLiteral("  ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, ") + dateColumn + QStringLiteral(" ")
+           + kKeepOrder + QStringLiteral(") AS Consulta ")
+           + QStringLiteral("WHERE TRUE AND (:CSTBPe IS NULL OR Consulta.CSTBPe = :CSTBPe) ");
+}
+
+// The ticket's series, number and route ends, read from the message source.
+QString ColunasDaPassagem(const QString &source, const QString &indent)
+{
+    static const QStringList columns = {
+        QStringLiteral("CONVERT(ExtractValue(%1, \"/BPe/infBPe/ide/serie\") USING UTF8) AS BPe_Serie,"),
+        QStringLiteral("LPAD(CONVERT(ExtractValue(%1, \"/BPe/infBPe/ide/nBP\") USING UTF8), 10, \"0\") AS BPe_Numero,"),
+        QStringLiteral("CONVERT(ExtractValue(%1, \"/BPe/infBPe/infPassagem/cLocOrig\") USING UTF8) AS LocOrig_Codigo,"),
+        QStringLiteral("CONVERT(ExtractValue(%1, \"/BPe/infBPe/infPassagem/xLocOrig\") USING UTF8) AS LocOrig_Nome,"),
+        QStringLiteral("CONVERT(ExtractValue(%1, \"/BPe/infBPe/infPassagem/cLocDest\") USING UTF8) AS LocDest_Codigo,"),
+        QStringLiteral("CONVERT(ExtractValue(%1, \"/BPe/infBPe/infPassagem/xLocDest\") USING UTF8) AS LocDest_Nome,"),
+    };
+    return SqlLines(columns, indent).arg(source);
+}
+
+// The ticket's amounts, taxes and discount type, read from the message source.
+QString ColunasDeValores(const QString &source, const QString &indent)
+{
+    static const QStringList columns = {
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"01\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Tarifa,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"02\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Pedagio,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"03\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_TaxaEmbarque,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"04\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Seguro,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"99\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Outros,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/vBP\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Total,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/vDesconto\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Descontos,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/vPgto\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Pago,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/vBP\") AS DECIMAL(10,3)), 0) + 0E0 AS ValorContabil,"),
+        QStringLiteral("CONVERT(ExtractValue(%1, \"//CST\") USING UTF8) AS CSTBPe,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"//vBC\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_BaseCalculo,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"//pICMS\") AS DECIMAL(10,3)), 0) + 0E0 AS ICMS_Percentual,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"//vICMS\") AS DECIMAL(10,3)), 0) + 0E0 AS ICMS_Valor,"),
+        QStringLiteral("CONVERT(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/tpDesconto\") USING UTF8) AS tpDesconto,"),
+    };
+    return SqlLines(columns, indent).arg(source);
+}
+
 QString ColunasComuns()
 {
     return QString()
@@ -21,31 +92,13 @@ QString ColunasComuns()
         + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/emit/enderEmit/UF\") USING UTF8) AS UFDoEmitente,")
         + QStringLiteral("   DATE(BPe.DataHoraEmissao) AS DataDeEmissao,")
         + QStringLiteral("   DATE(BPe.DataHoraEmbarque) AS DataHoraEmbarque,")
-        + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/ide/serie\") USING UTF8) AS BPe_Serie,")
-        + QStringLiteral("   LPAD(CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/ide/nBP\") USING UTF8), 10, \"0\") AS BPe_Numero,")
-        + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infPassagem/cLocOrig\") USING UTF8) AS LocOrig_Codigo,")
-        + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infPassagem/xLocOrig\") USING UTF8) AS LocOrig_Nome,")
-        + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infPassagem/cLocDest\") USING UTF8) AS LocDest_Codigo,")
-        + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infPassagem/xLocDest\") USING UTF8) AS LocDest_Nome,")
+        + ColunasDaPassagem(QStringLiteral("Transacao.Mensagem"), QStringLiteral("   "))
         + QStringLiteral("   UFOrigem.Sigla AS UFOrigem,")
         + QStringLiteral("   UFDestino.Sigla AS UFDestino,")
         + QStringLiteral("   BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id) AS BPe_ChaveAcesso,")
         + QStringLiteral("   IF(BPe.TipoSubstituicao IS NULL, \"BPe normal\", \"BPe substituição\") AS BPe_Tipo,")
         + QStringLiteral("   BPe.Situacao AS SEFAZ_Situacao,")
-        + QStringLiteral("   IFNULL(CAST(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"01\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Tarifa,")
-        + QStringLiteral("   IFNULL(CAST(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"02\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Pedagio,")
-        + QStringLiteral("   IFNULL(CAST(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"03\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_TaxaEmbarque,")
-        + QStringLiteral("   IFNULL(CAST(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"04\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Seguro,")
-        + QStringLiteral("   IFNULL(CAST(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"99\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Outros,")
-        + QStringLiteral("   IFNULL(CAST(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/vBP\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Total,")
-        + QStringLiteral("   IFNULL(CAST(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/vDesconto\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Descontos,")
-        + QStringLiteral("   IFNULL(CAST(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/vPgto\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Pago,")
-        + QStringLiteral("   IFNULL(CAST(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/vBP\") AS DECIMAL(10,3)), 0) + 0E0 AS ValorContabil,")
-        + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"//CST\") USING UTF8) AS CSTBPe,")
-        + QStringLiteral("   IFNULL(CAST(ExtractValue(Transacao.Mensagem, \"//vBC\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_BaseCalculo,")
-        + QStringLiteral("   IFNULL(CAST(ExtractValue(Transacao.Mensagem, \"//pICMS\") AS DECIMAL(10,3)), 0) + 0E0 AS ICMS_Percentual,")
-        + QStringLiteral("   IFNULL(CAST(ExtractValue(Transacao.Mensagem, \"//vICMS\") AS DECIMAL(10,3)), 0) + 0E0 AS ICMS_Valor,")
-        + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/tpDesconto\") USING UTF8) AS tpDesconto,")
+        + ColunasDeValores(QStringLiteral("Transacao.Mensagem"), QStringLiteral("   "))
         + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/xDesconto\") USING UTF8) AS xDesconto, ");
 }
 
@@ -61,38 +114,18 @@ QString Cancelamentos(const QDate &inicial, const QDate &final_, bool dentroDoMe
         + QStringLiteral("    CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8) AS BPeOriginal_ChaveAcesso ")
         + QStringLiteral("  FROM BPE.Evento ")
         + QStringLiteral("  JOIN BPE.Transacao ON Transacao.ChaveAcesso_Id = Evento.ChaveAcesso_Id ")
-        + QStringLiteral("  JOIN BPE.ChaveAcesso ON ChaveAcesso.Id = Transacao.ChaveAcesso_Id ")
-        + QStringLiteral("  JOIN BPE.BPe ON BPe.ChaveAcesso_Id = Transacao.ChaveAcesso_Id ")
-        + QStringLiteral("  LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF ")
-        + QStringLiteral("  LEFT JOIN VendaItemBPe ON VendaItemBPe.ChaveAcesso = BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id) ")
-        + QStringLiteral("  LEFT JOIN Pakto.MSGPA50 Passagem ON Passagem.Id = VendaItemBPe.MSGPA50_Id ")
-        + QStringLiteral("  LEFT JOIN Seccionamento ON Seccionamento.Codigo = Passagem.CodAgExt ")
-        + QStringLiteral("  JOIN Seccionamento AS SeccOrigem ON SeccOrigem.Codigo = Passagem.CodOrig ")
-        + QStringLiteral("  JOIN Seccionamento AS SeccDestino ON SeccDestino.Codigo = Passagem.CodDes ")
-        + QStringLiteral("  JOIN Localidade AS LocalidadeOrigem ON LocalidadeOrigem.Id = SeccOrigem.Localidade_Id ")
-        + QStringLiteral("  JOIN Localidade AS LocalidadeDestino ON LocalidadeDestino.Id = SeccDestino.Localidade_Id ")
-        + QStringLiteral("  JOIN UF AS UFOrigem ON UFOrigem.Id = LocalidadeOrigem.UF_Id ")
-        + QStringLiteral("  JOIN UF AS UFDestino ON UFDestino.Id = LocalidadeDestino.UF_Id ")
-        + QStringLiteral("  WHERE Evento.DataHoraRegistro >= \"")
-        + DateToSqlText(false, inicial)
-        + QStringLiteral(" 00:00:00\"")
-        + QStringLiteral("    AND Evento.DataHoraRegistro <= \"")
-        + DateToSqlText(false, final_)
-        + QStringLiteral(" 23:59:59\" ")
+        + SqlLines(kSqlEventoBPeJoins, QStringLiteral("  "), QStringLiteral(" "))
+        + SqlLines(kRotaJoins, QStringLiteral("  "), QStringLiteral(" "))
+        + SqlPeriodFilter(QStringLiteral("  "), QStringLiteral("    "), QStringLiteral("Evento.DataHoraRegistro"), inicial, final_)
         + QStringLiteral("    AND Evento.TipoEvento = \"CANCELAMENTO\" ")
         + QStringLiteral("    AND BPe.Situacao = \"CANCELADO\" ")
         + QStringLiteral("    AND Transacao.Tipo = \"BPE\" ")
         + kOnlyAccepted
-        + QStringLiteral("    AND (:CNPJ IS NULL OR LPAD(ChaveAcesso.CNPJ, 14, \"0\") = :CNPJ) ")
-        + QStringLiteral("    AND (:UFSigla IS NULL OR UF.Sigla = :UFSigla) ")
-        + QStringLiteral("    AND (:AgenciaEmitenteCodigo IS NULL OR Seccionamento.Codigo = :AgenciaEmitenteCodigo) ")
-        + QStringLiteral("    AND ((:UFSigla_RO IS NULL OR UFOrigem.Sigla = :UFSigla_RO) AND (:UFSigla_RO IS NULL OR UFDestino.Sigla = :UFSigla_RO)) ")
+        + FiltrosEmpresa(QStringLiteral("    "))
+        + FiltroRondonia(QStringLiteral("    "))
         + (dentroDoMes ? QStringLiteral("    AND MONTH(Evento.DataHoraRegistro) = MONTH(BPe.DataHoraEmissao) ")
                        : QStringLiteral("    AND MONTH(Evento.DataHoraRegistro) <> MONTH(BPe.DataHoraEmissao) "))
-        + QStringLiteral("  ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, Evento.DataHoraRegistro ")
-        + kKeepOrder
-        + QStringLiteral(") AS Consulta ")
-        + QStringLiteral("WHERE TRUE AND (:CSTBPe IS NULL OR Consulta.CSTBPe = :CSTBPe) ");
+        + FimDaConsulta(QStringLiteral("Evento.DataHoraRegistro"));
 }
 
 } // namespace
@@ -106,114 +139,61 @@ QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_)
         + QStringLiteral("    MONTH(BPe.DataHoraEmissao) AS BPe_MesDeEmissao,")
         + QStringLiteral("  (SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal   WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS BPeOriginal_MesDeEmissao,")
         + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8) AS BPeOriginal_ChaveAcesso")
-        + QStringLiteral(" FROM BPe.BPe")
-        + QStringLiteral(" JOIN BPe.Transacao ON Transacao.Id = BPe.Transacao_Id")
-        + QStringLiteral(" JOIN BPe.ChaveAcesso ON ChaveAcesso.Id = BPe.ChaveAcesso_Id")
-        + QStringLiteral(" LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF")
-        + QStringLiteral(" LEFT JOIN VendaItemBPe ON VendaItemBPe.ChaveAcesso = BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id)")
-        + QStringLiteral(" LEFT JOIN Pakto.MSGPA50 Passagem ON Passagem.Id = VendaItemBPe.MSGPA50_Id")
-        + QStringLiteral(" LEFT JOIN Seccionamento ON Seccionamento.Codigo = Passagem.CodAgExt")
-        + QStringLiteral(" JOIN Seccionamento AS SeccOrigem ON SeccOrigem.Codigo = Passagem.CodOrig")
-        + QStringLiteral(" JOIN Seccionamento AS SeccDestino ON SeccDestino.Codigo = Passagem.CodDes")
-        + QStringLiteral(" JOIN Localidade AS LocalidadeOrigem ON LocalidadeOrigem.Id = SeccOrigem.Localidade_Id")
-        + QStringLiteral(" JOIN Localidade AS LocalidadeDestino ON LocalidadeDestino.Id = SeccDestino.Localidade_Id")
-        + QStringLiteral(" JOIN UF AS UFOrigem ON UFOrigem.Id = LocalidadeOrigem.UF_Id")
-        + QStringLiteral(" JOIN UF AS UFDestino ON UFDestino.Id = LocalidadeDestino.UF_Id")
-        + QStringLiteral(" WHERE BPe.DataHoraEmbarque >= \"")
-        + DateToSqlText(false, inicial)
-        + QStringLiteral(" 00:00:00\"")
-        + QStringLiteral("  AND BPe.DataHoraEmbarque <= \"")
-        + DateToSqlText(false, final_)
-        + QStringLiteral(" 23:59:59\" ")
-        + QStringLiteral("  AND (:CNPJ IS NULL OR LPAD(ChaveAcesso.CNPJ, 14, \"0\") = :CNPJ) ")
-        + QStringLiteral("  AND (:UFSigla IS NULL OR UF.Sigla = :UFSigla) ")
-        + QStringLiteral("  AND (:AgenciaEmitenteCodigo IS NULL OR Seccionamento.Codigo = :AgenciaEmitenteCodigo) ")
+        + SqlLines(kSqlBPeJoins, QStringLiteral(" "), QString())
+        + SqlLines(kRotaJoins, QStringLiteral(" "), QString())
+        + SqlPeriodFilter(QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("BPe.DataHoraEmbarque"), inicial, final_)
+        + FiltrosEmpresa(QStringLiteral("  "))
         + QStringLiteral("  AND (:CSTBPe IS NULL OR CONVERT(ExtractValue(Transacao.Mensagem, \"//CST\") USING UTF8) = :CSTBPe) ")
-        + QStringLiteral("  AND ((:UFSigla_RO IS NULL OR UFOrigem.Sigla = :UFSigla_RO) AND (:UFSigla_RO IS NULL OR UFDestino.Sigla = :UFSigla_RO)) ")
+        + FiltroRondonia(QStringLiteral("  "))
         + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmbarque");
 }
 
-QString SqlRelatorioRegulares(const QDate &inicial, const QDate &final_)
+namespace {
+
+// The month of the replaced ticket's issue, or the ticket's own when it replaced none, is the
+// ticket's issue month.
+const QString kMesDoOriginalIgual =
+    QStringLiteral("IFNULL((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
+    + QStringLiteral("      WHERE BPeOriginal.Id = BPe.BPESubstituido_Id), MONTH(BPe.DataHoraEmissao)) = MONTH(BPe.DataHoraEmissao)");
+
+// The tickets issued in the period with the common columns, eventoDentroForaMes's column, the
+// issue months and the replaced key, filtered as the parameters say and by condicoes.
+QString EmitidosNoPeriodo(const QString &eventoDentroForaMes, const QString &condicoes, const QDate &inicial,
+                          const QDate &final_)
 {
     return QString()
         + QStringLiteral("SELECT Consulta.* FROM (   SELECT ")
         + ColunasComuns()
-        + QStringLiteral("    \"\" AS EventoDentroForaMes, ")
+        + eventoDentroForaMes
         + QStringLiteral("    MONTH(BPe.DataHoraEmissao) AS BPe_MesDeEmissao, ")
         + QStringLiteral("    IFNULL((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
         + QStringLiteral("    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id), MONTH(BPe.DataHoraEmissao)) AS BPeOriginal_MesDeEmissao, ")
         + QStringLiteral("    IF(BPe.BPESubstituido_Id IS NULL, NULL, CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8)) AS BPeOriginal_ChaveAcesso ")
-        + QStringLiteral("  FROM BPe.BPe ")
-        + QStringLiteral("  JOIN BPe.Transacao ON Transacao.Id = BPe.Transacao_Id ")
-        + QStringLiteral("  JOIN BPe.ChaveAcesso ON ChaveAcesso.Id = BPe.ChaveAcesso_Id ")
-        + QStringLiteral("  LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF ")
-        + QStringLiteral("  LEFT JOIN VendaItemBPe ON VendaItemBPe.ChaveAcesso = BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id) ")
-        + QStringLiteral("  LEFT JOIN Pakto.MSGPA50 Passagem ON Passagem.Id = VendaItemBPe.MSGPA50_Id ")
-        + QStringLiteral("  LEFT JOIN Seccionamento ON Seccionamento.Codigo = Passagem.CodAgExt ")
-        + QStringLiteral("  JOIN Seccionamento AS SeccOrigem ON SeccOrigem.Codigo = Passagem.CodOrig ")
-        + QStringLiteral("  JOIN Seccionamento AS SeccDestino ON SeccDestino.Codigo = Passagem.CodDes ")
-        + QStringLiteral("  JOIN Localidade AS LocalidadeOrigem ON LocalidadeOrigem.Id = SeccOrigem.Localidade_Id ")
-        + QStringLiteral("  JOIN Localidade AS LocalidadeDestino ON LocalidadeDestino.Id = SeccDestino.Localidade_Id ")
-        + QStringLiteral("  JOIN UF AS UFOrigem ON UFOrigem.Id = LocalidadeOrigem.UF_Id ")
-        + QStringLiteral("  JOIN UF AS UFDestino ON UFDestino.Id = LocalidadeDestino.UF_Id ")
-        + QStringLiteral("  WHERE BPe.DataHoraEmissao >= \"")
-        + DateToSqlText(false, inicial)
-        + QStringLiteral(" 00:00:00\"")
-        + QStringLiteral("    AND BPe.DataHoraEmissao <= \"")
-        + DateToSqlText(false, final_)
-        + QStringLiteral(" 23:59:59\" ")
-        + QStringLiteral("    AND (:CNPJ IS NULL OR LPAD(ChaveAcesso.CNPJ, 14, \"0\") = :CNPJ) ")
-        + QStringLiteral("    AND (:UFSigla IS NULL OR UF.Sigla = :UFSigla) ")
-        + QStringLiteral("    AND (:AgenciaEmitenteCodigo IS NULL OR Seccionamento.Codigo = :AgenciaEmitenteCodigo) ")
-        + QStringLiteral("    AND ((:UFSigla_RO IS NULL OR UFOrigem.Sigla = :UFSigla_RO) AND (:UFSigla_RO IS NULL OR UFDestino.Sigla = :UFSigla_RO)) ")
-        + QStringLiteral("    AND BPe.Situacao IN (\"AUTORIZADO\", \"NAO_EMBARQUE\", \"ALTERACAO_POLTRONA\") ")
-        + QStringLiteral("  ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmissao ")
-        + kKeepOrder
-        + QStringLiteral(") AS Consulta ")
-        + QStringLiteral("WHERE TRUE AND (:CSTBPe IS NULL OR Consulta.CSTBPe = :CSTBPe) ");
+        + SqlLines(kSqlBPeJoins, QStringLiteral("  "), QStringLiteral(" "))
+        + SqlLines(kRotaJoins, QStringLiteral("  "), QStringLiteral(" "))
+        + SqlPeriodFilter(QStringLiteral("  "), QStringLiteral("    "), QStringLiteral("BPe.DataHoraEmissao"), inicial, final_)
+        + FiltrosEmpresa(QStringLiteral("    "))
+        + FiltroRondonia(QStringLiteral("    "))
+        + condicoes
+        + FimDaConsulta(QStringLiteral("BPe.DataHoraEmissao"));
+}
+
+} // namespace
+
+QString SqlRelatorioRegulares(const QDate &inicial, const QDate &final_)
+{
+    return EmitidosNoPeriodo(QStringLiteral("    \"\" AS EventoDentroForaMes, "),
+                             QStringLiteral("    AND BPe.Situacao IN (\"AUTORIZADO\", \"NAO_EMBARQUE\", \"ALTERACAO_POLTRONA\") "),
+                             inicial, final_);
 }
 
 QString SqlRelatorioSubstituidosDentroMes(const QDate &inicial, const QDate &final_)
 {
-    return QString()
-        + QStringLiteral("SELECT Consulta.* FROM (   SELECT ")
-        + ColunasComuns()
-        + QStringLiteral("    IF(IFNULL((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
-        + QStringLiteral("      WHERE BPeOriginal.Id = BPe.BPESubstituido_Id), MONTH(BPe.DataHoraEmissao)) = MONTH(BPe.DataHoraEmissao), \"Dentro do mês\", \"Fora do mês\") AS EventoDentroForaMes, ")
-        + QStringLiteral("    MONTH(BPe.DataHoraEmissao) AS BPe_MesDeEmissao, ")
-        + QStringLiteral("    IFNULL((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
-        + QStringLiteral("    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id), MONTH(BPe.DataHoraEmissao)) AS BPeOriginal_MesDeEmissao, ")
-        + QStringLiteral("    IF(BPe.BPESubstituido_Id IS NULL, NULL, CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8)) AS BPeOriginal_ChaveAcesso ")
-        + QStringLiteral("  FROM BPe.BPe ")
-        + QStringLiteral("  JOIN BPe.Transacao ON Transacao.Id = BPe.Transacao_Id ")
-        + QStringLiteral("  JOIN BPe.ChaveAcesso ON ChaveAcesso.Id = BPe.ChaveAcesso_Id ")
-        + QStringLiteral("  LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF ")
-        + QStringLiteral("  LEFT JOIN VendaItemBPe ON VendaItemBPe.ChaveAcesso = BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id) ")
-        + QStringLiteral("  LEFT JOIN Pakto.MSGPA50 Passagem ON Passagem.Id = VendaItemBPe.MSGPA50_Id ")
-        + QStringLiteral("  LEFT JOIN Seccionamento ON Seccionamento.Codigo = Passagem.CodAgExt ")
-        + QStringLiteral("  JOIN Seccionamento AS SeccOrigem ON SeccOrigem.Codigo = Passagem.CodOrig ")
-        + QStringLiteral("  JOIN Seccionamento AS SeccDestino ON SeccDestino.Codigo = Passagem.CodDes ")
-        + QStringLiteral("  JOIN Localidade AS LocalidadeOrigem ON LocalidadeOrigem.Id = SeccOrigem.Localidade_Id ")
-        + QStringLiteral("  JOIN Localidade AS LocalidadeDestino ON LocalidadeDestino.Id = SeccDestino.Localidade_Id ")
-        + QStringLiteral("  JOIN UF AS UFOrigem ON UFOrigem.Id = LocalidadeOrigem.UF_Id ")
-        + QStringLiteral("  JOIN UF AS UFDestino ON UFDestino.Id = LocalidadeDestino.UF_Id ")
-        + QStringLiteral("  WHERE BPe.DataHoraEmissao >= \"")
-        + DateToSqlText(false, inicial)
-        + QStringLiteral(" 00:00:00\"")
-        + QStringLiteral("    AND BPe.DataHoraEmissao <= \"")
-        + DateToSqlText(false, final_)
-        + QStringLiteral(" 23:59:59\" ")
-        + QStringLiteral("    AND (:CNPJ IS NULL OR LPAD(ChaveAcesso.CNPJ, 14, \"0\") = :CNPJ) ")
-        + QStringLiteral("    AND (:UFSigla IS NULL OR UF.Sigla = :UFSigla) ")
-        + QStringLiteral("    AND (:AgenciaEmitenteCodigo IS NULL OR Seccionamento.Codigo = :AgenciaEmitenteCodigo) ")
-        + QStringLiteral("    AND ((:UFSigla_RO IS NULL OR UFOrigem.Sigla = :UFSigla_RO) AND (:UFSigla_RO IS NULL OR UFDestino.Sigla = :UFSigla_RO)) ")
-        + QStringLiteral("    AND BPe.Situacao = \"SUBSTITUIDO\" ")
-        + QStringLiteral("    AND IFNULL((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
-        + QStringLiteral("      WHERE BPeOriginal.Id = BPe.BPESubstituido_Id), MONTH(BPe.DataHoraEmissao)) = MONTH(BPe.DataHoraEmissao) ")
-        + QStringLiteral("  ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmissao ")
-        + kKeepOrder
-        + QStringLiteral(") AS Consulta ")
-        + QStringLiteral("WHERE TRUE AND (:CSTBPe IS NULL OR Consulta.CSTBPe = :CSTBPe) ");
+    return EmitidosNoPeriodo(QStringLiteral("    IF(") + kMesDoOriginalIgual
+                                 + QStringLiteral(", \"Dentro do mês\", \"Fora do mês\") AS EventoDentroForaMes, "),
+                             QStringLiteral("    AND BPe.Situacao = \"SUBSTITUIDO\" ") + QStringLiteral("    AND ")
+                                 + kMesDoOriginalIgual + QStringLiteral(" "),
+                             inicial, final_);
 }
 
 QString SqlRelatorioSubstituidosForaMes(const QDate &inicial, const QDate &final_)
@@ -227,65 +207,26 @@ QString SqlRelatorioSubstituidosForaMes(const QDate &inicial, const QDate &final
         + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/emit/enderEmit/UF\") USING UTF8) AS UFDoEmitente,")
         + QStringLiteral("      DATE(CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/ide/dhEmi\") USING UTF8)) AS DataDeEmissao,")
         + QStringLiteral("      DATE(CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infPassagem/dhEmb\") USING UTF8)) AS DataHoraEmbarque,")
-        + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/ide/serie\") USING UTF8) AS BPe_Serie,")
-        + QStringLiteral("      LPAD(CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/ide/nBP\") USING UTF8), 10, \"0\") AS BPe_Numero,")
-        + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infPassagem/cLocOrig\") USING UTF8) AS LocOrig_Codigo,")
-        + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infPassagem/xLocOrig\") USING UTF8) AS LocOrig_Nome,")
-        + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infPassagem/cLocDest\") USING UTF8) AS LocDest_Codigo,")
-        + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infPassagem/xLocDest\") USING UTF8) AS LocDest_Nome,")
+        + ColunasDaPassagem(QStringLiteral("(SELECT BPeOriginal_XML)"), QStringLiteral("      "))
         + QStringLiteral("      UFOrigem.Sigla AS UFOrigem,")
         + QStringLiteral("      UFDestino.Sigla AS UFDestino,")
         + QStringLiteral("      BPe.ChaveAcessoMontar((SELECT BPeOriginal.ChaveAcesso_Id FROM BPe.BPe BPeOriginal        WHERE BPeOriginal.Id = BPe.BPESubstituido_Id)) AS BPe_ChaveAcesso,")
         + QStringLiteral("      IF((SELECT BPeOriginal.TipoSubstituicao FROM BPe.BPe BPeOriginal        WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) IS NULL, \"BPe normal\", \"BPe substituição\") AS BPe_Tipo,")
         + QStringLiteral("      (SELECT BPeOriginal.Situacao FROM BPe.BPe BPeOriginal        WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS SEFAZ_Situacao,")
-        + QStringLiteral("      IFNULL(CAST(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"01\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Tarifa,")
-        + QStringLiteral("      IFNULL(CAST(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"02\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Pedagio,")
-        + QStringLiteral("      IFNULL(CAST(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"03\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_TaxaEmbarque,")
-        + QStringLiteral("      IFNULL(CAST(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"04\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Seguro,")
-        + QStringLiteral("      IFNULL(CAST(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/Comp[tpComp=\\\"99\\\"]/vComp\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Outros,")
-        + QStringLiteral("      IFNULL(CAST(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/vBP\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Total,")
-        + QStringLiteral("      IFNULL(CAST(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/vDesconto\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Descontos,")
-        + QStringLiteral("      IFNULL(CAST(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/vPgto\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Pago,")
-        + QStringLiteral("      IFNULL(CAST(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/vBP\") AS DECIMAL(10,3)), 0) + 0E0 AS ValorContabil,")
-        + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"//CST\") USING UTF8) AS CSTBPe,")
-        + QStringLiteral("      IFNULL(CAST(ExtractValue((SELECT BPeOriginal_XML), \"//vBC\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_BaseCalculo,")
-        + QStringLiteral("      IFNULL(CAST(ExtractValue((SELECT BPeOriginal_XML), \"//pICMS\") AS DECIMAL(10,3)), 0) + 0E0 AS ICMS_Percentual,")
-        + QStringLiteral("      IFNULL(CAST(ExtractValue((SELECT BPeOriginal_XML), \"//vICMS\") AS DECIMAL(10,3)), 0) + 0E0 AS ICMS_Valor,")
-        + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/tpDesconto\") USING UTF8) AS tpDesconto,")
+        + ColunasDeValores(QStringLiteral("(SELECT BPeOriginal_XML)"), QStringLiteral("      "))
         + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/xDesconto\") USING UTF8) AS xDesconto,")
         + QStringLiteral("      IF((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal       WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) = MONTH(BPe.DataHoraEmissao), \"Dentro do mês\", \"Fora do mês\") AS EventoDentroForaMes,")
         + QStringLiteral("      NULL AS BPe_MesDeEmissao,")
         + QStringLiteral("      NULL AS BPeOriginal_MesDeEmissao,")
         + QStringLiteral("      NULL AS BPeOriginal_ChaveAcesso")
-        + QStringLiteral("   FROM BPe.BPe")
-        + QStringLiteral("   JOIN BPe.Transacao ON Transacao.Id = BPe.Transacao_Id")
-        + QStringLiteral("   JOIN BPe.ChaveAcesso ON ChaveAcesso.Id = BPe.ChaveAcesso_Id")
-        + QStringLiteral("   LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF")
-        + QStringLiteral("   LEFT JOIN VendaItemBPe ON VendaItemBPe.ChaveAcesso = BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id)")
-        + QStringLiteral("   LEFT JOIN Pakto.MSGPA50 Passagem ON Passagem.Id = VendaItemBPe.MSGPA50_Id")
-        + QStringLiteral("   LEFT JOIN Seccionamento ON Seccionamento.Codigo = Passagem.CodAgExt")
-        + QStringLiteral("   JOIN Seccionamento AS SeccOrigem ON SeccOrigem.Codigo = Passagem.CodOrig")
-        + QStringLiteral("   JOIN Seccionamento AS SeccDestino ON SeccDestino.Codigo = Passagem.CodDes")
-        + QStringLiteral("   JOIN Localidade AS LocalidadeOrigem ON LocalidadeOrigem.Id = SeccOrigem.Localidade_Id")
-        + QStringLiteral("   JOIN Localidade AS LocalidadeDestino ON LocalidadeDestino.Id = SeccDestino.Localidade_Id")
-        + QStringLiteral("   JOIN UF AS UFOrigem ON UFOrigem.Id = LocalidadeOrigem.UF_Id")
-        + QStringLiteral("   JOIN UF AS UFDestino ON UFDestino.Id = LocalidadeDestino.UF_Id")
-        + QStringLiteral("   WHERE BPe.DataHoraEmissao >= \"")
-        + DateToSqlText(false, inicial)
-        + QStringLiteral(" 00:00:00\"")
-        + QStringLiteral("    AND BPe.DataHoraEmissao <= \"")
-        + DateToSqlText(false, final_)
-        + QStringLiteral(" 23:59:59\" ")
-        + QStringLiteral("    AND (:CNPJ IS NULL OR LPAD(ChaveAcesso.CNPJ, 14, \"0\") = :CNPJ) ")
-        + QStringLiteral("    AND (:UFSigla IS NULL OR UF.Sigla = :UFSigla) ")
-        + QStringLiteral("    AND (:AgenciaEmitenteCodigo IS NULL OR Seccionamento.Codigo = :AgenciaEmitenteCodigo) ")
-        + QStringLiteral("    AND ((:UFSigla_RO IS NULL OR UFOrigem.Sigla = :UFSigla_RO) AND (:UFSigla_RO IS NULL OR UFDestino.Sigla = :UFSigla_RO)) ")
+        + SqlLines(kSqlBPeJoins, QStringLiteral("   "), QString())
+        + SqlLines(kRotaJoins, QStringLiteral("   "), QString())
+        + SqlPeriodFilter(QStringLiteral("   "), QStringLiteral("    "), QStringLiteral("BPe.DataHoraEmissao"), inicial, final_)
+        + FiltrosEmpresa(QStringLiteral("    "))
+        + FiltroRondonia(QStringLiteral("    "))
         + QStringLiteral("    AND (SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
         + QStringLiteral("      WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) <> MONTH(BPe.DataHoraEmissao) ")
-        + QStringLiteral("  ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmissao ")
-        + kKeepOrder
-        + QStringLiteral(") AS Consulta ")
-        + QStringLiteral("WHERE TRUE AND (:CSTBPe IS NULL OR Consulta.CSTBPe = :CSTBPe) ");
+        + FimDaConsulta(QStringLiteral("BPe.DataHoraEmissao"));
 }
 
 QStringList SqlRelatorioPorEmissao(const QDate &inicial, const QDate &final_)

@@ -13,12 +13,11 @@
 #include "controls/KvStdCtrls.h"
 #include "controls/KvWaitDlg.h"
 #include "db/KvFieldText.h"
-#include "export/ExportChecks.h"
+#include "forms/PeriodControls.h"
 #include "lookup/uBusca.h"
 #include "report/DataSetReportTable.h"
 #include "report/ReportCopy.h"
 #include "report/ReportWriter.h"
-#include "util/Cnpj.h"
 #include "util/DisplayFormats.h"
 #include "util/Exceptions.h"
 #include "util/Messages.h"
@@ -34,14 +33,6 @@
 #include <QRadioButton>
 
 namespace {
-
-template <class T>
-void LabelAbove(T *control, const QString &caption)
-{
-    control->SetLabelFont(KvFormFont());
-    control->SetLabelPos(poTopLeft);
-    control->SetLabelCaption(caption);
-}
 
 // The page's width at the form's design size: the totals boxes keep their distance from the
 // panel's right edge as the form grows.
@@ -64,44 +55,14 @@ TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
     pagMestre->SetTitle(QStringLiteral("Parâmetros"));
     pagMestre->SetSubtitle(QStringLiteral("Informe os parâmetros e clique em Avançar para gerar o resultado."));
 
-    rgpTipoPeriodo = new TKvRadioGroup(QStringLiteral("  Tipo do período de apuração  "), pagMestre);
-    rgpTipoPeriodo->setObjectName(QStringLiteral("rgpTipoPeriodo"));
-    rgpTipoPeriodo->setGeometry(15, 65, 245, 85);
-    rgpTipoPeriodo->SetItems({QStringLiteral("Data de emissão"), QStringLiteral("Data de embarque")});
-    rgpTipoPeriodo->SetItemIndex(0);
-
-    gbxDataVenda = new TKvGroupBox(QStringLiteral("  Período  "), pagMestre);
-    gbxDataVenda->setObjectName(QStringLiteral("gbxDataVenda"));
-    gbxDataVenda->setGeometry(270, 65, 250, 85);
-
-    edtDataRegistro_Inicial = new TKvwwDBDateTimePicker(gbxDataVenda);
-    edtDataRegistro_Inicial->setObjectName(QStringLiteral("edtDataRegistro_Inicial"));
-    edtDataRegistro_Inicial->setGeometry(15, 50, 105, 21);
-    edtDataRegistro_Inicial->SetShowButton(true);
-    edtDataRegistro_Inicial->SetEpoch(1950);
-    LabelAbove(edtDataRegistro_Inicial, QStringLiteral("Data inicial"));
-
-    edtDataRegistro_Final = new TKvwwDBDateTimePicker(gbxDataVenda);
-    edtDataRegistro_Final->setObjectName(QStringLiteral("edtDataRegistro_Final"));
-    edtDataRegistro_Final->setGeometry(130, 50, 105, 21);
-    edtDataRegistro_Final->SetShowButton(true);
-    edtDataRegistro_Final->SetEpoch(1950);
-    LabelAbove(edtDataRegistro_Final, QStringLiteral("Data final"));
-
-    edtCNPJ = new TKvEdit(pagMestre);
-    edtCNPJ->setObjectName(QStringLiteral("edtCNPJ"));
-    edtCNPJ->setGeometry(15, 180, 245, 21);
-    edtCNPJ->setMaxLength(18);
-    LabelAbove(edtCNPJ, QStringLiteral("CNPJ"));
+    const TPeriodControls period = TPeriodControls::Create(pagMestre, 0);
+    rgpTipoPeriodo = period.TipoPeriodo;
+    gbxDataVenda = period.Periodo;
+    edtDataRegistro_Inicial = period.DataInicial;
+    edtDataRegistro_Final = period.DataFinal;
+    edtCNPJ = period.CNPJ;
+    cbxUF = period.UF;
     edtCNPJ->SetOnExit([this](TKvEdit *) { edtCNPJExit(); });
-
-    cbxUF = new TKvComboBox(pagMestre);
-    cbxUF->setObjectName(QStringLiteral("cbxUF"));
-    cbxUF->setGeometry(270, 180, 250, 21);
-    cbxUF->SetStyle(csDropDownList);
-    cbxUF->SetItems(UFItems());
-    cbxUF->SetItemIndex(0);
-    LabelAbove(cbxUF, QStringLiteral("UF"));
 
     edtAgencia_Codigo = new TKvComboEdit(pagMestre);
     edtAgencia_Codigo->setObjectName(QStringLiteral("edtAgencia_Codigo"));
@@ -205,25 +166,8 @@ TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
     SaveDialog = new QFileDialog(this);
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
 
-    // The radio group's items, then the two dates inside their group, then the rest.
-    QWidget *previous = nullptr;
-    auto chain = [&previous](QWidget *w) {
-        if (previous)
-            QWidget::setTabOrder(previous, w);
-        previous = w;
-    };
-    for (int i = 0; i < rgpTipoPeriodo->Items().size(); ++i)
-        chain(rgpTipoPeriodo->Button(i));
-    chain(edtDataRegistro_Inicial);
-    chain(edtDataRegistro_Final);
-    chain(edtCNPJ);
-    chain(cbxUF);
-    chain(edtAgencia_Codigo);
-    chain(edtCSTBPe);
-    chain(chkConsiderarEstadualRO);
-    chain(cxGrid1);
-    for (int kind = 0; kind < KvWizardButtonCount; ++kind)
-        chain(Assistente->Button(TKvWizardButtonKind(kind)));
+    ChainTabOrder(Period().TabOrder() << edtAgencia_Codigo << edtCSTBPe << chkConsiderarEstadualRO << cxGrid1,
+                  Assistente);
 
     // FormCreate
     edtQtdBPe->SetDisplayFormat(DisplayFormats().at(6));
@@ -271,14 +215,12 @@ void TFRelDemoBPe::cbxUFChange()
 
 void TFRelDemoBPe::edtCNPJExit()
 {
-    if (edtCNPJ->AsString().isEmpty()) {
-        edtCNPJ->clear();
-        return;
-    }
-    const QString digits = DigitsOnly(edtCNPJ->AsString());
-    if (!IsValidCnpj(digits))
-        RaiseErrorFmt(QStringLiteral("Número de CNPJ inválido: %s"), {digits});
-    edtCNPJ->SetAsString(FormatCnpj(digits));
+    CnpjExit(edtCNPJ);
+}
+
+TPeriodControls TFRelDemoBPe::Period() const
+{
+    return {rgpTipoPeriodo, gbxDataVenda, edtDataRegistro_Inicial, edtDataRegistro_Final, edtCNPJ, cbxUF};
 }
 
 void TFRelDemoBPe::edtAgencia_CodigoValidate()
@@ -303,42 +245,13 @@ void TFRelDemoBPe::edtAgencia_CodigoButtonClick()
 
 void TFRelDemoBPe::ValidateParameters()
 {
-    TExportCheckInput in;
-    // A field holding only blanks is empty.
-    in.DataInicialText = edtDataRegistro_Inicial->IsNull() ? QString() : edtDataRegistro_Inicial->Text();
-    in.DataFinalText = edtDataRegistro_Final->IsNull() ? QString() : edtDataRegistro_Final->Text();
-    // The dates are read only when both were given: a blank one is reported first.
-    if (!in.DataInicialText.isEmpty() && !in.DataFinalText.isEmpty()) {
-        in.DataInicial = edtDataRegistro_Inicial->Date();
-        in.DataFinal = edtDataRegistro_Final->Date();
-    }
-    in.CNPJ = edtCNPJ->AsString();
-    in.UFIndex = cbxUF->ItemIndex();
-    in.LabelCNPJ = edtCNPJ->LabelCaption();
-    in.LabelUF = cbxUF->LabelCaption();
-
-    const std::optional<TExportCheckFailure> failure = VerificarParametrosExportacao(in);
-    if (!failure)
-        return;
-    switch (failure->Field) {
-    case TExportField::DataInicial:
-        RaiseControlError(edtDataRegistro_Inicial, failure->Message);
-    case TExportField::DataFinal:
-        RaiseControlError(edtDataRegistro_Final, failure->Message);
-    case TExportField::CNPJ:
-        RaiseControlError(edtCNPJ, failure->Message);
-    case TExportField::UF:
-        RaiseControlError(cbxUF, failure->Message);
-    case TExportField::None:
-        break;
-    }
-    RaiseError(failure->Message);
+    Period().Validate();
 }
 
 TReportParams TFRelDemoBPe::Parametros() const
 {
     TReportParams p;
-    p.TipoPeriodo = rgpTipoPeriodo->ItemIndex() == 0 ? TTipoPeriodo::Emissao : TTipoPeriodo::Embarque;
+    p.TipoPeriodo = Period().Tipo();
     p.DataInicial = edtDataRegistro_Inicial->Date();
     p.DataFinal = edtDataRegistro_Final->Date();
     p.CNPJ = DigitsOnly(edtCNPJ->AsString());

@@ -6,6 +6,8 @@
 #include "forms/uBaseAssMap.h"
 #include "report/ReportRun.h"
 
+struct TPeriodControls;
+
 class QFileDialog;
 class QMenu;
 class QAction;
@@ -74,6 +76,7 @@ private:
     void RunByBoardingDate();
     void Run();
     void LayoutResultPage();
+    TPeriodControls Period() const;
     void edtCNPJExit();
     void cbxUFChange();
     void edtAgencia_CodigoValidate();

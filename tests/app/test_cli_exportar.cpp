@@ -1,5 +1,6 @@
 // tarpon-cli exportar as a scheduled job sees it: exit statuses, the texts on stdout and
 // stderr, the folder tree it writes, progress only on a terminal, and Ctrl+C.
+#include "common/CliRun.h"
 #include "export/ExportWorld.h"
 
 #include <QElapsedTimer>
@@ -21,32 +22,7 @@ const QString kBulkCnpj = QStringLiteral("86600001000192");
 const int kBulkBase = 8660000;
 const int kBulkRows = 3000;
 
-QString Cli()
-{
-    const QString dir = qEnvironmentVariable("TARPON_BIN_DIR");
-    return QDir(dir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin") : dir)
-        .filePath(QStringLiteral("tarpon-cli"));
-}
-
-struct TResult {
-    int code = -1;
-    bool crashed = false;
-    QString out, err;
-};
-
-TResult Run(const QStringList &args)
-{
-    QProcess p;
-    p.start(Cli(), args);
-    if (!p.waitForFinished(120000))
-        p.kill();
-    TResult r;
-    r.crashed = p.exitStatus() != QProcess::NormalExit;
-    r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using TResult = TCliResult;
 
 // The bulk document: long enough that writing its files takes a while.
 QString BulkDoc(const QString &tag)
@@ -137,7 +113,7 @@ private slots:
     void erroDeConexao()
     {
         const QString pasta = NovaPasta();
-        const TResult r = Run(Base(pasta, m_iniSenhaErrada));
+        const TResult r = RunCli(Base(pasta, m_iniSenhaErrada));
         QCOMPARE(r.code, 1);
         QVERIFY(r.out.isEmpty());
         // The server's text as the error display shows it: it ends in ")", so no full stop.
@@ -185,7 +161,7 @@ private slots:
             if (a == u"@ne")
                 a = m_fx.Key(QStringLiteral("ne"));
         }
-        const TResult r = Run(args);
+        const TResult r = RunCli(args);
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
         const TExpectation e = Esperado(m_fx, QStringLiteral("2031-03"), tipo, full, {kCnpj, uf, ticket});

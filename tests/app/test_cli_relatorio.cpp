@@ -1,5 +1,6 @@
 // tarpon-cli relatorio as a month-end script sees it: exit statuses, the checks' messages,
 // the rows on stdout as the all-rows copy, and the totals in the user's locale.
+#include "common/CliRun.h"
 #include "report/ReportFixture.h"
 
 #include <QDir>
@@ -12,32 +13,17 @@ using namespace reportfx;
 
 namespace {
 
-QString Cli()
-{
-    const QString dir = qEnvironmentVariable("TARPON_BIN_DIR");
-    return QDir(dir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin") : dir)
-        .filePath(QStringLiteral("tarpon-cli"));
-}
+using TResult = TCliResult;
 
-struct TResult {
-    int code = -1;
-    QString out, err;
-};
-
+// In the given locale; a crash counts as exit status -1.
 TResult Run(const QStringList &args, const QString &lang = QStringLiteral("pt_BR.UTF-8"))
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), lang);
     env.insert(QStringLiteral("LANG"), lang);
-    p.setProcessEnvironment(env);
-    p.start(Cli(), args);
-    if (!p.waitForFinished(120000))
-        p.kill();
-    TResult r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    TResult r = RunCli(args, env);
+    if (r.crashed)
+        r.code = -1;
     return r;
 }
 

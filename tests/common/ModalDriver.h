@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -174,6 +175,12 @@ inline void GrabTo(QWidget *widget, const QString &name)
     widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
+// A widget's name for messages, "<nenhum>" for none.
+inline QString Nome(QWidget *w)
+{
+    return w ? w->objectName() : QStringLiteral("<nenhum>");
+}
+
 // Deletes now the windows that deleteLater() left for the event loop.
 inline void FlushDeletes()
 {
@@ -200,13 +207,46 @@ struct TSeenModal {
     QString text;
 };
 
+// How a save dialog came up.
+struct TSeenSaveDialog {
+    QString title;
+    QStringList filters;
+    QString selectedFilter;
+    QString defaultSuffix;
+    QString startName; // the name the dialog starts from
+    bool confirmsOverwrite = true;
+};
+
+// Closes the windows of class T a test left open.
+template <class T>
+void CloseWindows()
+{
+    // Deleting a form takes its popups along: hold the windows by guarded pointers.
+    QList<QPointer<T>> forms;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<T *>(w))
+            forms << f;
+    qDeleteAll(forms);
+    FlushDeletes();
+}
+
+// Enter where the focus is in the form: its default button is pressed as the user would press
+// it, so any failure goes to the application's error display.
+inline void PressEnter(QWidget *form)
+{
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target && form->isAncestorOf(target) ? target : form, Qt::Key_Return);
+}
+
 // Plays the user through a whole task: answers every message box (recording what it said),
-// fills in or cancels the folder dialog, records the wait and progress windows and can press
+// fills in or cancels the folder dialog and the save dialog, records the wait and progress windows and can press
 // Cancel in the progress window as soon as it comes up. Lives as long as the test needs it.
 class TModalDriver : public QObject {
 public:
     // Folder dialog: nullopt presses Cancel; a path is typed in and OK pressed.
     std::optional<QString> folder;
+    // Save dialog: nullopt presses Cancel; a name is typed in and Save pressed.
+    std::optional<QString> saveAs;
     // Answer to "Deseja cancelar esta operação?" and the other questions.
     QString answer = QStringLiteral("Sim");
     // Presses Cancel in the first progress window that comes up.
@@ -215,6 +255,7 @@ public:
     QList<TSeenModal> boxes;
     QList<TSeenModal> folderDialogs; // title and prompt
     QStringList folderStartText;
+    QList<TSeenSaveDialog> saveDialogs;
     QStringList progressCaptions;
     QStringList waitTexts;
 
@@ -250,6 +291,9 @@ protected:
         auto *w = static_cast<QWidget *>(watched);
         if (!w->isWindow())
             return false;
+        // A form may keep one dialog and show it again: that is a new question.
+        if (w == m_last)
+            m_last = nullptr;
         if (w->findChild<QWidget *>(QStringLiteral("pbProgress"))) {
             if (auto *caption = w->findChild<QLabel *>(QStringLiteral("lblCaption")))
                 progressCaptions << caption->text();
@@ -311,6 +355,30 @@ private:
             } else {
                 Click(modal->findChild<QPushButton *>(QStringLiteral("btnCancel")));
             }
+        } else if (auto *dlg = qobject_cast<QFileDialog *>(modal)) {
+            m_last = modal;
+            TSeenSaveDialog seen;
+            seen.title = dlg->windowTitle();
+            seen.filters = dlg->nameFilters();
+            seen.selectedFilter = dlg->selectedNameFilter();
+            seen.defaultSuffix = dlg->defaultSuffix();
+            auto *edit = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (edit)
+                seen.startName = edit->text();
+            seen.confirmsOverwrite = !dlg->testOption(QFileDialog::DontConfirmOverwrite);
+            saveDialogs << seen;
+            QPointer<QFileDialog> d(dlg);
+            const std::optional<QString> name = saveAs;
+            QTimer::singleShot(0, this, [d, name] {
+                if (!d)
+                    return;
+                if (!name) {
+                    d->reject();
+                    return;
+                }
+                d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(*name);
+                QMetaObject::invokeMethod(d, "accept");
+            });
         }
     }
 

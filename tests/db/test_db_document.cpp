@@ -1,11 +1,10 @@
 // The bytes of written documents and the safety of replacing them.
 #include "data/DataModule.h"
 #include "data/KvDocumentFile.h"
+#include "common/FileSizeLimit.h"
 
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,23 +56,6 @@ private:
     QString m_dir;
     bool m_immutable = false;
     bool m_ok = false;
-};
-
-// Files may not grow beyond `bytes` while it lives (writes then fail with "File too large").
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lim = m_old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old{};
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // Tickets built for the export tests in the sandbox database, under ids, CNPJs and months
 // (2031) that no other test uses, and the folder tree read back byte for byte.
 #include "common/TestDbEnv.h"
+#include "common/TicketRows.h"
 #include "data/DataModule.h"
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
@@ -165,18 +166,8 @@ public:
             const int id = m_base + i;
             Transacao(c, id, id, QStringLiteral("BPE"), Stored(t.Nome, QStringLiteral("msg")), t.Msg.has_value(),
                       Stored(t.Nome, QStringLiteral("ret")), t.Ret.has_value());
-            TKvQuery q(&c);
-            q.SQL() = QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, DataHoraEmbarque, "
-                                     "Situacao, TipoSubstituicao, BPESubstituido_Id) "
-                                     "VALUES (:Id, :Id, :Id, :Emissao, :Embarque, :Situacao, :TipoSub, :Substituido)");
-            q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
-            q.ParamByName(QStringLiteral("Emissao")).SetAsString(t.Emissao);
-            q.ParamByName(QStringLiteral("Embarque")).SetValue(t.Embarque.isEmpty() ? QVariant() : QVariant(t.Embarque));
-            q.ParamByName(QStringLiteral("Situacao")).SetAsString(t.Situacao);
-            q.ParamByName(QStringLiteral("TipoSub")).SetValue(t.TipoSub ? QVariant(1) : QVariant());
-            q.ParamByName(QStringLiteral("Substituido"))
-                .SetValue(t.Substitui.isEmpty() ? QVariant() : QVariant(m_base + IndexOf(t.Substitui)));
-            q.ExecSQL();
+            testdb::InsertBPe(c, {id, t.Emissao, t.Embarque, t.Situacao, t.TipoSub,
+                                  t.Substitui.isEmpty() ? QVariant() : QVariant(m_base + IndexOf(t.Substitui))});
             if (t.TipoEvento.isEmpty())
                 continue;
             Transacao(c, m_base + 500 + i, id, QStringLiteral("EVENTO"), Stored(t.Nome, QStringLiteral("evmsg")),
@@ -196,13 +187,7 @@ public:
     }
 
 private:
-    int IndexOf(const QString &nome) const
-    {
-        for (int i = 0; i < m_tickets.size(); ++i)
-            if (m_tickets.at(i).Nome == nome)
-                return i;
-        qFatal("no ticket %s", qPrintable(nome));
-    }
+    int IndexOf(const QString &nome) const { return testdb::IndexOfTicket(m_tickets, nome); }
 
     static void Transacao(TKvZConnection &c, int id, int chave, const QString &tipo, const QString &msg, bool temMsg,
                           const QString &ret, bool temRet)

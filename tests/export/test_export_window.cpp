@@ -7,6 +7,7 @@
 #include "controls/KvExtCtrls.h"
 #include "controls/KvStdCtrls.h"
 #include "common/ModalDriver.h"
+#include "common/PeriodFields.h"
 #include "export/ExportChecks.h"
 #include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
@@ -15,30 +16,6 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
-
-namespace {
-
-// Sets the fields without passing through them, so that no exit handler runs.
-struct TCampos {
-    QDate inicial, final_;
-    QString cnpj;
-    int uf = -1;
-};
-
-void Preencher(TFBPeGerarXML *f, const TCampos &c)
-{
-    f->edtDataRegistro_Inicial->SetDate(c.inicial);
-    f->edtDataRegistro_Final->SetDate(c.final_);
-    f->edtCNPJ->setText(c.cnpj);
-    f->cbxUF->SetItemIndex(c.uf);
-}
-
-QString Nome(QWidget *w)
-{
-    return w ? w->objectName() : QStringLiteral("<nenhum>");
-}
-
-} // namespace
 
 class TestExportWindow : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 // discounts and ICMS, sold between sections whose localities and states exist. Ids from
 // 8700000, CNPJs and sections ("R1".."R5", "0871") of these tests only; removed at the end.
 #include "common/TestDbEnv.h"
+#include "common/TicketRows.h"
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
 
@@ -148,18 +149,8 @@ public:
             }
             Transacao(c, id, id, QStringLiteral("BPE"), 1,
                       Mensagem(b, Numero(b.Nome), b.Substitui.isEmpty() ? QString() : m_keys.value(b.Substitui)));
-            TKvQuery q(&c);
-            q.SQL() = QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, DataHoraEmbarque, "
-                                     "Situacao, TipoSubstituicao, BPESubstituido_Id) "
-                                     "VALUES (:Id, :Id, :Id, :Emissao, :Embarque, :Situacao, :TipoSub, :Substituido)");
-            q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
-            q.ParamByName(QStringLiteral("Emissao")).SetAsString(b.Emissao);
-            q.ParamByName(QStringLiteral("Embarque")).SetValue(b.Embarque.isEmpty() ? QVariant() : QVariant(b.Embarque));
-            q.ParamByName(QStringLiteral("Situacao")).SetAsString(b.Situacao);
-            q.ParamByName(QStringLiteral("TipoSub")).SetValue(b.Substitui.isEmpty() ? QVariant() : QVariant(1));
-            q.ParamByName(QStringLiteral("Substituido"))
-                .SetValue(b.Substitui.isEmpty() ? QVariant() : QVariant(kBase + IndexOf(b.Substitui)));
-            q.ExecSQL();
+            testdb::InsertBPe(c, {id, b.Emissao, b.Embarque, b.Situacao, !b.Substitui.isEmpty(),
+                                  b.Substitui.isEmpty() ? QVariant() : QVariant(kBase + IndexOf(b.Substitui))});
             if (b.Venda) {
                 Exec(c, QStringLiteral("INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, '%2', '%3', '%4')")
                             .arg(id)
@@ -180,13 +171,7 @@ public:
     }
 
 private:
-    int IndexOf(const QString &nome) const
-    {
-        for (int i = 0; i < m_bilhetes.size(); ++i)
-            if (m_bilhetes.at(i).Nome == nome)
-                return i;
-        qFatal("no ticket %s", qPrintable(nome));
-    }
+    int IndexOf(const QString &nome) const { return testdb::IndexOfTicket(m_bilhetes, nome); }
     static void Exec(TKvZConnection &c, const QString &sql) { c.ExecuteDirect(sql); }
     static void Transacao(TKvZConnection &c, int id, int chave, const QString &tipo, int sucesso, const QString &msg)
     {

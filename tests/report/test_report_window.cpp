@@ -12,6 +12,7 @@
 #include "controls/KvExtCtrls.h"
 #include "controls/KvStdCtrls.h"
 #include "common/ModalDriver.h"
+#include "common/PeriodFields.h"
 #include "export/ExportChecks.h"
 #include "util/ErrorDisplay.h"
 
@@ -20,24 +21,6 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
-
-namespace {
-
-struct TCampos {
-    QDate inicial, final_;
-    QString cnpj;
-    int uf = 0;
-};
-
-void Preencher(TFRelDemoBPe *f, const TCampos &c)
-{
-    f->edtDataRegistro_Inicial->SetDate(c.inicial);
-    f->edtDataRegistro_Final->SetDate(c.final_);
-    f->edtCNPJ->setText(c.cnpj);
-    f->cbxUF->SetItemIndex(c.uf);
-}
-
-} // namespace
 
 class TestReportWindow : public QObject {
     Q_OBJECT
@@ -259,10 +242,10 @@ void TestReportWindow::checks()
     Preencher(f, {inicial, final_, cnpj, uf});
     f->edtCSTBPe->setFocus(Qt::TabFocusReason);
 
-    TReportDriver driver;
+    TModalDriver driver;
     PressEnter(f);
     QTRY_COMPARE(driver.boxes.size(), 1);
-    QCOMPARE(driver.boxes.at(0), message);
+    QCOMPARE(driver.BoxTexts().at(0), message);
     QCOMPARE(Nome(f->focusWidget()), focus);
     // The wizard stays on the parameters, the window in its normal state.
     QCOMPARE(f->Assistente->ActivePage(), f->pagMestre);
@@ -281,10 +264,10 @@ void TestReportWindow::blankDateFocused()
     f->edtDataRegistro_Final->setFocus(Qt::TabFocusReason);
     f->edtDataRegistro_Final->setText(QStringLiteral("  "));
 
-    TReportDriver driver;
+    TModalDriver driver;
     PressEnter(f);
     QTRY_COMPARE(driver.boxes.size(), 1);
-    QCOMPARE(driver.boxes.at(0), QStringLiteral("O campo 'Data final' não pode ficar em branco."));
+    QCOMPARE(driver.BoxTexts().at(0), QStringLiteral("O campo 'Data final' não pode ficar em branco."));
     QCOMPARE(Nome(f->focusWidget()), QStringLiteral("edtDataRegistro_Final"));
     QCOMPARE(f->Assistente->ActivePage(), f->pagMestre);
 }
@@ -311,13 +294,13 @@ void TestReportWindow::cnpjExit()
     QVERIFY(ShowActive(f));
     f->edtCNPJ->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(f->edtCNPJ, typed);
-    TReportDriver driver;
+    TModalDriver driver;
     QTest::keyClick(f->edtCNPJ, Qt::Key_Tab);
     if (message.isEmpty()) {
         QTest::qWait(100);
-        QVERIFY2(driver.boxes.isEmpty(), qPrintable(driver.boxes.join(u'|')));
+        QVERIFY2(driver.boxes.isEmpty(), qPrintable(driver.BoxTexts().join(u'|')));
     } else {
-        QTRY_COMPARE(driver.boxes, QStringList{message});
+        QTRY_COMPARE(driver.BoxTexts(), QStringList{message});
     }
     QCOMPARE(f->edtCNPJ->AsString(), shown);
 }

@@ -98,12 +98,12 @@ class TestReportWindowRun : public QObject {
     }
 
     // Runs the report as the user does; fails the test when it does not reach the result page.
-    TFRelDemoBPe *OpenResult(TReportDriver &driver)
+    TFRelDemoBPe *OpenResult(TModalDriver &driver)
     {
         TFRelDemoBPe *f = Open();
         PressEnter(f);
         if (f->Assistente->ActivePage() != f->pagResultado)
-            qWarning() << "boxes:" << driver.boxes;
+            qWarning() << "boxes:" << driver.BoxTexts();
         return f;
     }
 
@@ -163,14 +163,14 @@ void TestReportWindowRun::agencyName()
     TFRelDemoBPe *f = Open();
     f->edtAgencia_Codigo->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(f->edtAgencia_Codigo, typed);
-    TReportDriver driver;
+    TModalDriver driver;
     QTest::keyClick(f->edtAgencia_Codigo, Qt::Key_Tab);
     if (message.isEmpty()) {
         QTest::qWait(50);
-        QVERIFY2(driver.boxes.isEmpty(), qPrintable(driver.boxes.join(u'|')));
+        QVERIFY2(driver.boxes.isEmpty(), qPrintable(driver.BoxTexts().join(u'|')));
         QCOMPARE(Nome(f->focusWidget()), QStringLiteral("edtCSTBPe"));
     } else {
-        QTRY_COMPARE(driver.boxes, QStringList{message});
+        QTRY_COMPARE(driver.BoxTexts(), QStringList{message});
         // The code field keeps the focus.
         QTRY_COMPARE(Nome(f->focusWidget()), QStringLiteral("edtAgencia_Codigo"));
     }
@@ -180,7 +180,7 @@ void TestReportWindowRun::agencyName()
 
 void TestReportWindowRun::runShowsRowsAndTotals()
 {
-    TReportDriver driver;
+    TModalDriver driver;
     TFRelDemoBPe *f = OpenResult(driver);
     QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
     QVERIFY(driver.boxes.isEmpty());
@@ -232,17 +232,17 @@ void TestReportWindowRun::runShowsRowsAndTotals()
 
 void TestReportWindowRun::failedRunStaysOnParameters()
 {
-    TReportDriver driver;
+    TModalDriver driver;
     TFRelDemoBPe *f = Open(QDate(2033, 7, 1), QDate(2033, 7, 31));
     PressEnter(f);
-    QCOMPARE(driver.boxes, QStringList{QStringLiteral("Nenhum registro disponível para esta operação.")});
+    QCOMPARE(driver.BoxTexts(), QStringList{QStringLiteral("Nenhum registro disponível para esta operação.")});
     QCOMPARE(f->Assistente->ActivePage(), f->pagMestre);
     QVERIFY(!(f->windowState() & Qt::WindowMaximized));
 }
 
 void TestReportWindowRun::copiesAndCount()
 {
-    TReportDriver driver;
+    TModalDriver driver;
     TFRelDemoBPe *f = OpenResult(driver);
     QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
     TKvDataGrid *grid = f->cxGrid1;
@@ -291,7 +291,7 @@ void TestReportWindowRun::copiesAndCount()
     QCOMPARE(Lines(Clipboard()).size(), 29);
 
     f->mniContarRegistros->trigger();
-    QTRY_COMPARE(driver.boxes, QStringList{QStringLiteral("3 registro(s)")});
+    QTRY_COMPARE(driver.BoxTexts(), QStringList{QStringLiteral("3 registro(s)")});
     // Counting walks the data set without disturbing the view's sort.
     QCOMPARE(grid->model()->index(0, tarifa).data().toString(), QStringLiteral("1.234,50"));
 }
@@ -299,7 +299,7 @@ void TestReportWindowRun::copiesAndCount()
 void TestReportWindowRun::exportar()
 {
     QTemporaryDir dir;
-    TReportDriver driver;
+    TModalDriver driver;
     TFRelDemoBPe *f = OpenResult(driver);
     QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
 
@@ -323,9 +323,9 @@ void TestReportWindowRun::exportar()
     driver.saveAs = pdf;
     Press(f, bkFinish);
     QCOMPARE(driver.boxes.size(), 1);
-    QVERIFY2(driver.boxes.at(0).startsWith(QStringLiteral("Formato de arquivo não suportado: .pdf.")),
-             qPrintable(driver.boxes.at(0)));
-    QVERIFY(!driver.boxes.contains(kSucesso));
+    QVERIFY2(driver.BoxTexts().at(0).startsWith(QStringLiteral("Formato de arquivo não suportado: .pdf.")),
+             qPrintable(driver.BoxTexts().at(0)));
+    QVERIFY(!driver.BoxTexts().contains(kSucesso));
     QVERIFY(!QFile::exists(pdf));
 
     QVERIFY(driver.waitTexts.contains(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\n") + pdf));
@@ -341,11 +341,11 @@ void TestReportWindowRun::exportar()
     const QString xlsx = dir.filePath(QStringLiteral("mensal.xlsx"));
     QVERIFY(driver.waitTexts.contains(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\n") + xlsx));
     QCOMPARE(driver.boxes.size(), 1);
-    if (driver.boxes.at(0) == kSucesso)
+    if (driver.BoxTexts().at(0) == kSucesso)
         QVERIFY(QFile::exists(xlsx));
     else
-        QVERIFY2(driver.boxes.at(0).startsWith(QStringLiteral("Formato de arquivo não suportado: .xlsx.")),
-                 qPrintable(driver.boxes.at(0)));
+        QVERIFY2(driver.BoxTexts().at(0).startsWith(QStringLiteral("Formato de arquivo não suportado: .xlsx.")),
+                 qPrintable(driver.BoxTexts().at(0)));
 
     // The result page is as it was.
     QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
@@ -362,7 +362,7 @@ void TestReportWindowRun::exportarWritesTheSortedView()
     if (!txt)
         QSKIP("no text writer in this build");
     QTemporaryDir dir;
-    TReportDriver driver;
+    TModalDriver driver;
     TFRelDemoBPe *f = OpenResult(driver);
     TKvDataGrid *grid = f->cxGrid1;
     const int tarifa = FieldOf(f, "Valor_Tarifa");
@@ -374,7 +374,7 @@ void TestReportWindowRun::exportarWritesTheSortedView()
     const QString path = dir.filePath(QStringLiteral("visao.TXT"));
     driver.saveAs = path;
     Press(f, bkFinish);
-    QCOMPARE(driver.boxes, QStringList{kSucesso});
+    QCOMPARE(driver.BoxTexts(), QStringList{kSucesso});
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(file.readAll());

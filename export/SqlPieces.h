@@ -1,0 +1,22 @@
+#pragma once
+// Pieces shared by the export's and the report's statements. The statements' texts are kept
+// exactly as the issuing system sends them, spacing included, so each piece takes the
+// indentation and line end of the statement it goes into.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// Each line prefixed with indent and followed by end.
+QString SqlLines(const QStringList &lines, const QString &indent, const QString &end = QString());
+
+// The ticket with its accepted transaction, its access key and its state.
+extern const QStringList kSqlBPeJoins;
+// An event's ticket, access key and state, once the event's transaction is joined.
+extern const QStringList kSqlEventoBPeJoins;
+
+// `WHERE column` within the period's whole days, the second line starting with andIndent.
+QString SqlPeriodFilter(const QString &whereIndent, const QString &andIndent, const QString &column,
+                        const QDate &inicial, const QDate &final_);
+
+// The optional company and state filters; marker starts each parameter's name.
+QString SqlCompanyStateFilter(const QString &indent, QChar marker);
