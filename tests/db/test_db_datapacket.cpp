@@ -92,6 +92,31 @@ private slots:
             if (!bytes.mid(n).trimmed().isEmpty())
                 QVERIFY2(ErrorOf(bytes.left(n)) == invalid, qPrintable(QString::number(n)));
     }
+
+    // Packets whose parts are all readable but do not make a data set: a field without its
+    // column, a column longer or shorter than the rows, rows without fields.
+    void refusesMalformed_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QByteArray noFields;
+        {
+            QDataStream s(&noFields, QIODevice::WriteOnly);
+            s.writeRawData("KVCDS1", 6);
+            s << qint32(0) << (qint64(1) << 62); // would loop over rows that read nothing
+        }
+        QTest::newRow("binary rows without fields") << noFields;
+        const QByteArray field = R"(<KvDataSet><Fields><Field Name="A" Type="Integer"/></Fields>)";
+        QTest::newRow("xml row outside rows") << field + "<Row/></KvDataSet>";
+        QTest::newRow("xml value outside a row") << field + "<Rows><V>1</V></Rows></KvDataSet>";
+        QTest::newRow("xml rows before fields")
+            << QByteArray(R"(<KvDataSet><Rows><Row/></Rows><Fields><Field Name="A" Type="Integer"/></Fields></KvDataSet>)");
+    }
+
+    void refusesMalformed()
+    {
+        QFETCH(QByteArray, data);
+        QCOMPARE(ErrorOf(data), QStringLiteral("Formato de dados inválido."));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataPacket)
