@@ -114,7 +114,8 @@ TKvDataPacket KvReadDataPacket(const QByteArray &data)
         s.skipRawData(int(sizeof kMagic - 1));
         qint32 fieldCount = 0;
         s >> fieldCount;
-        if (fieldCount < 0 || fieldCount > 100000)
+        // No fields with a row count would loop over rows that read nothing.
+        if (fieldCount <= 0 || fieldCount > 100000)
             RaiseError(invalid);
         for (qint32 i = 0; i < fieldCount; ++i) {
             TKvFieldDef d;
@@ -241,6 +242,14 @@ TKvDataPacket KvReadDataPacket(const QByteArray &data)
         }
         expect(!x.hasError());
     }
+
+    // Whatever the order of the elements, each field must have a column holding every row:
+    // a data set's fields index these columns without checking.
+    bool whole = qsizetype(defs.size()) == store.ColumnCount();
+    for (int c = 0; whole && c < store.ColumnCount(); ++c)
+        whole = store.Column(c).Size() == store.RowCount();
+    if (!whole)
+        RaiseError(invalid);
 
     return TKvDataPacket{std::move(defs), std::move(store)};
 }

@@ -123,6 +123,13 @@ private slots:
         QVERIFY(unknown.contains(integer));
         unknown.replace(unknown.indexOf(integer), integer.size(), QByteArray("\0Q\0u\0a\0n\0t\0u\0m", 14));
         QTest::newRow("binary: unknown type") << unknown;
+        QByteArray noFields;
+        {
+            QDataStream s(&noFields, QIODevice::WriteOnly);
+            s.writeRawData("KVCDS1", 6);
+            s << qint32(0) << (qint64(1) << 62); // would loop over rows that read nothing
+        }
+        QTest::newRow("binary: rows without fields") << noFields;
     }
 
     void refused()
