@@ -378,7 +378,7 @@ private slots:
         KillSession(c->ThreadId());
         c->SetPort(1); // the server is now out of reach
         const QString msg = ErrorOf([&] { Scalar(*c, "SELECT 1"); });
-        QVERIFY2(QRegularExpression(QString("^Can't connect to server on '%1' \\(\\d+\\)$").arg(Env().host))
+        QVERIFY2(QRegularExpression(QString("^A conexão com o banco de dados foi perdida: [^\\n]+\\nCan't connect to server on '%1' \\(\\d+\\)$").arg(Env().host))
                      .match(msg).hasMatch(),
                  qPrintable(msg));
         QCOMPARE(attempts, (QList<int>{1, 2, 3, 4}));
