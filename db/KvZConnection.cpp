@@ -151,8 +151,12 @@ void TKvZConnection::RunWithRecovery(const std::function<void()> &work)
             work();
             return;
         } catch (const EKvDatabaseError &e) {
-            if (!m_autoReconnect || !e.ConnectionLost() || m_inTransaction)
+            if (!e.ConnectionLost())
                 throw;
+            // The library's text alone ("Lost connection ...") does not say it was the database.
+            if (!m_autoReconnect || m_inTransaction)
+                throw EKvDatabaseError(QStringLiteral("A conexão com o banco de dados foi perdida: %1").arg(e.Message()),
+                                       e.ErrorCode(), e.SqlState());
             Reconnect(e, attempt);
         }
     }
