@@ -21,6 +21,8 @@ void TKvRowSpool::Begin(const std::vector<TKvFieldDef> &defs)
     m_file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("tarpon-XXXXXX.rows")));
     if (!m_file->open())
         RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {m_file->fileTemplate(), m_file->errorString()});
+    // Nameless from now on: a run that is killed leaves nothing behind in the temporary folder.
+    QFile::remove(m_file->fileName());
 }
 
 void TKvRowSpool::Put(const void *data, qsizetype size)
