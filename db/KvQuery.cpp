@@ -1,6 +1,7 @@
 #include "db/KvQuery.h"
 
 #include "db/KvMysqlTypes.h"
+#include "db/KvRowSpool.h"
 #include "db/KvSqlText.h"
 #include "db/KvZConnection.h"
 #include "util/Exceptions.h"
@@ -306,7 +307,7 @@ QString TKvQuery::ParamsLogText(const TPrepared &prepared) const
     return parts.join(QStringLiteral(", "));
 }
 
-void TKvQuery::Fetch(TPrepared &p)
+void TKvQuery::Fetch(TPrepared &p, TKvRowSpool *spool)
 {
     MYSQL_STMT *stmt = p.stmt.get();
     TResPtr meta(mysql_stmt_result_metadata(stmt));
@@ -365,6 +366,8 @@ void TKvQuery::Fetch(TPrepared &p)
         throw StmtError(stmt, m_connection->Handle());
 
     SetupFields(p.defs);
+    if (spool)
+        spool->Begin(p.defs);
     for (;;) {
         const int rc = mysql_stmt_fetch(stmt);
         if (rc == MYSQL_NO_DATA)
@@ -411,6 +414,10 @@ void TKvQuery::Fetch(TPrepared &p)
             }
         }
         m_store.CommitRow();
+        if (spool) {
+            spool->Append(m_store);
+            m_store.Clear();
+        }
     }
     // A statement may leave further results (procedures): read them to free the connection.
     while (mysql_stmt_more_results(stmt) && mysql_stmt_next_result(stmt) == 0) {
@@ -445,6 +452,38 @@ void TKvQuery::Open()
     });
     m_rowsAffected = m_store.RowCount();
     FinishOpen();
+}
+
+void TKvQuery::OpenToSpool(TKvRowSpool &spool)
+{
+    if (Active())
+        Close();
+    if (!m_connection)
+        RaiseError(QStringLiteral("Conexão com o banco de dados não definida."));
+    SyncWithText();
+    m_connection->RunWithRecovery([&] {
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<TPrepared> p;
+        try {
+            spool.Close();
+            ClearFields();
+            p = Prepare();
+            if (mysql_stmt_execute(p->stmt.get()) != 0)
+                throw StmtError(p->stmt.get(), m_connection->Handle());
+            Fetch(*p, &spool);
+            ClearFields();
+        } catch (const Exception &e) {
+            spool.Close();
+            ClearFields();
+            m_connection->LogStatement(p ? p->text : m_sql, p ? ParamsLogText(*p) : QString(), t.elapsed(), -1,
+                                       e.Message());
+            throw;
+        }
+        m_connection->LogStatement(p->text, ParamsLogText(*p), t.elapsed(), spool.Count(), QString());
+    });
+    m_rowsAffected = spool.Count();
+    spool.EndWriting();
 }
 
 void TKvQuery::Close()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class TKvRowSpool;
 class TKvZConnection;
 
 class TKvQuery : public TKvDataSet {
@@ -46,6 +47,10 @@ public:
 
     // Runs the statement and reads every row; raises the server's error unchanged.
     virtual void Open();
+    // Runs the statement and writes every row to `spool` instead of memory, so that a result
+    // of any size needs the memory of one row; the query itself stays closed. A statement the
+    // server refuses, even half-way through its rows, raises before the spool can be read.
+    void OpenToSpool(TKvRowSpool &spool);
     void SetActive(bool value) { value ? Open() : Close(); }
     void Close() override;
     // Runs a statement that returns no rows; the number of rows it affected.
@@ -63,7 +68,7 @@ private:
 
     void SyncWithText();
     std::unique_ptr<TPrepared> Prepare();
-    void Fetch(TPrepared &prepared);
+    void Fetch(TPrepared &prepared, TKvRowSpool *spool = nullptr);
     QString ParamsLogText(const TPrepared &prepared) const;
 
     TKvZConnection *m_connection;

@@ -84,6 +84,7 @@ void TKvZConnection::OpenHandle()
         throw err;
     }
     m_mysql = m;
+    m_sessionId.store(mysql_thread_id(m));
     try {
         ApplySession();
     } catch (...) {
@@ -115,6 +116,7 @@ void TKvZConnection::ApplySession()
 void TKvZConnection::CloseHandle()
 {
     if (m_mysql) {
+        m_sessionId.store(0);
         mysql_close(m_mysql);
         m_mysql = nullptr;
     }
@@ -149,8 +151,12 @@ void TKvZConnection::RunWithRecovery(const std::function<void()> &work)
             work();
             return;
         } catch (const EKvDatabaseError &e) {
-            if (!m_autoReconnect || !e.ConnectionLost() || m_inTransaction)
+            if (!e.ConnectionLost())
                 throw;
+            // The library's text alone ("Lost connection ...") does not say it was the database.
+            if (!m_autoReconnect || m_inTransaction)
+                throw EKvDatabaseError(QStringLiteral("A conexão com o banco de dados foi perdida: %1").arg(e.Message()),
+                                       e.ErrorCode(), e.SqlState());
             Reconnect(e, attempt);
         }
     }
@@ -170,7 +176,13 @@ void TKvZConnection::Reconnect(const EKvDatabaseError &cause, int &attempt)
             CloseHandle();
             if (m_monitor)
                 m_monitor->LogEvent(m_name, QStringLiteral("Reconexão abandonada: %1").arg(last.Message()));
-            throw last;
+            // The failure to connect again alone would hide why a running export stopped.
+            if (last.ErrorCode() == cause.ErrorCode() && last.Message() == cause.Message())
+                throw EKvDatabaseError(QStringLiteral("A conexão com o banco de dados foi perdida: %1").arg(cause.Message()),
+                                       cause.ErrorCode(), cause.SqlState());
+            throw EKvDatabaseError(QStringLiteral("A conexão com o banco de dados foi perdida: %1\n%2")
+                                       .arg(cause.Message(), last.Message()),
+                                   last.ErrorCode(), last.SqlState());
         }
         if (attempt > 1 && m_reconnectDelayMs > 0)
             QThread::msleep(unsigned(m_reconnectDelayMs));
@@ -269,3 +281,23 @@ QString TKvZConnection::ServerVersion() const
 }
 
 unsigned long TKvZConnection::ThreadId() const { return m_mysql ? mysql_thread_id(m_mysql) : 0; }
+
+bool TKvZConnection::CancelRunningStatement() const
+{
+    const unsigned long id = m_sessionId.load();
+    if (id == 0)
+        return false;
+    MYSQL *m = mysql_init(nullptr);
+    if (!m)
+        return false;
+    unsigned int timeout = unsigned(qMax(1, m_connectTimeout));
+    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const QByteArray host = OrNull(m_host), user = OrNull(m_user), pass = m_password.toUtf8();
+    bool ok = false;
+    if (mysql_real_connect(m, CStr(host), CStr(user), pass.constData(), nullptr, unsigned(qMax(0, m_port)), nullptr, 0)) {
+        const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(id));
+        ok = mysql_real_query(m, kill.constData(), (unsigned long)kill.size()) == 0;
+    }
+    mysql_close(m);
+    return ok;
+}

@@ -6,6 +6,7 @@
 #include "util/Exceptions.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -93,6 +94,11 @@ public:
     bool BackslashEscapes() const;
     QString ServerVersion() const;
     unsigned long ThreadId() const;
+    // Asks the server, on a session of its own, to stop the statement this connection is
+    // running (KILL QUERY). Callable from another thread while the statement runs: it reads
+    // only the settings and the session id. False when there was nothing to stop or the
+    // server could not be reached.
+    bool CancelRunningStatement() const;
 
     // For the query classes: the open handle (raises when there is none).
     MYSQL *Handle();
@@ -126,4 +132,6 @@ private:
     std::function<void(TKvZConnection &)> m_onStartTransaction;
     std::shared_ptr<TKvSqlMonitor> m_monitor;
     MYSQL *m_mysql = nullptr;
+    // The open session's id, for CancelRunningStatement from another thread; 0 when closed.
+    std::atomic<unsigned long> m_sessionId{0};
 };

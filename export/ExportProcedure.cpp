@@ -2,6 +2,7 @@
 
 #include "config/ConfigLocal.h"
 #include "db/KvQuery.h"
+#include "db/KvRowSpool.h"
 #include "util/Exceptions.h"
 #include "util/StrUtils.h"
 #include "util/UserFeedback.h"
@@ -94,7 +95,7 @@ void TExportProcedure::Salvar(const QString &pasta, const QString &path, const Q
     m_stats.AddFile(pasta, bytes);
 }
 
-void TExportProcedure::PrepararRamo(const TKvQuery &q)
+void TExportProcedure::PrepararRamo(const TKvDataSet &q)
 {
     const QString cnpj = q.FieldByName(QStringLiteral("CNPJ")).AsString();
     const QString ibge = q.FieldByName(QStringLiteral("IBGEUF")).AsString();
@@ -144,20 +145,23 @@ void TExportProcedure::Executar()
         cnpj = QStringLiteral("");
     q->SetMacro(QStringLiteral("CNPJ"), m_params.CNPJ.isEmpty() ? QStringLiteral("NULL") : q->QuoteLiteral(cnpj));
     q->SetMacro(QStringLiteral("UFSigla"), Literal(*q, uf));
-    q->Open();
+    // The rows wait in a temporary file rather than in memory: the progress knows their
+    // number, a statement the server refuses half-way writes nothing, and a large month
+    // needs no more memory than a small one.
+    TKvRowSpool rows;
+    q->OpenToSpool(rows);
     wait.reset();
 
-    if (q->RecordCount() == 0)
+    if (rows.Count() == 0)
         return;
     progress = m_feedback.CreateProgress();
     progress->SetCaption(Caption());
-    progress->SetMax(q->RecordCount());
+    progress->SetMax(rows.Count());
     progress->Show();
-    for (q->First(); !q->Eof();) {
-        PrepararRamo(*q);
-        ProcessarLinha(*q);
+    while (rows.ReadRow()) {
+        PrepararRamo(rows);
+        ProcessarLinha(rows);
         ++m_stats.Rows;
-        q->Next();
         progress->StepIt();
         if (progress->Canceled())
             Abort();

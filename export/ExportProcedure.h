@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class TKvDataSet;
 class TKvQuery;
 class TUserFeedback;
 
@@ -44,7 +45,7 @@ protected:
     virtual QString Caption() const = 0;
     virtual QStringList Categorias() const = 0;
     // Classifies the current row and writes its files.
-    virtual void ProcessarLinha(const TKvQuery &q) = 0;
+    virtual void ProcessarLinha(const TKvDataSet &q) = 0;
 
     // The full layout ("Talvik", exactly) writes the companions; read at each decision.
     bool LayoutCompleto() const;
@@ -59,7 +60,7 @@ protected:
     const TExportParams &Params() const { return m_params; }
 
 private:
-    void PrepararRamo(const TKvQuery &q);
+    void PrepararRamo(const TKvDataSet &q);
 
     const TExportTools &m_tools;
     QString m_root;

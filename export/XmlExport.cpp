@@ -12,8 +12,8 @@ const QString kEvento = QStringLiteral("_Evento.xml");
 const QString kEventoResponse = QStringLiteral("_Evento_Response.xml");
 const QString kSemClassificacao = QStringLiteral("O XML não possuí uma classificação para o campo Situação");
 
-QString Text(const TKvQuery &q, const char *name) { return q.FieldByName(QLatin1String(name)).AsString(); }
-qint64 Int(const TKvQuery &q, const char *name) { return q.FieldByName(QLatin1String(name)).AsInteger(); }
+QString Text(const TKvDataSet &q, const char *name) { return q.FieldByName(QLatin1String(name)).AsString(); }
+qint64 Int(const TKvDataSet &q, const char *name) { return q.FieldByName(QLatin1String(name)).AsInteger(); }
 
 // The runs save a ticket's main file and, next to it, the companion files of the
 // transactions the server answered: no text, no file.
@@ -28,7 +28,7 @@ protected:
             Salvar(pasta, Companion(main, suffix), xml);
     }
     // The event and the server's answer to it.
-    void SalvarEvento(const QString &pasta, const QString &main, const TKvQuery &q, const char *evento,
+    void SalvarEvento(const QString &pasta, const QString &main, const TKvDataSet &q, const char *evento,
                       const char *eventoRetorno)
     {
         SalvarCompanion(pasta, main, kEvento, Text(q, evento));
@@ -47,7 +47,7 @@ protected:
     {
         return {QStringLiteral("CANCELADO_DENTRO_MES"), QStringLiteral("CANCELADO_FORA_MES")};
     }
-    void ProcessarLinha(const TKvQuery &q) override
+    void ProcessarLinha(const TKvDataSet &q) override
     {
         const bool mesmoMes = Int(q, "MesDeCancelamento") == Int(q, "MesDeEmissao");
         const QString pasta = Pasta(mesmoMes ? QStringLiteral("CANCELADO_DENTRO_MES") : QStringLiteral("CANCELADO_FORA_MES"));
@@ -79,7 +79,7 @@ protected:
         return {QStringLiteral("AUTORIZADO"), QStringLiteral("NAO_EMBARQUE"), QStringLiteral("ALTERACAO_POLTRONA"),
                 QStringLiteral("SUBSTITUIDO_DENTRO_MES"), QStringLiteral("SUBSTITUIDO_FORA_MES")};
     }
-    void ProcessarLinha(const TKvQuery &q) override
+    void ProcessarLinha(const TKvDataSet &q) override
     {
         const QString situacao = Text(q, "Situacao");
         const QString chave = Text(q, "ChaveAcesso");
@@ -146,7 +146,7 @@ protected:
                 QStringLiteral("NAO_EMBARQUE"), QStringLiteral("ALTERACAO_POLTRONA"),
                 QStringLiteral("SUBSTITUICAO - AUTORIZADOS")};
     }
-    void ProcessarLinha(const TKvQuery &q) override
+    void ProcessarLinha(const TKvDataSet &q) override
     {
         const QString situacao = Text(q, "Situacao");
         QString categoria;

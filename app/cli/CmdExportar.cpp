@@ -4,6 +4,8 @@
 #include "app/cli/TerminalFeedback.h"
 #include "config/ConfigLocal.h"
 #include "data/DataModule.h"
+#include "db/KvQuery.h"
+#include "db/KvZConnection.h"
 #include "export/ExportChecks.h"
 #include "export/XmlExport.h"
 #include "util/Exceptions.h"
@@ -11,8 +13,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
+#include <QScopeGuard>
 #include <QTextStream>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -65,7 +70,19 @@ int CmdExportar(const QStringList &args)
         const QString rootPath = root.path().endsWith(u'/') ? root.path() : root.path() + u'/';
 
         // Ctrl+C while a query opens is seen before the next run starts, not only at a row.
-        const TExportTools tools{[] { return DM().CriarFDQuery(); }, &TDM::SalvarArquivo};
+        // Ctrl+C while the server still works on a statement stops the statement there.
+        std::atomic<TKvZConnection *> conexao{nullptr};
+        feedback.SetOnInterrupt([&conexao] {
+            if (TKvZConnection *c = conexao.load())
+                c->CancelRunningStatement();
+        });
+        const auto semCancelamento = qScopeGuard([&feedback] { feedback.SetOnInterrupt({}); });
+        const TExportTools tools{[&conexao] {
+                                     auto q = DM().CriarFDQuery();
+                                     conexao.store(q->Connection());
+                                     return q;
+                                 },
+                                 &TDM::SalvarArquivo};
         const TExportStats stats = ExportarXml(tools, rootPath, params, feedback, [] {
             if (TTerminalFeedback::Interrupted())
                 Abort();
@@ -82,6 +99,9 @@ int CmdExportar(const QStringList &args)
     } catch (const EAbort &) {
         return TTerminalFeedback::Interrupted() ? 130 : 1;
     } catch (const Exception &e) {
+        // A statement stopped on the server by Ctrl+C fails with the server's "interrupted".
+        if (TTerminalFeedback::Interrupted())
+            return 130;
         Err(ErrorDisplayText(e.Message()) + u'\n');
         return 1;
     } catch (const std::exception &e) {

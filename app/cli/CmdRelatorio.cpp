@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -102,6 +103,10 @@ int CmdRelatorio(const QStringList &args)
         const TReportWriter *writer = toStdout ? nullptr : &ReportWriterFor(saida);
 
         DM().ConectarBancoDados();
+        // Ctrl+C while the server still works on a statement stops the statement there.
+        TKvZConnection *conexao = &DM().Connection();
+        terminal.SetOnInterrupt([conexao] { conexao->CancelRunningStatement(); });
+        const auto semCancelamento = qScopeGuard([&terminal] { terminal.SetOnInterrupt({}); });
         if (!params.AgenciaCodigo.isEmpty()) {
             TKvQuery q(&DM().Connection());
             NomeAgencia(q, params.AgenciaCodigo);
@@ -135,6 +140,9 @@ int CmdRelatorio(const QStringList &args)
     } catch (const EAbort &) {
         return TTerminalFeedback::Interrupted() ? 130 : 1;
     } catch (const Exception &e) {
+        // A statement stopped on the server by Ctrl+C fails with the server's "interrupted".
+        if (TTerminalFeedback::Interrupted())
+            return 130;
         Write(stderr, ErrorDisplayText(e.Message()) + u'\n');
         return 1;
     } catch (const std::exception &e) {

@@ -4,15 +4,28 @@
 #include <QStringEncoder>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<bool> g_interrupted{false};
+// The signal handler wakes the watcher thread through this pipe (write is async-signal-safe).
+int g_wake[2] = {-1, -1};
 
-extern "C" void OnSignal(int) { g_interrupted.store(true); }
+extern "C" void OnSignal(int)
+{
+    g_interrupted.store(true);
+    if (g_wake[1] >= 0) {
+        const int saved = errno;
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(g_wake[1], &c, 1);
+        errno = saved;
+    }
+}
 
 void WriteErr(const QString &text)
 {
@@ -110,6 +123,27 @@ private:
 
 TTerminalFeedback::TTerminalFeedback() : m_tty(::isatty(STDERR_FILENO) == 1)
 {
+    if (::pipe2(g_wake, O_CLOEXEC) == 0) {
+        const int readEnd = g_wake[0];
+        m_watcher = std::thread([this, readEnd] {
+            // Ends when the destructor closes the write end.
+            for (;;) {
+                char c;
+                const ssize_t n = ::read(readEnd, &c, 1);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n != 1)
+                    return;
+                std::function<void()> handler;
+                {
+                    const std::lock_guard lock(m_mutex);
+                    handler = m_onInterrupt;
+                }
+                if (handler)
+                    handler();
+            }
+        });
+    }
     struct sigaction sa = {};
     sa.sa_handler = OnSignal;
     // The run goes on to the end of its row: interrupted system calls resume.
@@ -123,6 +157,20 @@ TTerminalFeedback::~TTerminalFeedback()
 {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    if (m_watcher.joinable()) {
+        const int writeEnd = g_wake[1];
+        g_wake[1] = -1;
+        ::close(writeEnd);
+        m_watcher.join();
+        ::close(g_wake[0]);
+        g_wake[0] = -1;
+    }
+}
+
+void TTerminalFeedback::SetOnInterrupt(std::function<void()> handler)
+{
+    const std::lock_guard lock(m_mutex);
+    m_onInterrupt = std::move(handler);
 }
 
 std::unique_ptr<TWaitNotice> TTerminalFeedback::ShowWait(const QString &msg)

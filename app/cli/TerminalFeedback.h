@@ -3,6 +3,10 @@
 // on stderr when stderr is a terminal, nothing otherwise. Ctrl+C asks the run to cancel.
 #include "util/UserFeedback.h"
 
+#include <functional>
+#include <mutex>
+#include <thread>
+
 class TTerminalFeedback final : public TUserFeedback {
 public:
     TTerminalFeedback();
@@ -13,7 +17,13 @@ public:
 
     // True once the user pressed Ctrl+C (SIGINT) or the process got SIGTERM.
     static bool Interrupted();
+    // Called on a thread of its own at each Ctrl+C or SIGTERM, so that a statement the server
+    // is still running can be stopped from there while the run waits for it.
+    void SetOnInterrupt(std::function<void()> handler);
 
 private:
     bool m_tty;
+    std::mutex m_mutex;
+    std::function<void()> m_onInterrupt;
+    std::thread m_watcher;
 };

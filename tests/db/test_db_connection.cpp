@@ -2,6 +2,7 @@
 // parameters, fetching, reconnection and the statement log.
 #include "common/TestDbEnv.h"
 #include "db/KvQuery.h"
+#include "db/KvRowSpool.h"
 #include "db/KvZConnection.h"
 #include "db/KvZQuery.h"
 
@@ -309,6 +310,38 @@ private slots:
         QVERIFY(q.FieldByName("1").IsNull());
     }
 
+    void spooledRowsReadBackAsInMemory()
+    {
+        auto c = Connect();
+        TKvQuery q(c.get());
+        q.SQL() = "SELECT seq AS Id, seq / 3 AS Dec3, seq * 1.5e0 AS D, IF(seq % 3 = 0, NULL, CONCAT('t', seq, 'ç')) AS T, "
+                  "IF(seq = 2, REPEAT('ab', 100000), '') AS Longo, DATE('2024-01-01') + INTERVAL seq DAY AS Dia, "
+                  "TIMESTAMP('2024-01-01 10:00:00') + INTERVAL seq SECOND AS Momento FROM seq_1_to_50";
+        q.Open();
+        TKvRowSpool rows;
+        TKvQuery spooled(c.get());
+        spooled.SQL() = q.SQL();
+        spooled.OpenToSpool(rows);
+        QVERIFY(!spooled.Active());
+        QCOMPARE(rows.Count(), q.RecordCount());
+        QCOMPARE(rows.FieldNames(), q.FieldNames());
+        for (q.First(); !q.Eof(); q.Next()) {
+            QVERIFY(rows.ReadRow());
+            for (int i = 0; i < q.FieldCount(); ++i) {
+                QCOMPARE(rows.Fields(i).IsNull(), q.Fields(i).IsNull());
+                QCOMPARE(rows.Fields(i).AsString(), q.Fields(i).AsString());
+            }
+        }
+        QVERIFY(!rows.ReadRow());
+        QVERIFY(rows.Eof());
+
+        // Refused after some rows went by: nothing of them can be read.
+        spooled.SQL() = "SELECT seq, IF(seq < 40, 1, (SELECT 1 UNION SELECT 2)) AS X FROM seq_1_to_50";
+        QCOMPARE(ErrorOf([&] { spooled.OpenToSpool(rows); }), QString("Subquery returns more than 1 row"));
+        QCOMPARE(rows.Count(), 0);
+        QVERIFY(!rows.ReadRow());
+    }
+
     void serverErrorsReachTheCaller()
     {
         auto c = Connect();
@@ -377,7 +410,7 @@ private slots:
         KillSession(c->ThreadId());
         c->SetPort(1); // the server is now out of reach
         const QString msg = ErrorOf([&] { Scalar(*c, "SELECT 1"); });
-        QVERIFY2(QRegularExpression(QString("^Can't connect to server on '%1' \\(\\d+\\)$").arg(Env().host))
+        QVERIFY2(QRegularExpression(QString("^A conexão com o banco de dados foi perdida: [^\\n]+\\nCan't connect to server on '%1' \\(\\d+\\)$").arg(Env().host))
                      .match(msg).hasMatch(),
                  qPrintable(msg));
         QCOMPARE(attempts, (QList<int>{1, 2, 3, 4}));

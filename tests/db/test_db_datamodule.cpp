@@ -300,7 +300,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         const QString msg = ErrorOf([&] { Count(*q, "SELECT 1"); });
-        QVERIFY2(QRegularExpression(QString("^Can't connect to server on '%1' \\(\\d+\\)$").arg(Env().host)).match(msg).hasMatch(),
+        QVERIFY2(QRegularExpression(QString("^A conexão com o banco de dados foi perdida: [^\\n]+\\nCan't connect to server on '%1' \\(\\d+\\)$").arg(Env().host)).match(msg).hasMatch(),
                  qPrintable(msg));
         QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!fd.Connected());
