@@ -18,6 +18,27 @@ bool IsUnknownTypeName(const QString &name)
            && name.compare(KvFieldTypeName(TKvFieldType::ftUnknown), Qt::CaseInsensitive) != 0;
 }
 
+// Whether XML 1.0 can carry the text as characters: no control characters but tab and line
+// breaks, no U+FFFE/U+FFFF, no unpaired surrogate.
+bool XmlCarries(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+                ++i;
+                continue;
+            }
+            return false;
+        }
+        if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QByteArray KvWriteDataPacket(const std::vector<TKvFieldDef> &fields, const TKvColumnStore &rows,
@@ -54,6 +75,9 @@ QByteArray KvWriteDataPacket(const std::vector<TKvFieldDef> &fields, const TKvCo
     w.writeStartElement(QStringLiteral("KvDataSet"));
     w.writeStartElement(QStringLiteral("Fields"));
     for (const TKvFieldDef &f : fields) {
+        // A name XML cannot hold would write a document that no reader loads back.
+        if (!XmlCarries(f.Name))
+            RaiseErrorFmt(QStringLiteral("O nome do campo '%s' não pode ser gravado em XML."), {f.Name});
         w.writeEmptyElement(QStringLiteral("Field"));
         w.writeAttribute(QStringLiteral("Name"), f.Name);
         w.writeAttribute(QStringLiteral("Type"), KvFieldTypeName(f.DataType));
@@ -81,8 +105,10 @@ QByteArray KvWriteDataPacket(const std::vector<TKvFieldDef> &fields, const TKvCo
                 bool plain = fields[size_t(c)].DataType != TKvFieldType::ftBlob;
                 for (char ch : v)
                     plain = plain && (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t' || ch == '\n' || ch == '\r');
-                if (plain && QString::fromUtf8(v).toUtf8() != v)
-                    plain = false;
+                if (plain) {
+                    const QString text = QString::fromUtf8(v);
+                    plain = text.toUtf8() == v && XmlCarries(text);
+                }
                 if (plain) {
                     w.writeCharacters(QString::fromUtf8(v));
                 } else {

@@ -138,6 +138,30 @@ private slots:
         QCOMPARE(ErrorOf(data), QStringLiteral("Formato de dados inválido."));
     }
 
+    // Characters XML cannot carry: a value goes encoded and comes back whole; a field name is
+    // refused on saving instead of writing a document that does not load.
+    void xmlUnfitCharacters()
+    {
+        TKvColumnStore rows;
+        rows.Reset({TKvStorage::Bytes});
+        const QByteArray odd = (QStringLiteral("a") + QChar(0xFFFF) + QChar(0xFFFE) + QStringLiteral("b")).toUtf8();
+        rows.Column(0).AppendBytes(odd.constData(), odd.size());
+        rows.CommitRow();
+        const std::vector<TKvFieldDef> defs{{QStringLiteral("T"), TKvFieldType::ftString, 0, false}};
+        const TKvDataPacket back = KvReadDataPacket(KvWriteDataPacket(defs, rows, TKvDataPacketFormat::dfXML));
+        QCOMPARE(back.Rows.Column(0).Bytes(0).toByteArray(), odd);
+
+        const std::vector<TKvFieldDef> badName{{QStringLiteral("A") + QChar(0) + QStringLiteral("B"), TKvFieldType::ftString, 0, false}};
+        try {
+            KvWriteDataPacket(badName, rows, TKvDataPacketFormat::dfXML);
+            QFAIL("a field name XML cannot hold was written");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("não pode ser gravado em XML")), qPrintable(e.Message()));
+        }
+        // The binary form carries it.
+        QCOMPARE(KvReadDataPacket(KvWriteDataPacket(badName, rows, TKvDataPacketFormat::dfBinary)).Fields[0].Name, badName[0].Name);
+    }
+
     // The smallest packet written by hand in the writer's shape still loads.
     void handWritten()
     {
