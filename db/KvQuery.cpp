@@ -427,63 +427,51 @@ void TKvQuery::Fetch(TPrepared &p, TKvRowSpool *spool)
 
 void TKvQuery::Open()
 {
-    if (Active())
-        Close();
-    if (!m_connection)
-        RaiseError(QStringLiteral("Conexão com o banco de dados não definida."));
-    SyncWithText();
-    m_connection->RunWithRecovery([&] {
-        QElapsedTimer t;
-        t.start();
-        std::unique_ptr<TPrepared> p;
-        try {
-            ClearFields();
-            p = Prepare();
-            if (mysql_stmt_execute(p->stmt.get()) != 0)
-                throw StmtError(p->stmt.get(), m_connection->Handle());
-            Fetch(*p);
-        } catch (const Exception &e) {
-            ClearFields();
-            m_connection->LogStatement(p ? p->text : m_sql, p ? ParamsLogText(*p) : QString(), t.elapsed(), -1,
-                                       e.Message());
-            throw;
-        }
-        m_connection->LogStatement(p->text, ParamsLogText(*p), t.elapsed(), m_store.RowCount(), QString());
-    });
-    m_rowsAffected = m_store.RowCount();
+    Run(nullptr);
     FinishOpen();
 }
 
 void TKvQuery::OpenToSpool(TKvRowSpool &spool)
+{
+    Run(&spool);
+    spool.EndWriting();
+}
+
+// Runs the statement and reads its rows into the data set, or into `spool` when given (the
+// data set then keeps no rows and no fields).
+void TKvQuery::Run(TKvRowSpool *spool)
 {
     if (Active())
         Close();
     if (!m_connection)
         RaiseError(QStringLiteral("Conexão com o banco de dados não definida."));
     SyncWithText();
+    const auto rows = [&] { return spool ? spool->Count() : m_store.RowCount(); };
     m_connection->RunWithRecovery([&] {
         QElapsedTimer t;
         t.start();
         std::unique_ptr<TPrepared> p;
         try {
-            spool.Close();
+            if (spool)
+                spool->Close();
             ClearFields();
             p = Prepare();
             if (mysql_stmt_execute(p->stmt.get()) != 0)
                 throw StmtError(p->stmt.get(), m_connection->Handle());
-            Fetch(*p, &spool);
-            ClearFields();
+            Fetch(*p, spool);
+            if (spool)
+                ClearFields();
         } catch (const Exception &e) {
-            spool.Close();
+            if (spool)
+                spool->Close();
             ClearFields();
             m_connection->LogStatement(p ? p->text : m_sql, p ? ParamsLogText(*p) : QString(), t.elapsed(), -1,
                                        e.Message());
             throw;
         }
-        m_connection->LogStatement(p->text, ParamsLogText(*p), t.elapsed(), spool.Count(), QString());
+        m_connection->LogStatement(p->text, ParamsLogText(*p), t.elapsed(), rows(), QString());
     });
-    m_rowsAffected = spool.Count();
-    spool.EndWriting();
+    m_rowsAffected = rows();
 }
 
 void TKvQuery::Close()

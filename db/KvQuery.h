@@ -68,6 +68,7 @@ private:
 
     void SyncWithText();
     std::unique_ptr<TPrepared> Prepare();
+    void Run(TKvRowSpool *spool);
     void Fetch(TPrepared &prepared, TKvRowSpool *spool = nullptr);
     QString ParamsLogText(const TPrepared &prepared) const;
 

@@ -1,6 +1,7 @@
 #include "app/cli/CliOptions.h"
 
 #include "export/ExportChecks.h"
+#include "util/Exceptions.h"
 #include "util/StrUtils.h"
 
 #include <QCommandLineParser>
@@ -219,4 +220,18 @@ TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out)
         return Usage(e);
     }
     return {};
+}
+
+void CheckCliPeriod(const QString &inicioText, const QString &fimText, const QDate &inicio, const QDate &fim,
+                    const QString &cnpj, int ufIndex)
+{
+    TExportCheckInput check;
+    check.DataInicialText = inicioText;
+    check.DataFinalText = fimText;
+    check.DataInicial = inicio;
+    check.DataFinal = fim;
+    check.CNPJ = cnpj;
+    check.UFIndex = ufIndex;
+    if (const auto failure = VerificarParametrosExportacao(check))
+        RaiseError(failure->Message);
 }

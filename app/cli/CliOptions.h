@@ -32,5 +32,9 @@ struct TCliRelatorio {
 TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out);
 TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out);
 
+// The windows' parameter checks in their order; raises the first failure's message.
+void CheckCliPeriod(const QString &inicioText, const QString &fimText, const QDate &inicio, const QDate &fim,
+                    const QString &cnpj, int ufIndex);
+
 extern const char *const kUsoExportar;
 extern const char *const kUsoRelatorio;

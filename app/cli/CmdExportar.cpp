@@ -6,7 +6,6 @@
 #include "data/DataModule.h"
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
-#include "export/ExportChecks.h"
 #include "export/XmlExport.h"
 #include "util/Exceptions.h"
 
@@ -54,15 +53,7 @@ int CmdExportar(const QStringList &args)
     TTerminalFeedback feedback;
     TUserFeedbackScope scope(&feedback);
     try {
-        TExportCheckInput check;
-        check.DataInicialText = opts.InicioText;
-        check.DataFinalText = opts.FimText;
-        check.DataInicial = params.DataInicial;
-        check.DataFinal = params.DataFinal;
-        check.CNPJ = params.CNPJ;
-        check.UFIndex = opts.UFIndex;
-        if (const auto failure = VerificarParametrosExportacao(check))
-            RaiseError(failure->Message);
+        CheckCliPeriod(opts.InicioText, opts.FimText, params.DataInicial, params.DataFinal, params.CNPJ, opts.UFIndex);
 
         QDir root(QDir::cleanPath(QFileInfo(opts.Pasta).absoluteFilePath()));
         if (!root.exists() && !QDir().mkpath(root.path()))

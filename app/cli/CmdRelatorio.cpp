@@ -6,7 +6,6 @@
 #include "config/ConfigLocal.h"
 #include "db/KvClientDataSet.h"
 #include "db/KvFieldText.h"
-#include "export/ExportChecks.h"
 #include "report/DataSetReportTable.h"
 #include "report/ReportCopy.h"
 #include "report/ReportRun.h"
@@ -89,15 +88,7 @@ int CmdRelatorio(const QStringList &args)
     TUserFeedbackScope scope(&feedback);
     const bool toStdout = saida == QLatin1String("-");
     try {
-        TExportCheckInput check;
-        check.DataInicialText = opts.InicioText;
-        check.DataFinalText = opts.FimText;
-        check.DataInicial = params.DataInicial;
-        check.DataFinal = params.DataFinal;
-        check.CNPJ = params.CNPJ;
-        check.UFIndex = opts.UFIndex;
-        if (const auto failure = VerificarParametrosExportacao(check))
-            RaiseError(failure->Message);
+        CheckCliPeriod(opts.InicioText, opts.FimText, params.DataInicial, params.DataFinal, params.CNPJ, opts.UFIndex);
         params.CNPJ = DigitsOnly(params.CNPJ);
         // An unknown format fails before the database is asked anything.
         const TReportWriter *writer = toStdout ? nullptr : &ReportWriterFor(saida);
