@@ -1,6 +1,7 @@
 #include "controls/KvDataSetModel.h"
 
 #include "db/KvFieldText.h"
+#include "db/KvTextOrder.h"
 
 #include <algorithm>
 #include <numeric>
@@ -128,70 +129,12 @@ int TKvDataSetModel::RowOfStorage(qint64 storageRow) const
 
 namespace {
 
-// The next character of valid UTF-8 text; advances `p`.
-char32_t NextChar(const unsigned char *&p)
-{
-    const unsigned char b = *p++;
-    if (b < 0x80)
-        return b;
-    if (b < 0xE0)
-        return char32_t(b & 0x1F) << 6 | (*p++ & 0x3F);
-    if (b < 0xF0) {
-        const char32_t c = char32_t(b & 0x0F) << 12 | char32_t(p[0] & 0x3F) << 6 | (p[1] & 0x3F);
-        p += 2;
-        return c;
-    }
-    const char32_t c = char32_t(b & 0x07) << 18 | char32_t(p[0] & 0x3F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-    p += 3;
-    return c;
-}
-
-// A character as the sort sees it first: without case and without the accents of the Latin
-// letters, so "Álvaro" sorts among the a's and not after "Zé".
-char32_t Folded(char32_t c)
-{
-    if (c < 0x80)
-        return c >= 'A' && c <= 'Z' ? c + 32 : c;
-    if (c >= 0xC0 && c <= 0xFF) {
-        static constexpr char kBase[] = "aaaaaaaceeeeiiiidnooooo ouuuuy  aaaaaaaceeeeiiiidnooooo ouuuuy y";
-        const char base = kBase[c - 0xC0];
-        return base == ' ' ? c : char32_t(base);
-    }
-    return c;
-}
-
-// Texts by their folded characters, then, when those are equal, by their bytes: a total
-// order, as the sort needs, that puts "ágata" before "Alberto" before "Bruno".
-bool TextLess(QByteArrayView a, QByteArrayView b)
-{
-    auto *pa = reinterpret_cast<const unsigned char *>(a.data());
-    auto *pb = reinterpret_cast<const unsigned char *>(b.data());
-    const auto *ea = pa + a.size();
-    const auto *eb = pb + b.size();
-    // Equal bytes fold alike: start at the character where the texts first differ.
-    qsizetype i = std::mismatch(pa, pa + std::min(a.size(), b.size()), pb).first - pa;
-    if (i == a.size() && i == b.size())
-        return false;
-    const auto continues = [](const unsigned char *p, const unsigned char *end) { return p < end && (*p & 0xC0) == 0x80; };
-    while (i > 0 && (continues(pa + i, ea) || continues(pb + i, eb)))
-        --i;
-    pa += i;
-    pb += i;
-    while (pa < ea && pb < eb) {
-        const char32_t ca = Folded(NextChar(pa));
-        const char32_t cb = Folded(NextChar(pb));
-        if (ca != cb)
-            return ca < cb;
-    }
-    if (pa < ea || pb < eb)
-        return pb < eb;
-    return a < b;
-}
-
-// Compares two storage rows by one column's stored values: nulls first, numbers and dates
-// as numbers, texts as above.
+// Compares two storage rows by one column's stored values: nulls first, numbers and dates as
+// numbers, texts in the data set's own text order with case set aside ("ágata" before
+// "Alberto" before "Bruno"), its keys built once for the whole column.
 struct TRowLess {
     const TKvColumn &column;
+    const TKvTextKeys *keys; // for a text column
     bool operator()(quint32 a, quint32 b) const
     {
         const bool nullA = column.IsNull(a);
@@ -204,7 +147,10 @@ struct TRowLess {
         case TKvStorage::Float:
             return column.Float(a) < column.Float(b);
         case TKvStorage::Bytes:
-            return TextLess(column.Bytes(a), column.Bytes(b));
+            // Texts equal but for case fall back to their bytes: a total order.
+            if (const int c = keys->Compare(column, a, b, false))
+                return c < 0;
+            return column.Bytes(a) < column.Bytes(b);
         }
         return false;
     }
@@ -232,7 +178,11 @@ void TKvDataSetModel::sort(int column, Qt::SortOrder order)
         m_sortColumn = -1;
         m_sortOrder = Qt::AscendingOrder;
     } else {
-        const TRowLess less{m_dataSet->Store().Column(column)};
+        const TKvColumn &values = m_dataSet->Store().Column(column);
+        TKvTextKeys keys;
+        if (values.Storage() == TKvStorage::Bytes)
+            keys.Build(values);
+        const TRowLess less{values, &keys};
         // Stable both ways, so a second sort keeps the first among equal values.
         if (order == Qt::AscendingOrder)
             std::stable_sort(m_rows.begin(), m_rows.end(), less);
