@@ -1,6 +1,7 @@
 #include "db/KvDataPacket.h"
 
 #include "util/Exceptions.h"
+#include "util/StrUtils.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -16,27 +17,6 @@ bool IsUnknownTypeName(const QString &name)
 {
     return KvFieldTypeFromName(name) == TKvFieldType::ftUnknown
            && name.compare(KvFieldTypeName(TKvFieldType::ftUnknown), Qt::CaseInsensitive) != 0;
-}
-
-// Whether XML 1.0 can carry the text as characters: no control characters but tab and line
-// breaks, no U+FFFE/U+FFFF, no unpaired surrogate.
-bool XmlCarries(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-                ++i;
-                continue;
-            }
-            return false;
-        }
-        if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
-            return false;
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -76,7 +56,7 @@ QByteArray KvWriteDataPacket(const std::vector<TKvFieldDef> &fields, const TKvCo
     w.writeStartElement(QStringLiteral("Fields"));
     for (const TKvFieldDef &f : fields) {
         // A name XML cannot hold would write a document that no reader loads back.
-        if (!XmlCarries(f.Name))
+        if (!IsXmlText(f.Name))
             RaiseErrorFmt(QStringLiteral("O nome do campo '%s' não pode ser gravado em XML."), {f.Name});
         w.writeEmptyElement(QStringLiteral("Field"));
         w.writeAttribute(QStringLiteral("Name"), f.Name);
@@ -107,7 +87,7 @@ QByteArray KvWriteDataPacket(const std::vector<TKvFieldDef> &fields, const TKvCo
                     plain = plain && (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t' || ch == '\n' || ch == '\r');
                 if (plain) {
                     const QString text = QString::fromUtf8(v);
-                    plain = text.toUtf8() == v && XmlCarries(text);
+                    plain = text.toUtf8() == v && IsXmlText(text);
                 }
                 if (plain) {
                     w.writeCharacters(QString::fromUtf8(v));

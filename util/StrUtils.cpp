@@ -215,3 +215,24 @@ qsizetype Utf8Prefix(const char *data, qsizetype size, int chars)
     }
     return i;
 }
+
+bool IsXmlChar(char32_t u)
+{
+    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD)
+           || (u >= 0x10000 && u <= 0x10FFFF);
+}
+
+bool IsXmlText(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(u))
+            return false;
+        if (!IsXmlChar(u))
+            return false;
+    }
+    return true;
+}

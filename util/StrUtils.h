@@ -63,3 +63,9 @@ QString RemoveAccents(const QString &text);
 
 // The number of bytes of the first `chars` characters of a UTF-8 text (all of it when `chars` <= 0).
 qsizetype Utf8Prefix(const char *data, qsizetype size, int chars);
+
+// Whether XML 1.0 can carry the character (tab, line breaks and the characters from U+0020 on,
+// except surrogates, U+FFFE and U+FFFF).
+bool IsXmlChar(char32_t u);
+// Whether XML 1.0 can carry every character of the text (an unpaired surrogate cannot).
+bool IsXmlText(QStringView text);

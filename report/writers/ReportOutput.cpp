@@ -1,5 +1,7 @@
 #include "report/writers/ReportOutput.h"
 
+#include "util/StrUtils.h"
+
 #include <utility>
 
 TReportOutput::TReportOutput(TSink sink) : m_sink(std::move(sink))
@@ -12,16 +14,6 @@ void TReportOutput::Append(QStringView text)
     m_buffer += text.toUtf8();
     Spill();
 }
-
-namespace {
-
-bool XmlChar(char32_t u)
-{
-    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
-           (u >= 0x10000 && u <= 0x10FFFF);
-}
-
-} // namespace
 
 void TReportOutput::AppendEscaped(QStringView text)
 {
@@ -48,7 +40,7 @@ void TReportOutput::AppendEscaped(QStringView text)
         case u'\r': ref = "&#13;"; break;
         case u'\n': ref = "&#10;"; break;
         default:
-            if (!XmlChar(u))
+            if (!IsXmlChar(u))
                 ref = "\xEF\xBF\xBD";
         }
         if (ref) {

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void removeAccents();
     void utf8Prefix_data();
     void utf8Prefix();
+    void xmlText_data();
+    void xmlText();
 };
 
 void TestStrUtils::initTestCase()
@@ -301,6 +303,27 @@ void TestStrUtils::utf8Prefix()
     QFETCH(int, chars);
     QFETCH(QByteArray, prefix);
     QCOMPARE(text.left(Utf8Prefix(text.constData(), text.size(), chars)), prefix);
+}
+
+void TestStrUtils::xmlText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("carried");
+    QTest::newRow("plain, accents, tab and line breaks") << QStringLiteral("Ação\t<&>\r\n") << true;
+    QTest::newRow("a pair of surrogates") << QString::fromUtf8("\xF0\x9F\x98\x80") << true;
+    QTest::newRow("NUL") << QString(QChar(0)) << false;
+    QTest::newRow("other control") << QString(QChar(0x1F)) << false;
+    QTest::newRow("U+FFFE") << QString(QChar(0xFFFE)) << false;
+    QTest::newRow("U+FFFF") << QString(QChar(0xFFFF)) << false;
+    QTest::newRow("lone high surrogate") << (QStringLiteral("a") + QChar(0xD800)) << false;
+    QTest::newRow("lone low surrogate") << (QString(QChar(0xDC00)) + QStringLiteral("a")) << false;
+}
+
+void TestStrUtils::xmlText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, carried);
+    QCOMPARE(IsXmlText(text), carried);
 }
 
 QTEST_GUILESS_MAIN(TestStrUtils)
