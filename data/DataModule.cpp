@@ -3,6 +3,7 @@
 #include "config/ConfigLocal.h"
 #include "data/KvDocumentFile.h"
 #include "data/KvSessionInfo.h"
+#include "db/MysqlClientLibrary.h"
 #include "util/UserFeedback.h"
 
 #include <QDateTime>
@@ -58,6 +59,7 @@ void TDM::ConectarBancoDados()
 {
     TConfigLocal &cfg = ConfigLocal();
     const auto wait = UserFeedback().ShowWait(FormatPattern(QString::fromUtf8(kConectando), {cfg.SQLServidor()}));
+    m_connection.SetLibraryLocation(DefaultMysqlClientLibrary());
     m_connection.Disconnect();
     m_connection.SetHostName(cfg.SQLServidor());
     m_connection.SetDatabase(cfg.SQLBanco());

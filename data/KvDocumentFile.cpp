@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#ifdef Q_OS_WIN
+#include <QFileInfo>
+#else
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -129,6 +133,24 @@ bool SameContent(const QString &target, const QByteArray &bytes)
     return f.open(QIODevice::ReadOnly) && f.readAll() == bytes;
 }
 
+// Size first: one call to the system, no open, for the common case of a changed document.
+bool SameFile(const QString &path, const QByteArray &bytes)
+{
+    if (path.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != bytes.size())
+        return false;
+#else
+    struct stat existing {};
+    if (::stat(QFile::encodeName(path).constData(), &existing) != 0 || !S_ISREG(existing.st_mode)
+        || existing.st_size != bytes.size())
+        return false;
+#endif
+    return SameContent(path, bytes);
+}
+
 } // namespace
 
 qint64 KvWriteDocumentFile(const QString &path, const QString &text)
@@ -136,9 +158,7 @@ qint64 KvWriteDocumentFile(const QString &path, const QString &text)
     const QByteArray bytes = KvDocumentBytes(text);
     // Exporting a period again mostly meets the very same documents: leave those alone rather
     // than pay a flush to disk for each one.
-    struct stat existing {};
-    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode)
-        && existing.st_size == bytes.size() && SameContent(path, bytes))
+    if (SameFile(path, bytes))
         return bytes.size();
     // A new document is not flushed: the export writes hundreds of thousands of them.
     TAtomicFile file(path, TAtomicFile::TSync::WhenReplacing);

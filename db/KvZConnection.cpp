@@ -1,5 +1,7 @@
 #include "db/KvZConnection.h"
 
+#include "db/MysqlClientLibrary.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -58,16 +60,17 @@ void TKvZConnection::LogStatement(const QString &sql, const QString &params, qin
 
 void TKvZConnection::OpenHandle()
 {
+    LoadMysqlClientLibrary(m_libraryLocation.isEmpty() ? DefaultMysqlClientLibrary() : m_libraryLocation);
     MYSQL *m = mysql_init(nullptr);
     if (!m)
         throw EKvDatabaseError(QStringLiteral("Memória insuficiente para a conexão com o banco de dados."),
                                CR_OUT_OF_MEMORY);
-    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     unsigned int timeout = unsigned(qMax(1, m_connectTimeout));
-    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     // The library's own reconnection would silently drop the read-only session setting.
     my_bool reconnect = 0;
-    mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
+    mysql_options(m, MYSQL_OPT_RECONNECT, &reconnect);
 
     const QByteArray host = OrNull(m_host), user = OrNull(m_user), pass = m_password.toUtf8(),
                      db = OrNull(m_database);
@@ -291,7 +294,7 @@ bool TKvZConnection::CancelRunningStatement() const
     if (!m)
         return false;
     unsigned int timeout = unsigned(qMax(1, m_connectTimeout));
-    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     const QByteArray host = OrNull(m_host), user = OrNull(m_user), pass = m_password.toUtf8();
     bool ok = false;
     if (mysql_real_connect(m, CStr(host), CStr(user), pass.constData(), nullptr, unsigned(qMax(0, m_port)), nullptr, 0)) {

@@ -42,6 +42,10 @@ public:
     const QString &Name() const { return m_name; }
     void SetName(const QString &v) { m_name = v; }
     const QString &HostName() const { return m_host; }
+    // The client library's file where it is loaded at run time (Windows); empty: libmysql.dll
+    // beside the executable.
+    const QString &LibraryLocation() const { return m_libraryLocation; }
+    void SetLibraryLocation(const QString &v) { m_libraryLocation = v; }
     void SetHostName(const QString &v) { m_host = v; }
     // 0 leaves the port to the client library's default.
     int Port() const { return m_port; }
@@ -116,6 +120,7 @@ private:
     void Reconnect(const EKvDatabaseError &cause, int &attempt);
 
     QString m_name;
+    QString m_libraryLocation;
     QString m_host;
     int m_port = 0;
     QString m_database;

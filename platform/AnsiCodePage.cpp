@@ -2,6 +2,35 @@
 
 #include <QHash>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+// The system's own code page and conversion, as the INI functions use them.
+QByteArray AnsiEncode(const QString &text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+    // No best-fit mapping: an 'ā' must not quietly become an 'a'.
+    const DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int n = WideCharToMultiByte(CP_ACP, flags, wide, int(text.size()), nullptr, 0, "?", nullptr);
+    QByteArray out(n, Qt::Uninitialized);
+    WideCharToMultiByte(CP_ACP, flags, wide, int(text.size()), out.data(), n, "?", nullptr);
+    return out;
+}
+
+QString AnsiDecode(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
+    QString out(n, Qt::Uninitialized);
+    MultiByteToWideChar(CP_ACP, 0, bytes.constData(), int(bytes.size()), reinterpret_cast<wchar_t *>(out.data()), n);
+    return out;
+}
+
+#else
+
 namespace {
 
 // 0x80..0x9F; the rest of the code page matches Latin-1.
@@ -57,3 +86,5 @@ QString AnsiDecode(const QByteArray &bytes)
     }
     return out;
 }
+
+#endif

@@ -1,5 +1,6 @@
 #pragma once
-// The system's ANSI code page, as the Windows program saw it: Windows-1252.
+// The system's ANSI code page: the real one on Windows, Windows-1252 (the Brazilian offices'
+// code page) elsewhere.
 #include <QByteArray>
 #include <QString>
 

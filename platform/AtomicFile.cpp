@@ -7,7 +7,70 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#ifdef Q_OS_WIN
+#include "platform/WinError.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <io.h>
+#include <windows.h>
+
+namespace {
+
+std::wstring Native(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
+int SysWrite(int fd, const char *p, qsizetype n) { return _write(fd, p, unsigned(qMin<qsizetype>(n, 1 << 30))); }
+int SysSync(int fd) { return _commit(fd); }
+int SysClose(int fd) { return _close(fd); }
+void SysUnlink(const QString &path) { _wunlink(Native(path).c_str()); }
+
+} // namespace
+
+TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), m_sync(sync)
+{
+    if (target.isEmpty())
+        RaiseErrno(ENOENT);
+    const DWORD attributes = GetFileAttributesW(Native(target).c_str());
+    const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
+    // What the system answers when a file is to be created over a folder.
+    if (replacing && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        Raise(WinErrorText(ERROR_ACCESS_DENIED));
+    m_replacing = replacing;
+
+    // Beside the target, so the rename never crosses volumes.
+    for (int attempt = 0;; ++attempt) {
+        const QString temp = target + QStringLiteral(".tmp-")
+            + QString::number(QRandomGenerator::global()->bounded(36 * 36 * 36 * 36 * 36 * 36), 36);
+        m_fd = _wopen(Native(temp).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
+                      _S_IREAD | _S_IWRITE);
+        if (m_fd >= 0) {
+            m_tempPath = temp;
+            break;
+        }
+        if (errno != EEXIST || attempt >= 100)
+            RaiseErrno(errno);
+    }
+    if (!m_device.open(m_fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+        const int err = errno;
+        _close(m_fd);
+        SysUnlink(m_tempPath);
+        m_fd = -1;
+        RaiseErrno(err);
+    }
+}
+
+#else
+
 #include <unistd.h>
+
+namespace {
+
+int SysWrite(int fd, const char *p, qsizetype n) { return int(::write(fd, p, size_t(qMin<qsizetype>(n, 1 << 30)))); }
+int SysSync(int fd) { return ::fsync(fd); }
+int SysClose(int fd) { return ::close(fd); }
+void SysUnlink(const QString &path) { ::unlink(QFile::encodeName(path).constData()); }
+
+} // namespace
 
 TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), m_sync(sync)
 {
@@ -46,13 +109,15 @@ TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), 
     }
 }
 
+#endif
+
 TAtomicFile::~TAtomicFile()
 {
     m_device.close();
     if (m_fd >= 0)
-        ::close(m_fd);
+        SysClose(m_fd);
     if (!m_committed && !m_tempPath.isEmpty())
-        ::unlink(QFile::encodeName(m_tempPath).constData());
+        SysUnlink(m_tempPath);
 }
 
 void TAtomicFile::Write(QByteArrayView data)
@@ -60,7 +125,7 @@ void TAtomicFile::Write(QByteArrayView data)
     const char *p = data.data();
     qsizetype left = data.size();
     while (left > 0) {
-        const ssize_t w = ::write(m_fd, p, size_t(left));
+        const int w = SysWrite(m_fd, p, left);
         if (w < 0) {
             if (errno == EINTR)
                 continue;
@@ -75,12 +140,19 @@ void TAtomicFile::Commit()
 {
     m_device.close();
     const bool sync = m_sync == TSync::Always || m_replacing;
-    if (sync && ::fsync(m_fd) != 0)
+    if (sync && SysSync(m_fd) != 0)
         RaiseErrno(errno);
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0)
+    if (SysClose(fd) != 0)
         RaiseErrno(errno);
+#ifdef Q_OS_WIN
+    // Written through, the folder's entry is on disk when the move returns.
+    const DWORD through = m_sync == TSync::WhenReplacing && !m_replacing ? 0 : MOVEFILE_WRITE_THROUGH;
+    if (!MoveFileExW(Native(m_tempPath).c_str(), Native(m_target).c_str(), MOVEFILE_REPLACE_EXISTING | through))
+        Raise(WinErrorText(GetLastError()));
+    m_committed = true;
+#else
     if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0)
         RaiseErrno(errno);
     m_committed = true;
@@ -92,6 +164,7 @@ void TAtomicFile::Commit()
         ::fsync(dir);
         ::close(dir);
     }
+#endif
 }
 
 void TAtomicFile::Raise(const QString &reason) const

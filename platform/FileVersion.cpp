@@ -2,6 +2,32 @@
 
 #include <QFile>
 
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <QVarLengthArray>
+#include <windows.h>
+
+// The executable's version resource, written by the resource compiler at build time.
+TFileVersion FileVersion(const QString &path)
+{
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(name.c_str(), &ignored);
+    if (size == 0)
+        return {};
+    QVarLengthArray<char, 2048> block(qsizetype(size), '\0');
+    if (!GetFileVersionInfoW(name.c_str(), 0, size, block.data()))
+        return {};
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void **>(&fixed), &length) || !fixed
+        || length < sizeof(VS_FIXEDFILEINFO))
+        return {};
+    return {quint32(fixed->dwFileVersionMS), quint32(fixed->dwFileVersionLS)};
+}
+
+#else
+
 namespace {
 
 quint32 le32(const char *p)
@@ -43,6 +69,8 @@ TFileVersion FileVersion(const QString &path)
     }
     return {};
 }
+
+#endif
 
 QString FileVersionText(const TFileVersion &v)
 {

@@ -6,6 +6,27 @@
 #include <QDir>
 #include <QFileInfo>
 
+bool TInternetSettings::ReadFlag(const QString &name) const
+{
+    switch (ValueKind(name)) {
+    case Kind::Text: {
+        const QString t = ReadText(name).value_or(QString()).toUpper();
+        return !t.isEmpty() && QStringLiteral("YES,TRUE,T,ENABLED,1").contains(t);
+    }
+    case Kind::Integer:
+        return ReadInteger(name).value_or(0) != 0;
+    case Kind::Binary: {
+        const QByteArray b = ReadBinary(name).value_or(QByteArray());
+        return !b.isEmpty() && b.at(0) != 0;
+    }
+    case Kind::None:
+        break;
+    }
+    return false;
+}
+
+#ifndef Q_OS_WIN
+
 namespace {
 
 const QString kSection = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
@@ -90,25 +111,6 @@ std::optional<QByteArray> TInternetSettings::ReadBinary(const QString &name) con
     return bytes;
 }
 
-bool TInternetSettings::ReadFlag(const QString &name) const
-{
-    switch (ValueKind(name)) {
-    case Kind::Text: {
-        const QString t = ReadText(name).value_or(QString()).toUpper();
-        return !t.isEmpty() && QStringLiteral("YES,TRUE,T,ENABLED,1").contains(t);
-    }
-    case Kind::Integer:
-        return ReadInteger(name).value_or(0) != 0;
-    case Kind::Binary: {
-        const QByteArray b = ReadBinary(name).value_or(QByteArray());
-        return !b.isEmpty() && b.at(0) != 0;
-    }
-    case Kind::None:
-        break;
-    }
-    return false;
-}
-
 bool TInternetSettings::WriteRaw(const QString &name, const QString &raw)
 {
     if (!m_open)
@@ -140,3 +142,5 @@ bool TInternetSettings::WriteBinary(const QString &name, const QByteArray &value
 }
 
 void TInternetSettings::NotifyChanged() {}
+
+#endif

@@ -1,9 +1,11 @@
 #pragma once
-// The current user's Internet settings (the Windows registry key
-// "\Software\Microsoft\Windows\CurrentVersion\Internet Settings"), kept in a per-user file:
-// $TARPON_INTERNET_SETTINGS when set, else $XDG_CONFIG_HOME/tarpon/internet-settings.ini
-// (~/.config when XDG_CONFIG_HOME is unset). Values are typed like registry values and stored as
-// "Name=sz:text", "Name=dword:<decimal>" or "Name=hex:01,ff,...".
+// The current user's Internet settings: on Windows the registry key
+// HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings (another key
+// under HKEY_CURRENT_USER when $TARPON_INTERNET_SETTINGS names one). Elsewhere a per-user file
+// stands in for it: $TARPON_INTERNET_SETTINGS when set, else
+// $XDG_CONFIG_HOME/tarpon/internet-settings.ini (~/.config when XDG_CONFIG_HOME is unset), with
+// values typed like registry values and stored as "Name=sz:text", "Name=dword:<decimal>" or
+// "Name=hex:01,ff,...".
 #include <QByteArray>
 #include <QString>
 
@@ -37,7 +39,7 @@ public:
     bool WriteInteger(const QString &name, qint32 value);
     bool WriteBinary(const QString &name, const QByteArray &value);
 
-    // Tells running programs that the settings changed. Nothing listens here.
+    // Tells running programs that the settings changed (on Windows; nothing listens elsewhere).
     static void NotifyChanged();
 
 private:

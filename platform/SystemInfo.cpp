@@ -6,14 +6,42 @@
 #include <QSysInfo>
 #include <QtGlobal>
 
+#ifdef Q_OS_WIN
+#include "platform/WinError.h"
+#include <windows.h>
+#else
 #include <cerrno>
 #include <cstring>
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 namespace {
 constexpr qsizetype kMaxNameLength = 256;
 }
+
+#ifdef Q_OS_WIN
+
+QString CurrentUserName()
+{
+    wchar_t name[kMaxNameLength + 1];
+    DWORD size = DWORD(kMaxNameLength + 1);
+    if (!GetUserNameW(name, &size))
+        RaiseError(WinErrorText(GetLastError()));
+    // The size counts the terminating null.
+    return QString::fromWCharArray(name, int(size) - 1);
+}
+
+QString ComputerName()
+{
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &size))
+        return QString();
+    return QString::fromWCharArray(name, int(size)).left(kMaxNameLength);
+}
+
+#else
 
 QString CurrentUserName()
 {
@@ -43,3 +71,5 @@ QString ComputerName()
 {
     return QSysInfo::machineHostName().left(kMaxNameLength);
 }
+
+#endif

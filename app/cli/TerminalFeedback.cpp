@@ -6,13 +6,49 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
 std::atomic<bool> g_interrupted{false};
+
+#ifdef Q_OS_WIN
+// The console runs its control handler on a thread of its own: it can call the handler itself.
+std::atomic<TTerminalFeedback *> g_feedback{nullptr};
+
+BOOL WINAPI OnConsoleControl(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+        g_interrupted.store(true);
+        if (TTerminalFeedback *f = g_feedback.load())
+            f->Interrupt();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// The progress line redraws itself with escape sequences, which a console takes only when asked.
+bool StderrIsTerminal()
+{
+    if (_isatty(_fileno(stderr)) != 1)
+        return false;
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return GetConsoleMode(h, &mode) && SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+#else
 // The signal handler wakes the watcher thread through this pipe (write is async-signal-safe).
 int g_wake[2] = {-1, -1};
 
@@ -26,6 +62,9 @@ extern "C" void OnSignal(int)
         errno = saved;
     }
 }
+
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+#endif
 
 void WriteErr(const QString &text)
 {
@@ -121,7 +160,23 @@ private:
 
 } // namespace
 
-TTerminalFeedback::TTerminalFeedback() : m_tty(::isatty(STDERR_FILENO) == 1)
+#ifdef Q_OS_WIN
+
+TTerminalFeedback::TTerminalFeedback() : m_tty(StderrIsTerminal())
+{
+    g_feedback.store(this);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+TTerminalFeedback::~TTerminalFeedback()
+{
+    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+    g_feedback.store(nullptr);
+}
+
+#else
+
+TTerminalFeedback::TTerminalFeedback() : m_tty(StderrIsTerminal())
 {
     if (::pipe2(g_wake, O_CLOEXEC) == 0) {
         const int readEnd = g_wake[0];
@@ -134,13 +189,7 @@ TTerminalFeedback::TTerminalFeedback() : m_tty(::isatty(STDERR_FILENO) == 1)
                     continue;
                 if (n != 1)
                     return;
-                std::function<void()> handler;
-                {
-                    const std::lock_guard lock(m_mutex);
-                    handler = m_onInterrupt;
-                }
-                if (handler)
-                    handler();
+                Interrupt();
             }
         });
     }
@@ -165,6 +214,19 @@ TTerminalFeedback::~TTerminalFeedback()
         ::close(g_wake[0]);
         g_wake[0] = -1;
     }
+}
+
+#endif
+
+void TTerminalFeedback::Interrupt()
+{
+    std::function<void()> handler;
+    {
+        const std::lock_guard lock(m_mutex);
+        handler = m_onInterrupt;
+    }
+    if (handler)
+        handler();
 }
 
 void TTerminalFeedback::SetOnInterrupt(std::function<void()> handler)

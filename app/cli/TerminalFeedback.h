@@ -20,6 +20,8 @@ public:
     // Called on a thread of its own at each Ctrl+C or SIGTERM, so that a statement the server
     // is still running can be stopped from there while the run waits for it.
     void SetOnInterrupt(std::function<void()> handler);
+    // Runs the handler set above; called from the thread that noticed the interruption.
+    void Interrupt();
 
 private:
     bool m_tty;

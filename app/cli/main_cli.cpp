@@ -9,6 +9,12 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace {
 
 const char *const kUsage =
@@ -26,6 +32,12 @@ const char *const kUsage =
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // The texts are UTF-8, and the report's copy text brings its own CR LF.
+    SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tarpon"));
     const QStringList args = QCoreApplication::arguments().mid(1);
