@@ -274,7 +274,7 @@ bool TKvZConnection::BackslashEscapes() const
     if (!m_mysql)
         return true;
     unsigned int status = 0;
-    mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    mariadb_get_info(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
     return (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) == 0;
 }
 

@@ -60,10 +60,16 @@
     X(const char *, mysql_stmt_sqlstate, (MYSQL_STMT * s), (s))                                                     \
     X(int, mysql_stmt_store_result, (MYSQL_STMT * s), (s))
 
+// MariaDB's own functions, which MySQL's library lacks: without them the call fails and the
+// caller keeps its default.
+#define TARPON_MARIADB_API(X) \
+    X(my_bool, mariadb_get_info, (MYSQL * m, enum mariadb_value v, void *a), (m, v, a), 1)
+
 namespace {
 
-#define TARPON_POINTER(ret, name, params, args) ret(STDCALL *p_##name) params = nullptr;
+#define TARPON_POINTER(ret, name, params, args, ...) ret(STDCALL *p_##name) params = nullptr;
 TARPON_MYSQL_API(TARPON_POINTER)
+TARPON_MARIADB_API(TARPON_POINTER)
 #undef TARPON_POINTER
 
 QMutex g_mutex;
@@ -83,6 +89,10 @@ extern "C" {
     ret STDCALL name params { return p_##name args; }
 TARPON_MYSQL_API(TARPON_FORWARD)
 #undef TARPON_FORWARD
+#define TARPON_FORWARD_OR(ret, name, params, args, fallback) \
+    ret STDCALL name params { return p_##name ? p_##name args : ret(fallback); }
+TARPON_MARIADB_API(TARPON_FORWARD_OR)
+#undef TARPON_FORWARD_OR
 }
 
 void LoadMysqlClientLibrary(const QString &fileName)
@@ -102,6 +112,10 @@ void LoadMysqlClientLibrary(const QString &fileName)
         missing = #name;
     TARPON_MYSQL_API(TARPON_RESOLVE)
 #undef TARPON_RESOLVE
+#define TARPON_RESOLVE_OPTIONAL(ret, name, params, args, fallback) \
+    p_##name = reinterpret_cast<decltype(p_##name)>(reinterpret_cast<void *>(GetProcAddress(library, #name)));
+    TARPON_MARIADB_API(TARPON_RESOLVE_OPTIONAL)
+#undef TARPON_RESOLVE_OPTIONAL
     if (missing) {
         FreeLibrary(library);
         Refuse(fileName, QStringLiteral("A função %1 não existe nela.").arg(QLatin1String(missing)));

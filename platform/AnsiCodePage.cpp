@@ -6,10 +6,18 @@
 #include <windows.h>
 
 // The system's own code page and conversion, as the INI functions use them.
-QByteArray AnsiEncode(const QString &text)
+QByteArray AnsiEncode(const QString &input)
 {
-    if (text.isEmpty())
+    if (input.isEmpty())
         return QByteArray();
+    // A character beyond the BMP is one character: one '?', not one per UTF-16 unit.
+    QString text = input;
+    for (qsizetype i = text.size() - 1; i > 0; --i) {
+        if (text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate()) {
+            text.replace(i - 1, 2, QLatin1Char('?'));
+            --i;
+        }
+    }
     const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
     // No best-fit mapping: an 'ā' must not quietly become an 'a'.
     const DWORD flags = WC_NO_BEST_FIT_CHARS;

@@ -14,7 +14,7 @@ QString Cli()
 {
     const QString dir = qEnvironmentVariable("TARPON_BIN_DIR");
     return QDir(dir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin") : dir)
-        .filePath(QStringLiteral("tarpon-cli"));
+        .filePath(QStringLiteral("tarpon-cli" TARPON_EXE_SUFFIX));
 }
 
 struct TResult {

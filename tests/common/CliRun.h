@@ -11,7 +11,7 @@ inline QString Cli()
 {
     const QString dir = qEnvironmentVariable("TARPON_BIN_DIR");
     return QDir(dir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin") : dir)
-        .filePath(QStringLiteral("tarpon-cli"));
+        .filePath(QStringLiteral("tarpon-cli" TARPON_EXE_SUFFIX));
 }
 
 struct TCliResult {

@@ -412,7 +412,7 @@ void TestConfig::defaultPath()
 void TestConfig::processInstance()
 {
     ConfigLocalRelease();
-    QCOMPARE(ConfigLocal().FileName(), QCoreApplication::applicationFilePath() + QStringLiteral(".ini"));
+    QCOMPARE(ConfigLocal().FileName(), ConfigLocalDefaultPath(QCoreApplication::applicationFilePath()));
     QCOMPARE(&ConfigLocal(), &ConfigLocal());
     ConfigLocalInit(m_ini);
     QCOMPARE(ConfigLocal().FileName(), m_ini);
@@ -440,6 +440,9 @@ void TestConfig::proxyRead_data()
 
 void TestConfig::proxyRead()
 {
+#ifdef Q_OS_WIN
+    QSKIP("on Windows the registry holds these settings, not this file");
+#endif
     QFETCH(QByteArray, file);
     QFETCH(QString, expected);
     if (!file.isEmpty()) {
@@ -464,6 +467,9 @@ void TestConfig::proxyWrite_data()
 
 void TestConfig::proxyWrite()
 {
+#ifdef Q_OS_WIN
+    QSKIP("on Windows the registry holds these settings, not this file");
+#endif
     QFETCH(QString, value);
     QFETCH(QString, server);
     QFETCH(QString, enable);
@@ -480,6 +486,9 @@ void TestConfig::proxyWrite()
 
 void TestConfig::proxyWriteThatCannotOpen()
 {
+#ifdef Q_OS_WIN
+    QSKIP("on Windows the registry holds these settings, not this file");
+#endif
     const QString plain = m_dir.filePath(QStringLiteral("plain"));
     WriteFile(plain, "x");
     qputenv("TARPON_INTERNET_SETTINGS", (plain + QStringLiteral("/settings.ini")).toLocal8Bit());

@@ -6,7 +6,9 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -36,12 +38,18 @@ class TReadOnlyFolder {
 public:
     explicit TReadOnlyFolder(const QString &dir) : m_dir(dir)
     {
+#ifdef Q_OS_WIN
+        return; // neither attribute nor permission bits refuse new files in a folder there
+#endif
         if (QProcess::execute("chattr", {"+i", dir}) == 0) {
             m_immutable = true;
             m_ok = true;
-        } else if (::geteuid() != 0) {
+        }
+#ifndef Q_OS_WIN
+        else if (::geteuid() != 0) {
             m_ok = QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
         }
+#endif
     }
     ~TReadOnlyFolder()
     {
@@ -117,9 +125,11 @@ private slots:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         TDM::SalvarArquivo(path, "novo");
         QCOMPARE(ReadAll(path), QByteArray("novo\r\n"));
-        // A replaced file keeps its permissions.
+        // A replaced file keeps its permissions (Windows has only the read-only attribute).
+#ifndef Q_OS_WIN
         QCOMPARE(QFile::permissions(path),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+#endif
         TDM::SalvarArquivo(path, QString());
         QCOMPARE(QFileInfo(path).size(), 0);
         QVERIFY(Leftovers(dir.path()).isEmpty());
@@ -127,6 +137,9 @@ private slots:
 
     void sameDocumentAgainIsLeftInPlace()
     {
+#ifdef Q_OS_WIN
+        QSKIP("files have no inode number on this system");
+#endif
         QTemporaryDir dir;
         const QString path = dir.filePath("doc.xml");
         TDM::SalvarArquivo(path, "<a>1</a>");
@@ -191,6 +204,8 @@ private slots:
     void failedWriteKeepsTheGoodDocument()
     {
         // A disk that fills up in the middle of the write: the old document stays whole.
+        if (!TFileSizeLimit::Supported())
+            QSKIP("no file-size limit on this system");
         QTemporaryDir dir;
         const QString path = dir.filePath("doc.xml");
         WriteRaw(path, "<bom/>");

@@ -9,7 +9,9 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -195,6 +197,9 @@ void TestIniFile::longValuesAreCutOnRead()
 
 void TestIniFile::newFileIsPrivateAndExistingKeepsItsMode()
 {
+#ifdef Q_OS_WIN
+    QSKIP("no permission bits on this system");
+#else
     TIniFile ini(m_path);
     ini.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"));
     QCOMPARE(Mode(m_path), 0600);
@@ -202,6 +207,7 @@ void TestIniFile::newFileIsPrivateAndExistingKeepsItsMode()
     QCOMPARE(::chmod(QFile::encodeName(m_path).constData(), 0644), 0);
     ini.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
     QCOMPARE(Mode(m_path), 0644);
+#endif
 }
 
 void TestIniFile::refusedWrite()
@@ -222,8 +228,12 @@ void TestIniFile::refusedWrite()
     QVERIFY_THROWS_EXCEPTION(EIniFileException,
                              TIniFile(QStringLiteral("plain/x.ini")).WriteString(QStringLiteral("A"), QStringLiteral("k"), {}));
 
+#ifdef Q_OS_WIN
+    QSKIP("folders have no permission bits on this system");
+#else
     if (geteuid() == 0)
         QSKIP("root writes read-only files and folders regardless of their mode");
+#endif
     WriteBytes(m_path, "[A]\nk=1\n");
     QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner));
     QVERIFY_THROWS_EXCEPTION(EIniFileException, TIniFile(m_path).WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));

@@ -13,7 +13,7 @@ private Q_SLOTS:
 void TestPlatform::fileVersionOfTheExecutables()
 {
     const QString bin = qEnvironmentVariable("TARPON_BIN_DIR");
-    for (const char *exe : {"Tarpon", "tarpon-cli"}) {
+    for (const char *exe : {"Tarpon" TARPON_EXE_SUFFIX, "tarpon-cli" TARPON_EXE_SUFFIX}) {
         const QString path = bin + u'/' + QLatin1String(exe);
         QVERIFY2(QFile::exists(path), qPrintable(path));
         QCOMPARE(FileVersionText(FileVersion(path)), QStringLiteral(TARPON_VERSION_TEXT));

@@ -272,6 +272,9 @@ void TestRegional::internetSettingsFlag_data()
 
 void TestRegional::internetSettingsFlag()
 {
+#ifdef Q_OS_WIN
+    QSKIP("on Windows the registry holds these settings, not this file");
+#endif
     QFETCH(QString, stored);
     QFETCH(bool, enabled);
     QTemporaryDir dir;
@@ -287,6 +290,9 @@ void TestRegional::internetSettingsFlag()
 
 void TestRegional::internetSettingsOpen()
 {
+#ifdef Q_OS_WIN
+    QSKIP("on Windows the registry holds these settings, not this file");
+#endif
     QTemporaryDir dir;
     const QString plain = dir.filePath(QStringLiteral("plain"));
     QFile f(plain);

@@ -398,6 +398,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, sizeLimit);
         QFETCH(QString, reason);
+        if (sizeLimit && !TFileSizeLimit::Supported())
+            QSKIP("no file-size limit on this system");
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("pasta.xls"));
         const QString path = dir.filePath(name);
@@ -406,7 +408,7 @@ private slots:
             WriteRaw(path, before);
         const TTestTable table = SmallTable();
         try {
-            TFileSizeLimit limit(sizeLimit ? rlim_t(sizeLimit) : RLIM_INFINITY);
+            TFileSizeLimit limit(sizeLimit ? sizeLimit : TFileSizeLimit::kNone);
             XlsReportWriter().Write(table, {}, path);
             QFAIL("no error");
         } catch (const Exception &e) {
