@@ -211,6 +211,9 @@ private slots:
         if (!Start())
             QSKIP("not run: no MariaDB server could be started here (mariadb-server installed?)");
         QVERIFY(Sandbox({"load", m_dir, "--tickets", "3000", "--seed", "1"}));
+        // The sandbox writes its log to disk only about once a second: the rows just loaded must
+        // be there before a test kills the server, or the restarted one comes back without them.
+        QVERIFY(Sandbox({"sql", m_dir, "-e", "FLUSH ENGINE LOGS"}));
         auto c = Connect(false);
         const QString companies = QStringLiteral(
             "SELECT CONCAT(LPAD(k.CNPJ, 14, '0'), ' ', u.Sigla) FROM BPe.ChaveAcesso k "
