@@ -91,7 +91,7 @@ TKvFieldText::TKvFieldText(const TKvDataSet &dataSet)
     m_fields.reserve(size_t(dataSet.FieldCount()));
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
         const TKvField &f = dataSet.Fields(i);
-        m_fields.push_back({f.DataType(), f.DisplayFormat(), f.DisplayFormat() == money});
+        m_fields.push_back({f.DataType(), f.DisplayFormat(), f.DisplayFormat() == money, -1, QString()});
     }
 }
 

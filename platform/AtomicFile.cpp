@@ -40,7 +40,7 @@ TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), 
     // Beside the target, so the rename never crosses volumes.
     for (int attempt = 0;; ++attempt) {
         const QString temp = target + QStringLiteral(".tmp-")
-            + QString::number(QRandomGenerator::global()->bounded(36 * 36 * 36 * 36 * 36 * 36), 36);
+            + QString::number(QRandomGenerator::global()->bounded(quint32(2176782336u)), 36); // 36^6
         m_fd = _wopen(Native(temp).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
                       _S_IREAD | _S_IWRITE);
         if (m_fd >= 0) {

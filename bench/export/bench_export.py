@@ -4,10 +4,11 @@ statements into /dev/null, measured in the same run.
 
 usage: bench_export.py [--bin DIR] [--dir SANDBOX] [--tickets N] [--seed S] [--reps R]
                        [--inicio AAAA-MM-DD] [--fim AAAA-MM-DD] [--layout Talvik|Domínio]
+                       [--cnpj C ...]
 
 The sandbox server in --dir (default /tmp/tarpon-bench-export) is started when it is not
 running and loaded with --tickets generated tickets unless it already holds them. Every company
-of the data is exported by emission date (the cancellation and emission statements of each)
+of the data (or each --cnpj given) is exported by emission date (the cancellation and emission statements of each)
 into a fresh folder; a first, untimed pass with the statement log on captures the exact
 statements, which the client then reads. Each side's best of --reps wall times is compared.
 Prints the rows, the files and bytes written, both times, their ratio (target: at most 1.3)
@@ -100,6 +101,7 @@ def main():
     ap.add_argument("--inicio", default="2024-11-01")
     ap.add_argument("--fim", default="2025-01-31")
     ap.add_argument("--layout", default="Talvik")
+    ap.add_argument("--cnpj", action="append", help="only this company (repeatable)")
     a = ap.parse_args()
 
     cli = os.path.join(a.bin, "tarpon-cli")
@@ -114,6 +116,8 @@ def main():
     cnpjs = sandbox("sql", a.dir, "BPe", "-N", "-e",
                     "SELECT DISTINCT LPAD(CNPJ, 14, '0') FROM ChaveAcesso ORDER BY 1",
                     stdout=subprocess.PIPE).stdout.split()
+    if a.cnpj:
+        cnpjs = [c for c in cnpjs if c in a.cnpj]
 
     work = tempfile.mkdtemp(prefix="tarpon-bench-export-")
     try:

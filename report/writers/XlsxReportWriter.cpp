@@ -1,6 +1,7 @@
 #include "report/writers/XlsxReportWriter.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/CNumericLocale.h"
 
 #include <QFile>
 #include <cerrno>
@@ -22,6 +23,8 @@ const qint64 kExcelEpoch = QDate(1899, 12, 30).toJulianDay();
 
 void TXlsxReportWriter::Write(const TReportTable &table, const TReportInfo &, const QString &path) const
 {
+    // libxlsxwriter prints numbers and column widths with the C library's locale.
+    const TCNumericLocale numbers;
     TAtomicFile file(path);
     const auto check = [&file](lxw_error err) {
         if (err != LXW_NO_ERROR)

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <clocale>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -105,6 +107,7 @@ private Q_SLOTS:
     void writersInDialogOrder();
     void writerByExtension_data();
     void writerByExtension();
+    void xlsxReadByOpenpyxl_data();
     void xlsxReadByOpenpyxl();
     void xmlReadByParser();
     void textIsTheCopyText();
@@ -162,11 +165,24 @@ void TestReportWriters::writerByExtension()
     }
 }
 
+void TestReportWriters::xlsxReadByOpenpyxl_data()
+{
+    QTest::addColumn<QByteArray>("locale"); // of the C library, as the program gets it from the user
+    QTest::newRow("C locale") << QByteArray();
+    // A comma for the decimal point: numbers and widths must still be written with a '.'.
+    QTest::newRow("Brazilian locale") << QByteArray("pt_BR.UTF-8");
+}
+
 void TestReportWriters::xlsxReadByOpenpyxl()
 {
+    QFETCH(QByteArray, locale);
     const QString python = Python();
     if (python.isEmpty() || QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
         QSKIP("python3-openpyxl is not installed (scripts/setup installs it)");
+    const QByteArray before = std::setlocale(LC_ALL, nullptr);
+    const auto restore = qScopeGuard([&] { std::setlocale(LC_ALL, before.constData()); });
+    if (!locale.isEmpty() && !std::setlocale(LC_ALL, locale.constData()))
+        QSKIP("the pt_BR.UTF-8 locale is not installed (scripts/setup generates it)");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("relatório.xlsx"));
     const TFixtureTable table = SmallReport();
