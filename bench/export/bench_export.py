@@ -80,7 +80,17 @@ def write_ini(path, env, layout, monitor=None):
 
 
 def timed(cmd, **kw):
-    """Runs cmd; returns (wall seconds, peak resident KiB of that process)."""
+    """Runs cmd; returns (wall seconds, peak resident KiB of that process).
+
+    The peak comes from GNU time when it is installed: Linux counts in a child's peak the memory
+    its parent held when it forked, so the peak wait4 reports for a child of this script holds
+    this script's own size (143 MiB in one run, for an export whose own peak was 16 MiB)."""
+    gnu_time = "/usr/bin/time"
+    report = None
+    if os.access(gnu_time, os.X_OK):
+        fd, report = tempfile.mkstemp(prefix="tarpon-bench-rss-")
+        os.close(fd)
+        cmd = [gnu_time, "-f", "%M", "-o", report] + list(cmd)
     t0 = time.perf_counter()
     p = subprocess.Popen(cmd, **kw)
     _, status, usage = os.wait4(p.pid, 0)
@@ -88,7 +98,12 @@ def timed(cmd, **kw):
     p.returncode = os.waitstatus_to_exitcode(status)
     if p.returncode != 0:
         sys.exit(f"failed ({p.returncode}): {' '.join(cmd[:3])} ...")
-    return wall, usage.ru_maxrss
+    peak = usage.ru_maxrss
+    if report:
+        with open(report, encoding="ascii") as f:
+            peak = int(f.read().split()[-1])
+        os.unlink(report)
+    return wall, peak
 
 
 def main():

@@ -207,7 +207,7 @@ void TestDirMemoDlg::okReturnsTheFolder()
     const QString target = m_tmp.path() + QStringLiteral("/saida");
     OnNextModal([&](QWidget *w) {
         // The missing folder is offered for creation; Yes creates it and closes the dialog.
-        AnswerNextBox(new TSeenBox, QStringLiteral("Sim"));
+        AnswerNextBox(QStringLiteral("Sim"));
         TypeAndPress(w, QStringLiteral("  ") + target + QStringLiteral("  "), QStringLiteral("OK"));
     });
     QString dir = QStringLiteral("/inicial");

@@ -292,7 +292,7 @@ void TestProgressDlg::otherWindowsDisabledUntilEveryExit()
         }
         dlg.reset();
     } else {
-        AnswerNextBox(new TSeenBox, QStringLiteral("Sim"));
+        AnswerNextBox(QStringLiteral("Sim"));
         Cancel(*dlg)->click();
         QVERIFY(dlg->Canceled());
         QVERIFY(!dlg->Visible());

@@ -232,7 +232,7 @@ void TestWaitDlg::otherWindowsAreDisabledWhileShown()
     } else if (ending == u"visible") {
         dlg->SetVisible(false);
     } else {
-        AnswerNextBox(new TSeenBox, QStringLiteral("Sim"));
+        AnswerNextBox(QStringLiteral("Sim"));
         CancelButton(*dlg)->click();
         QVERIFY(dlg->Canceled());
     }
