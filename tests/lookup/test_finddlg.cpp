@@ -424,6 +424,8 @@ void TestFindDlg::confirming()
             QCOMPARE_EQ(dlg->CadButton()->geometry(), QRect(10, 300 - 35, 75, 25));
             dlg->CadButton()->click();
             QVERIFY(dlg->Form()->isVisible());
+            // The handler hears keys at the focus only, and a window has none until it is active.
+            QVERIFY(QTest::qWaitForWindowActive(dlg->Form()));
             // Typing goes upper case; Enter searches instead of confirming.
             dlg->ValueEdit()->setFocus();
             QTest::keyClicks(dlg->ValueEdit(), QStringLiteral("o'b"));
