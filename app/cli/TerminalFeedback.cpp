@@ -168,11 +168,9 @@ TTerminalFeedback::TTerminalFeedback() : m_tty(StderrIsTerminal())
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
-TTerminalFeedback::~TTerminalFeedback()
-{
-    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
-    g_feedback.store(nullptr);
-}
+// The handler stays: a Ctrl+C while the program winds down only sets the flag, so the exit
+// status stays 130 and the clean-up is not cut short.
+TTerminalFeedback::~TTerminalFeedback() { g_feedback.store(nullptr); }
 
 #else
 
@@ -181,13 +179,13 @@ TTerminalFeedback::TTerminalFeedback() : m_tty(StderrIsTerminal())
     if (::pipe2(g_wake, O_CLOEXEC) == 0) {
         const int readEnd = g_wake[0];
         m_watcher = std::thread([this, readEnd] {
-            // Ends when the destructor closes the write end.
+            // A 1 is a signal; the destructor's 0 ends the thread.
             for (;;) {
                 char c;
                 const ssize_t n = ::read(readEnd, &c, 1);
                 if (n < 0 && errno == EINTR)
                     continue;
-                if (n != 1)
+                if (n != 1 || c == 0)
                     return;
                 Interrupt();
             }
@@ -202,17 +200,15 @@ TTerminalFeedback::TTerminalFeedback() : m_tty(StderrIsTerminal())
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+// The signal handler and the pipe stay to the end of the process: a second Ctrl+C while the
+// program winds down must neither kill it by signal (exit status 130, the clean-up not cut short)
+// nor write into a descriptor number that a closed pipe gave back to another file.
 TTerminalFeedback::~TTerminalFeedback()
 {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
     if (m_watcher.joinable()) {
-        const int writeEnd = g_wake[1];
-        g_wake[1] = -1;
-        ::close(writeEnd);
+        const char stop = 0;
+        [[maybe_unused]] const ssize_t n = ::write(g_wake[1], &stop, 1);
         m_watcher.join();
-        ::close(g_wake[0]);
-        g_wake[0] = -1;
     }
 }
 

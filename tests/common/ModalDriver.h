@@ -292,8 +292,7 @@ protected:
         if (!w->isWindow())
             return false;
         // A form may keep one dialog and show it again: that is a new question.
-        if (w == m_last)
-            m_last = nullptr;
+        m_handled.removeAll(w);
         if (w->findChild<QWidget *>(QStringLiteral("pbProgress"))) {
             if (auto *caption = w->findChild<QLabel *>(QStringLiteral("lblCaption")))
                 progressCaptions << caption->text();
@@ -327,10 +326,12 @@ private:
 
     void Answer(QWidget *modal)
     {
-        if (!modal->isVisible() || modal == m_last)
+        // A dialog answered already can still be the top modal for a moment while it closes
+        // (a slow machine sees it again after the box it raised is gone).
+        if (!modal->isVisible() || m_handled.contains(modal))
             return;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            m_last = modal;
+            m_handled << modal;
             boxes << TSeenModal{box->windowTitle(), box->text()};
             QAbstractButton *chosen = nullptr;
             for (QAbstractButton *b : box->buttons()) {
@@ -345,7 +346,7 @@ private:
             return;
         }
         if (auto *edit = modal->findChild<QLineEdit *>(QStringLiteral("edtDir"))) {
-            m_last = modal;
+            m_handled << modal;
             const auto *prompt = modal->findChild<QLabel *>(QStringLiteral("lblPrompt"));
             folderDialogs << TSeenModal{modal->windowTitle(), prompt ? prompt->text() : QString()};
             folderStartText << edit->text();
@@ -356,7 +357,7 @@ private:
                 Click(modal->findChild<QPushButton *>(QStringLiteral("btnCancel")));
             }
         } else if (auto *dlg = qobject_cast<QFileDialog *>(modal)) {
-            m_last = modal;
+            m_handled << modal;
             TSeenSaveDialog seen;
             seen.title = dlg->windowTitle();
             seen.filters = dlg->nameFilters();
@@ -383,6 +384,6 @@ private:
     }
 
     std::shared_ptr<TModalWatch> m_watch;
-    QPointer<QWidget> m_last;
+    QList<QPointer<QWidget>> m_handled;
     bool m_cancelled = false;
 };
