@@ -48,7 +48,10 @@ TResult Run(const QStringList &args)
 {
     QProcess p;
     p.start(Cli(), args);
-    return Finish(p);
+    const TResult r = Finish(p);
+    if (r.code != 0) // what the program said, for a run a case expected to succeed
+        qWarning("tarpon-cli %s: exit %d: %s", qPrintable(args.value(0)), r.code, qPrintable(r.err));
+    return r;
 }
 
 // Every file under `dir` (hidden ones too, so a left-over temporary file shows) with its bytes.
@@ -211,9 +214,11 @@ private slots:
         if (!Start())
             QSKIP("not run: no MariaDB server could be started here (mariadb-server installed?)");
         QVERIFY(Sandbox({"load", m_dir, "--tickets", "3000", "--seed", "1"}));
-        // The sandbox writes its log to disk only about once a second: the rows just loaded must
-        // be there before a test kills the server, or the restarted one comes back without them.
-        QVERIFY(Sandbox({"sql", m_dir, "-e", "FLUSH ENGINE LOGS"}));
+        // The sandbox trades durability for speed (its log reaches the disk about once a second,
+        // and a flush asked for did not always cover a bulk load): a clean restart puts the rows
+        // just loaded on disk before a test kills the server.
+        QVERIFY(Sandbox({"stop", m_dir}));
+        QVERIFY(Start());
         auto c = Connect(false);
         const QString companies = QStringLiteral(
             "SELECT CONCAT(LPAD(k.CNPJ, 14, '0'), ' ', u.Sigla) FROM BPe.ChaveAcesso k "
