@@ -122,6 +122,11 @@ qint64 TDM::SalvarArquivo(const QString &Arquivo, const QString &Conteudo)
     return KvWriteDocumentFile(Arquivo, Conteudo);
 }
 
+qint64 TDM::GravarArquivo(const QString &Arquivo, const QByteArray &Bytes)
+{
+    return KvWriteDocumentBytes(Arquivo, Bytes);
+}
+
 void TDM::OrdenaDataSetGrid(TKvClientDataSet &CDS, const QString &fieldName)
 {
     TKvField *field = CDS.FindField(fieldName);

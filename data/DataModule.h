@@ -50,6 +50,8 @@ public:
 
     // Writes a document file (see KvWriteDocumentFile); the number of bytes written.
     static qint64 SalvarArquivo(const QString &Arquivo, const QString &Conteudo);
+    // The same for the bytes KvDocumentBytes made of a document (the export makes them apart).
+    static qint64 GravarArquivo(const QString &Arquivo, const QByteArray &Bytes);
 
     // Orders CDS by the field: the first use sorts ascending, using it again on the same
     // field reverses the direction, going back to a field sorted before reuses its last

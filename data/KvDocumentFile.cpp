@@ -69,7 +69,7 @@ char BestFit(char32_t u, TEncoding e)
     return '?';
 }
 
-QByteArray Encode(const QString &text, TEncoding e)
+QByteArray Encode(QStringView text, TEncoding e)
 {
     if (e == TEncoding::Utf8)
         return text.toUtf8();
@@ -108,21 +108,40 @@ QByteArray KvDocumentBytes(const QString &text)
     if (t.isEmpty())
         return QByteArray();
 
-    QString lines;
-    lines.reserve(t.size() + t.size() / 16 + 2);
-    qsizetype i = 0;
-    const qsizetype n = t.size();
-    while (i < n) {
-        qsizetype j = i;
-        while (j < n && t.at(j) != u'\r' && t.at(j) != u'\n')
-            ++j;
-        lines += t.mid(i, j - i);
-        lines += QStringLiteral("\r\n");
-        if (j < n && t.at(j) == u'\r' && j + 1 < n && t.at(j + 1) == u'\n')
-            ++j;
-        i = j + 1; // past the break; a break at the very end adds no empty line
+    // The encodings keep CR and LF as the bytes they are, so the breaks are made CR LF after
+    // encoding, in one pass over the bytes.
+    const TEncoding e = EncodingOf(KvDocumentEncodingName(text));
+    const QByteArray encoded = e == TEncoding::Utf8 ? t.toUtf8() : Encode(t, e);
+    const char *p = encoded.constData();
+    const qsizetype n = encoded.size();
+    QByteArray out(n + n / 16 + 2, Qt::Uninitialized);
+    char *o = out.data();
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (used + 2 > out.size()) {
+            out.resize(out.size() + n / 4 + 2);
+            o = out.data();
+        }
+        const char c = p[i];
+        if (c == '\r' || c == '\n') {
+            o[used++] = '\r';
+            o[used++] = '\n';
+            if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
+                ++i;
+        } else {
+            o[used++] = c;
+        }
     }
-    return Encode(lines, EncodingOf(KvDocumentEncodingName(text)));
+    // The last line ends in a break too; a break at the very end adds no empty line.
+    if (p[n - 1] != '\r' && p[n - 1] != '\n') {
+        if (used + 2 > out.size())
+            out.resize(used + 2);
+        o = out.data();
+        o[used++] = '\r';
+        o[used++] = '\n';
+    }
+    out.truncate(used);
+    return out;
 }
 
 namespace {
@@ -155,11 +174,26 @@ bool SameFile(const QString &path, const QByteArray &bytes)
 
 qint64 KvWriteDocumentFile(const QString &path, const QString &text)
 {
-    const QByteArray bytes = KvDocumentBytes(text);
-    // Exporting a period again mostly meets the very same documents: leave those alone rather
-    // than pay a flush to disk for each one.
-    if (SameFile(path, bytes))
+    return KvWriteDocumentBytes(path, KvDocumentBytes(text));
+}
+
+qint64 KvWriteDocumentBytes(const QString &path, const QByteArray &bytes)
+{
+    // A first export of a period meets only new names: write those whole under their name at
+    // once, without looking first. Exporting a period again mostly meets the very same
+    // documents: leave those alone rather than pay a flush to disk for each one. Which case
+    // comes first is guessed from the previous document this thread wrote.
+    thread_local bool lastWasNew = true;
+    if (lastWasNew && TAtomicFile::CreateNew(path, bytes))
         return bytes.size();
+    if (SameFile(path, bytes)) {
+        lastWasNew = false;
+        return bytes.size();
+    }
+    if (!lastWasNew && TAtomicFile::CreateNew(path, bytes)) {
+        lastWasNew = true;
+        return bytes.size();
+    }
     // A new document is not flushed: the export writes hundreds of thousands of them.
     TAtomicFile file(path, TAtomicFile::TSync::WhenReplacing);
     file.Write(bytes);

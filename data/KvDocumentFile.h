@@ -18,3 +18,6 @@ QByteArray KvDocumentBytes(const QString &text);
 // file is removed and "Cannot create file "%s". %s" is raised with the path and the
 // system's reason.
 qint64 KvWriteDocumentFile(const QString &path, const QString &text);
+// The same for bytes KvDocumentBytes made: the export makes them on one thread and writes them
+// on another.
+qint64 KvWriteDocumentBytes(const QString &path, const QByteArray &bytes);

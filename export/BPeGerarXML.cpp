@@ -86,7 +86,7 @@ void TFBPeGerarXML::GerarArquivos()
     {
         TDialogFeedback feedback;
         TUserFeedbackScope scope(&feedback);
-        ExportarXml(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::SalvarArquivo}, root, Parametros(),
+        ExportarXml(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::GravarArquivo}, root, Parametros(),
                     feedback);
     }
     ShowInfo(QStringLiteral("Operação concluída"));

@@ -1,9 +1,11 @@
 #include "export/ExportProcedure.h"
 
 #include "config/ConfigLocal.h"
+#include "data/KvDocumentFile.h"
 #include "db/KvQuery.h"
 #include "db/KvRowSpool.h"
 #include "util/Exceptions.h"
+#include "util/SerialWorker.h"
 #include "util/StrUtils.h"
 #include "util/UserFeedback.h"
 
@@ -91,8 +93,11 @@ QString TExportProcedure::Companion(const QString &mainPath, const QString &suff
 
 void TExportProcedure::Salvar(const QString &pasta, const QString &path, const QString &conteudo)
 {
-    const qint64 bytes = m_tools.SalvarArquivo(path, conteudo);
-    m_stats.AddFile(pasta, bytes);
+    m_writer->Put([this, pasta, path, arquivo = KvDocumentBytes(conteudo)] {
+        const qint64 bytes = m_tools.GravarArquivo(path, arquivo);
+        const std::lock_guard lock(m_statsLock);
+        m_stats.AddFile(pasta, bytes);
+    });
 }
 
 void TExportProcedure::PrepararRamo(const TKvDataSet &q)
@@ -119,6 +124,7 @@ void TExportProcedure::PrepararRamo(const TKvDataSet &q)
         if (!CriarDiretorio(pasta))
             RaiseError(MensagemCategoria(categoria));
         m_pastas.insert(categoria, pasta);
+        const std::lock_guard lock(m_statsLock);
         m_stats.AddFolder(pasta);
     }
     m_cnpj = cnpj;
@@ -158,12 +164,31 @@ void TExportProcedure::Executar()
     progress->SetCaption(Caption());
     progress->SetMax(rows.Count());
     progress->Show();
-    while (rows.ReadRow()) {
-        PrepararRamo(rows);
-        ProcessarLinha(rows);
-        ++m_stats.Rows;
-        progress->StepIt();
-        if (progress->Canceled())
-            Abort();
+    // The files are written on a thread of their own while the next rows are read and
+    // classified here: the disk's work and this one's overlap. A few hundred files wait at most.
+    TSerialWorker writer(256);
+    m_writer = &writer;
+    struct TDetach {
+        TSerialWorker *&w;
+        ~TDetach() { w = nullptr; }
+    } detach{m_writer};
+    try {
+        while (rows.ReadRow()) {
+            PrepararRamo(rows);
+            ProcessarLinha(rows);
+            ++m_stats.Rows;
+            progress->StepIt();
+            if (progress->Canceled()) {
+                // What the rows already counted wrote is finished before the run stops.
+                writer.Finish();
+                Abort();
+            }
+        }
+        writer.Finish();
+    } catch (...) {
+        // The files of the rows before the fault are written, as they would have been one by
+        // one; a file that could not be written came before the fault and is the error told.
+        writer.Finish();
+        throw;
     }
 }

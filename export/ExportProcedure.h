@@ -8,17 +8,21 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class TKvDataSet;
 class TKvQuery;
+class TSerialWorker;
 class TUserFeedback;
 
 // What the runs use, handed in by their caller (the data module supplies both).
 struct TExportTools {
     // A new query on the export connection; the run owns it.
     std::function<std::unique_ptr<TKvQuery>()> CriarQuery;
-    // Writes one document file; the number of bytes written.
-    std::function<qint64(const QString &path, const QString &text)> SalvarArquivo;
+    // Writes one document file from the bytes KvDocumentBytes made of its text (they are made
+    // on the reading thread); the number of bytes written. Called on the export's writer
+    // thread, one file at a time.
+    std::function<qint64(const QString &path, const QByteArray &bytes)> GravarArquivo;
 };
 
 // Files written per category folder (absolute path ending in a separator), in creation order.
@@ -51,7 +55,7 @@ protected:
     bool LayoutCompleto() const;
     // The category folder of the current branch.
     QString Pasta(const QString &categoria) const;
-    // Writes one file and counts it.
+    // Writes one file and counts it: queued for the writer thread, in order.
     void Salvar(const QString &pasta, const QString &path, const QString &conteudo);
 
     static QString MainPath(const QString &pasta, const QString &chave);
@@ -71,6 +75,9 @@ private:
     QString m_ibge;
     bool m_temRamo = false;
     QMap<QString, QString> m_pastas;
+    TSerialWorker *m_writer = nullptr;
+    // The writer thread counts files while this one counts folders.
+    std::mutex m_statsLock;
 };
 
 // The folder exists (a link to a folder counts) or was created; one level only.

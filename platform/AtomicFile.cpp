@@ -59,8 +59,11 @@ TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), 
     }
 }
 
+bool TAtomicFile::CreateNew(const QString &, QByteArrayView) { return false; }
+
 #else
 
+#include <QRandomGenerator>
 #include <unistd.h>
 
 namespace {
@@ -83,30 +86,68 @@ TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), 
         RaiseErrno(EISDIR);
     m_replacing = replacing;
 
-    // Beside the target, so the rename never crosses file systems.
-    QByteArray tmpl = name + ".tmp-XXXXXX";
-    m_fd = ::mkstemp(tmpl.data());
-    if (m_fd < 0)
-        RaiseErrno(errno);
-    m_tempPath = QFile::decodeName(tmpl);
-
-    // A new file gets the usual permissions; a replaced one keeps its own.
-    mode_t mode;
-    if (replacing && S_ISREG(existing.st_mode)) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    // Beside the target, so the rename never crosses file systems. A new file is created with
+    // the usual permissions (the system applies the umask; reading the umask would mean setting
+    // it, which races with other threads creating files); a replaced one keeps its own.
+    const bool keepMode = replacing && S_ISREG(existing.st_mode);
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray temp = name + ".tmp-"
+            + QByteArray::number(QRandomGenerator::global()->bounded(quint32(2176782336u)), 36); // 36^6
+        m_fd = ::open(temp.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, keepMode ? 0600 : 0666);
+        if (m_fd >= 0) {
+            m_tempPath = QFile::decodeName(temp);
+            break;
+        }
+        if (errno != EEXIST || attempt >= 100)
+            RaiseErrno(errno);
     }
-    if (::fchmod(m_fd, mode) != 0 ||
-        !m_device.open(m_fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+    if ((keepMode && ::fchmod(m_fd, existing.st_mode & 07777) != 0)
+        || !m_device.open(m_fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
         const int err = errno;
         ::close(m_fd);
-        ::unlink(tmpl.constData());
+        SysUnlink(m_tempPath);
         m_fd = -1;
         RaiseErrno(err);
     }
+}
+
+bool TAtomicFile::CreateNew(const QString &target, QByteArrayView data)
+{
+#ifdef O_TMPFILE
+    const QByteArray name = QFile::encodeName(target);
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
+    // Any fault here is left to the replacing path, which meets it again and names it; only a
+    // failed write is certain to be the disk's.
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const char *p = data.data();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const int w = SysWrite(fd, p, left);
+        if (w < 0) {
+            const int err = errno;
+            if (err == EINTR)
+                continue;
+            ::close(fd);
+            RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"),
+                          {target, QString::fromLocal8Bit(std::strerror(err))});
+        }
+        p += w;
+        left -= w;
+    }
+    // Linking by descriptor needs a privilege; through /proc it needs none. Fails when the
+    // name is taken, so an existing file is never touched here.
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    const bool linked = ::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    ::close(fd);
+    return linked;
+#else
+    Q_UNUSED(target);
+    Q_UNUSED(data);
+    return false;
+#endif
 }
 
 #endif

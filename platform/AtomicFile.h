@@ -34,6 +34,13 @@ public:
     // Puts the content on disk and renames the temporary file over the target.
     void Commit();
 
+    // Writes `data` as the new file `target` when nothing has that name yet. The file is written
+    // unnamed in the target's folder and named only once whole, so no partial file ever shows
+    // and a run killed half-way leaves nothing behind. False, with nothing changed, when the name
+    // is taken or the system cannot write an unnamed file there (callers then replace through
+    // TAtomicFile, which also reports any fault of the folder); raises when writing fails.
+    static bool CreateNew(const QString &target, QByteArrayView data);
+
     // Raises "Cannot create file \"<target>\". <reason>".
     [[noreturn]] void Raise(const QString &reason) const;
     [[noreturn]] void RaiseErrno(int err) const;

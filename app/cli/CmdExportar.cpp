@@ -73,7 +73,7 @@ int CmdExportar(const QStringList &args)
                                      conexao.store(q->Connection());
                                      return q;
                                  },
-                                 &TDM::SalvarArquivo};
+                                 &TDM::GravarArquivo};
         const TExportStats stats = ExportarXml(tools, rootPath, params, feedback, [] {
             if (TTerminalFeedback::Interrupted())
                 Abort();

@@ -11,7 +11,7 @@ running and loaded with --tickets generated tickets unless it already holds them
 of the data (or each --cnpj given) is exported by emission date (the cancellation and emission statements of each)
 into a fresh folder; a first, untimed pass with the statement log on captures the exact
 statements, which the client then reads. Each side's best of --reps wall times is compared.
-Prints the rows, the files and bytes written, both times, their ratio (target: at most 1.3)
+Prints the rows, the files and bytes written, both times, their ratio (target: at most 1.1)
 and the export's peak memory. The server is left running; stop it with
 scripts/mariadb-sandbox stop DIR.
 """
@@ -29,7 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SANDBOX = os.path.join(ROOT, "scripts", "mariadb-sandbox")
-TARGET = 1.3
+TARGET = 1.1
 
 
 def sandbox(*args, **kw):

@@ -96,6 +96,9 @@ private slots:
         QTest::newRow("Windows-1252 declared")
             << QString::fromUtf8("<?xml version=\"1.0\" encoding=\"windows-1252\"?><x>ção € ő 中</x>")
             << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><x>\xe7\xe3o \x80 o ?</x>\r\n");
+        QTest::newRow("Windows-1252 declared, every kind of break")
+            << QString::fromUtf8("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r<x>\n\nç\r\n</x>\r")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<x>\r\n\r\n\xe7\r\n</x>\r\n");
         QTest::newRow("ISO-8859-1 declared, single quotes")
             << QString::fromUtf8("<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<x>Á€😀</x>")
             << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<x>\xc1?" "?</x>\r\n");
@@ -155,6 +158,13 @@ private slots:
         TDM::SalvarArquivo(path, "<a>2</a>");
         QCOMPARE(ReadAll(path), QByteArray("<a>2</a>\r\n"));
         QVERIFY(inode() != before);
+        // After documents met again, new ones are still written; and the other way round.
+        QCOMPARE(TDM::SalvarArquivo(path, "<a>2</a>"), qint64(10));
+        TDM::SalvarArquivo(dir.filePath("novo.xml"), "<b/>");
+        QCOMPARE(ReadAll(dir.filePath("novo.xml")), QByteArray("<b/>\r\n"));
+        QCOMPARE(TDM::SalvarArquivo(path, "<a>2</a>"), qint64(10));
+        QCOMPARE(ReadAll(path), QByteArray("<a>2</a>\r\n"));
+        QVERIFY(Leftovers(dir.path()).isEmpty());
     }
 
     void missingFolder()
@@ -189,6 +199,15 @@ private slots:
                      qPrintable(e.Message()));
         }
         QCOMPARE(ReadAll(path), QByteArray("antigo"));
+        // A new name there: the same error, nothing created.
+        const QString novo = sub + "/novo.xml";
+        try {
+            TDM::SalvarArquivo(novo, "novo");
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().startsWith(QString("Cannot create file \"%1\". ").arg(novo)), qPrintable(e.Message()));
+        }
+        QVERIFY(!QFileInfo::exists(novo));
         QVERIFY(Leftovers(sub).isEmpty());
     }
 
@@ -219,6 +238,18 @@ private slots:
             }
         }
         QCOMPARE(ReadAll(path), QByteArray("<bom/>"));
+        // A new document that does not fit: no file at all under its name.
+        const QString novo = dir.filePath("novo.xml");
+        {
+            TFileSizeLimit limit(1000);
+            try {
+                TDM::SalvarArquivo(novo, QString(5000, 'a'));
+                QFAIL("no error");
+            } catch (const Exception &e) {
+                QCOMPARE(e.Message(), QString("Cannot create file \"%1\". File too large").arg(novo));
+            }
+        }
+        QVERIFY(!QFileInfo::exists(novo));
         QVERIFY(Leftovers(dir.path()).isEmpty());
     }
 };

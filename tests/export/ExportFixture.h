@@ -32,7 +32,7 @@ using testdb::TDbEnv;
 // file writer, and the installed feedback.
 inline TExportStats Exportar(const QString &root, const TExportParams &params)
 {
-    return ExportarXml(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::SalvarArquivo}, root, params,
+    return ExportarXml(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::GravarArquivo}, root, params,
                        UserFeedback());
 }
 

@@ -16,7 +16,7 @@ QByteArray ReadAll(const QString &path)
 
 QStringList Entries(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -26,6 +26,7 @@ class TestAtomicFile : public QObject {
 private Q_SLOTS:
     void committedContentReplacesTarget();
     void uncommittedLeavesTargetAndNoTemp();
+    void createNewOnlyWhereNothingIs();
 };
 
 void TestAtomicFile::committedContentReplacesTarget()
@@ -76,6 +77,35 @@ void TestAtomicFile::uncommittedLeavesTargetAndNoTemp()
     }
     QCOMPARE(ReadAll(target), QByteArray("anterior"));
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("relatorio.txt")});
+}
+
+void TestAtomicFile::createNewOnlyWhereNothingIs()
+{
+#ifdef Q_OS_WIN
+    QSKIP("replacing serves new files there too");
+#endif
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("nota fiscal.xml"));
+    QVERIFY(TAtomicFile::CreateNew(target, "inteiro"));
+    QCOMPARE(ReadAll(target), QByteArray("inteiro"));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+
+    // A name already taken, by a file, a folder or a link to nowhere, is left alone.
+    QVERIFY(!TAtomicFile::CreateNew(target, "outro"));
+    QCOMPARE(ReadAll(target), QByteArray("inteiro"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pasta.xml")));
+    QVERIFY(!TAtomicFile::CreateNew(dir.filePath(QStringLiteral("pasta.xml")), "x"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nada")), dir.filePath(QStringLiteral("link.xml"))));
+    QVERIFY(!TAtomicFile::CreateNew(dir.filePath(QStringLiteral("link.xml")), "x"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nada"))));
+    // A folder that is not there: nothing to report here, the replacing path names it.
+    QVERIFY(!TAtomicFile::CreateNew(dir.filePath(QStringLiteral("nao_existe/a.xml")), "x"));
+    QCOMPARE(Entries(dir.path()),
+             (QStringList{QStringLiteral("link.xml"), QStringLiteral("nota fiscal.xml"), QStringLiteral("pasta.xml")}));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)
