@@ -59,8 +59,6 @@ TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), 
     }
 }
 
-bool TAtomicFile::CreateNew(const QString &, QByteArrayView) { return false; }
-
 #else
 
 #include <QRandomGenerator>
@@ -111,45 +109,6 @@ TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), 
     }
 }
 
-bool TAtomicFile::CreateNew(const QString &target, QByteArrayView data)
-{
-#ifdef O_TMPFILE
-    const QByteArray name = QFile::encodeName(target);
-    const qsizetype slash = name.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
-    // Any fault here is left to the replacing path, which meets it again and names it; only a
-    // failed write is certain to be the disk's.
-    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    const char *p = data.data();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const int w = SysWrite(fd, p, left);
-        if (w < 0) {
-            const int err = errno;
-            if (err == EINTR)
-                continue;
-            ::close(fd);
-            RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"),
-                          {target, QString::fromLocal8Bit(std::strerror(err))});
-        }
-        p += w;
-        left -= w;
-    }
-    // Linking by descriptor needs a privilege; through /proc it needs none. Fails when the
-    // name is taken, so an existing file is never touched here.
-    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
-    const bool linked = ::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
-    ::close(fd);
-    return linked;
-#else
-    Q_UNUSED(target);
-    Q_UNUSED(data);
-    return false;
-#endif
-}
-
 #endif
 
 TAtomicFile::~TAtomicFile()
@@ -161,20 +120,32 @@ TAtomicFile::~TAtomicFile()
         SysUnlink(m_tempPath);
 }
 
-void TAtomicFile::Write(QByteArrayView data)
+namespace {
+
+// All of `data`; 0, or the system's error.
+int WriteAll(int fd, QByteArrayView data)
 {
     const char *p = data.data();
     qsizetype left = data.size();
     while (left > 0) {
-        const int w = SysWrite(m_fd, p, left);
+        const int w = SysWrite(fd, p, left);
         if (w < 0) {
             if (errno == EINTR)
                 continue;
-            RaiseErrno(errno);
+            return errno;
         }
         p += w;
         left -= w;
     }
+    return 0;
+}
+
+} // namespace
+
+void TAtomicFile::Write(QByteArrayView data)
+{
+    if (const int err = WriteAll(m_fd, data))
+        RaiseErrno(err);
 }
 
 void TAtomicFile::Commit()
@@ -216,4 +187,33 @@ void TAtomicFile::Raise(const QString &reason) const
 void TAtomicFile::RaiseErrno(int err) const
 {
     Raise(QString::fromLocal8Bit(std::strerror(err)));
+}
+
+bool TAtomicFile::CreateNew(const QString &target, QByteArrayView data)
+{
+#if defined(O_TMPFILE) && !defined(Q_OS_WIN)
+    const QByteArray name = QFile::encodeName(target);
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
+    // Any fault here is left to the replacing path, which meets it again and names it; only a
+    // failed write is certain to be the disk's.
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (const int err = WriteAll(fd, data)) {
+        ::close(fd);
+        RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {target, QString::fromLocal8Bit(std::strerror(err))});
+    }
+    // Linking by descriptor needs a privilege; through /proc it needs none. Fails when the
+    // name is taken, so an existing file is never touched here.
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    const bool linked = ::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    ::close(fd);
+    return linked;
+#else
+    // Replacing serves new files too.
+    Q_UNUSED(target);
+    Q_UNUSED(data);
+    return false;
+#endif
 }

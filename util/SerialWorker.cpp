@@ -2,7 +2,9 @@
 
 #include <utility>
 
-TSerialWorker::TSerialWorker(int capacity) : m_capacity(capacity > 0 ? capacity : 1), m_thread([this] { Run(); }) {}
+TSerialWorker::TSerialWorker(int capacity) : m_capacity(capacity > 0 ? capacity : 1), m_thread([this] { Run(); })
+{
+}
 
 TSerialWorker::~TSerialWorker()
 {

@@ -1,9 +1,10 @@
 #pragma once
 // Work handed to a thread of its own and done there one job after another, in the order given,
 // while the caller goes on: the caller is held only while `capacity` jobs already wait, so the
-// work waiting in memory stays bounded (the jobs being done and at most `capacity` more). The first job that raises stops the worker: the jobs
-// after it are dropped and its error is raised again in the caller by the next Put or Finish,
-// so the outcome is the one of doing the jobs in the caller itself.
+// work in memory stays bounded (the jobs being done and at most `capacity` more). The first job
+// that raises stops the worker: the jobs after it are dropped and its error is raised again in
+// the caller by the next Put or Finish, so the outcome is the one of doing the jobs in the
+// caller itself.
 #include <condition_variable>
 #include <deque>
 #include <exception>
