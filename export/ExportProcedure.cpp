@@ -94,9 +94,7 @@ QString TExportProcedure::Companion(const QString &mainPath, const QString &suff
 void TExportProcedure::Salvar(const QString &pasta, const QString &path, const QString &conteudo)
 {
     m_writer->Put([this, pasta, path, arquivo = KvDocumentBytes(conteudo)] {
-        const qint64 bytes = m_tools.GravarArquivo(path, arquivo);
-        const std::lock_guard lock(m_statsLock);
-        m_stats.AddFile(pasta, bytes);
+        m_stats.AddFile(pasta, m_tools.GravarArquivo(path, arquivo));
     });
 }
 
@@ -114,19 +112,24 @@ void TExportProcedure::PrepararRamo(const TKvDataSet &q)
 
     const QString pastaCnpj = ComSeparador(m_root + cnpj);
     const QString pastaIbge = ComSeparador(pastaCnpj + ibge);
-    if (!CriarDiretorio(pastaCnpj))
-        RaiseErrorFmt(QStringLiteral("Não foi possível criar o diretório para o CNPJ \"%s.\""), {cnpj});
-    if (!CriarDiretorio(pastaIbge))
-        RaiseErrorFmt(QStringLiteral("Não foi possível criar o diretório para o código da UF \"%s.\""), {ibge});
+    const QStringList categorias = Categorias();
     m_pastas.clear();
-    for (const QString &categoria : Categorias()) {
-        const QString pasta = ComSeparador(pastaIbge + categoria);
-        if (!CriarDiretorio(pasta))
-            RaiseError(MensagemCategoria(categoria));
-        m_pastas.insert(categoria, pasta);
-        const std::lock_guard lock(m_statsLock);
-        m_stats.AddFolder(pasta);
-    }
+    for (const QString &categoria : categorias)
+        m_pastas.insert(categoria, ComSeparador(pastaIbge + categoria));
+    // The folders are made by the writer thread too, in their place among the files: a fault
+    // stops the run exactly where doing everything here would have stopped it.
+    m_writer->Put([this, cnpj, ibge, pastaCnpj, pastaIbge, categorias] {
+        if (!CriarDiretorio(pastaCnpj))
+            RaiseErrorFmt(QStringLiteral("Não foi possível criar o diretório para o CNPJ \"%s.\""), {cnpj});
+        if (!CriarDiretorio(pastaIbge))
+            RaiseErrorFmt(QStringLiteral("Não foi possível criar o diretório para o código da UF \"%s.\""), {ibge});
+        for (const QString &categoria : categorias) {
+            const QString pasta = ComSeparador(pastaIbge + categoria);
+            if (!CriarDiretorio(pasta))
+                RaiseError(MensagemCategoria(categoria));
+            m_stats.AddFolder(pasta);
+        }
+    });
     m_cnpj = cnpj;
     m_ibge = ibge;
     m_temRamo = true;

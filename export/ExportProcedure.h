@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class TKvDataSet;
 class TKvQuery;
@@ -75,9 +74,9 @@ private:
     QString m_ibge;
     bool m_temRamo = false;
     QMap<QString, QString> m_pastas;
+    // Makes the folders and writes the files, in order; only it touches the folder and file
+    // counts while a run lasts.
     TSerialWorker *m_writer = nullptr;
-    // The writer thread counts files while this one counts folders.
-    std::mutex m_statsLock;
 };
 
 // The folder exists (a link to a folder counts) or was created; one level only.

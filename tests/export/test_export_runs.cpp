@@ -364,23 +364,27 @@ private slots:
             QVERIFY(ReadTree(root).isEmpty());
         }
         // A category folder that refuses new files: the platform's error names the file; the
-        // cancellation run's files stay and no temporary file is left behind.
-        const QString root = NovaRaiz();
-        const QString aut = kA + QStringLiteral("/11/AUTORIZADO");
-        QVERIFY(QDir().mkpath(root + aut));
-        TReadOnlyDir ro(root + aut);
-        QVERIFY(ro.ok());
-        TExportParams p = Params('E');
-        p.UF = QStringLiteral("RO");
-        const QString msg = ErrorOf([&] { exportfx::Exportar(root, p); });
-        const QString prefix = QStringLiteral("Cannot create file \"%1%2/%3.xml\". ").arg(root, aut, m_fx.Key(QStringLiteral("first")));
-        QVERIFY2(msg == prefix + QStringLiteral("Permission denied") || msg == prefix + QStringLiteral("Operation not permitted"),
-                 qPrintable(msg));
-        TTree expected = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "RO", ""}, -1, QStringLiteral("C")).Tree;
-        for (const QString &cat : Categorias('E'))
-            AddDir(expected, kA + QStringLiteral("/11/") + cat);
-        const QString diff = TreeDiff(ReadTree(root), expected);
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        // cancellation run's files stay and no temporary file is left behind. With every state,
+        // the branches after the first are not begun either (the files are written on a thread
+        // of their own while the rows go on being read).
+        for (const QString uf : {QStringLiteral("RO"), QString()}) {
+            const QString root = NovaRaiz();
+            const QString aut = kA + QStringLiteral("/11/AUTORIZADO");
+            QVERIFY(QDir().mkpath(root + aut));
+            TReadOnlyDir ro(root + aut);
+            QVERIFY(ro.ok());
+            TExportParams p = Params('E');
+            p.UF = uf;
+            const QString msg = ErrorOf([&] { exportfx::Exportar(root, p); });
+            const QString prefix = QStringLiteral("Cannot create file \"%1%2/%3.xml\". ").arg(root, aut, m_fx.Key(QStringLiteral("first")));
+            QVERIFY2(msg == prefix + QStringLiteral("Permission denied") || msg == prefix + QStringLiteral("Operation not permitted"),
+                     qPrintable(msg));
+            TTree expected = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, uf, ""}, -1, QStringLiteral("C")).Tree;
+            for (const QString &cat : Categorias('E'))
+                AddDir(expected, kA + QStringLiteral("/11/") + cat);
+            const QString diff = TreeDiff(ReadTree(root), expected);
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        }
     }
 
     void cancelar_data()
