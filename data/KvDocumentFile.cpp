@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 
 #ifdef Q_OS_WIN
 #include <QFileInfo>
@@ -110,18 +111,14 @@ QByteArray KvDocumentBytes(const QString &text)
 
     // The encodings keep CR and LF as the bytes they are, so the breaks are made CR LF after
     // encoding, in one pass over the bytes.
-    const TEncoding e = EncodingOf(KvDocumentEncodingName(text));
-    const QByteArray encoded = e == TEncoding::Utf8 ? t.toUtf8() : Encode(t, e);
+    const QByteArray encoded = Encode(t, EncodingOf(KvDocumentEncodingName(text)));
     const char *p = encoded.constData();
     const qsizetype n = encoded.size();
-    QByteArray out(n + n / 16 + 2, Qt::Uninitialized);
+    const qsizetype breaks = std::count_if(p, p + n, [](char c) { return c == '\r' || c == '\n'; });
+    QByteArray out(n + breaks + 2, Qt::Uninitialized); // each break may grow by one, one may be added
     char *o = out.data();
     qsizetype used = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (used + 2 > out.size()) {
-            out.resize(out.size() + n / 4 + 2);
-            o = out.data();
-        }
         const char c = p[i];
         if (c == '\r' || c == '\n') {
             o[used++] = '\r';
@@ -134,9 +131,6 @@ QByteArray KvDocumentBytes(const QString &text)
     }
     // The last line ends in a break too; a break at the very end adds no empty line.
     if (p[n - 1] != '\r' && p[n - 1] != '\n') {
-        if (used + 2 > out.size())
-            out.resize(used + 2);
-        o = out.data();
         o[used++] = '\r';
         o[used++] = '\n';
     }

@@ -181,16 +181,14 @@ void TExportProcedure::Executar()
             ProcessarLinha(rows);
             ++m_stats.Rows;
             progress->StepIt();
-            if (progress->Canceled()) {
-                // What the rows already counted wrote is finished before the run stops.
-                writer.Finish();
+            if (progress->Canceled())
                 Abort();
-            }
         }
         writer.Finish();
     } catch (...) {
-        // The files of the rows before the fault are written, as they would have been one by
-        // one; a file that could not be written came before the fault and is the error told.
+        // On a fault or a cancel, the files of the rows already counted are written, as they
+        // would have been one by one; a file that could not be written came first and is the
+        // error told.
         writer.Finish();
         throw;
     }

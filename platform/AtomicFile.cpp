@@ -3,16 +3,32 @@
 #include "util/Exceptions.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace {
+
+// Beside the target, so the rename never crosses volumes: six random characters of base 36.
+QString TempName(const QString &target)
+{
+    const quint32 sixDigits = 2176782336u; // 36^6
+    return target + QStringLiteral(".tmp-") + QString::number(QRandomGenerator::global()->bounded(sixDigits), 36);
+}
+
+[[noreturn]] void RaiseCannotCreate(const QString &target, const QString &reason)
+{
+    RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {target, reason});
+}
+
+} // namespace
+
 #ifdef Q_OS_WIN
 #include "platform/WinError.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <io.h>
 #include <windows.h>
 
@@ -37,10 +53,8 @@ TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), 
         Raise(WinErrorText(ERROR_ACCESS_DENIED));
     m_replacing = replacing;
 
-    // Beside the target, so the rename never crosses volumes.
     for (int attempt = 0;; ++attempt) {
-        const QString temp = target + QStringLiteral(".tmp-")
-            + QString::number(QRandomGenerator::global()->bounded(quint32(2176782336u)), 36); // 36^6
+        const QString temp = TempName(target);
         m_fd = _wopen(Native(temp).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
                       _S_IREAD | _S_IWRITE);
         if (m_fd >= 0) {
@@ -61,7 +75,6 @@ TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), 
 
 #else
 
-#include <QRandomGenerator>
 #include <unistd.h>
 
 namespace {
@@ -84,16 +97,16 @@ TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), 
         RaiseErrno(EISDIR);
     m_replacing = replacing;
 
-    // Beside the target, so the rename never crosses file systems. A new file is created with
-    // the usual permissions (the system applies the umask; reading the umask would mean setting
-    // it, which races with other threads creating files); a replaced one keeps its own.
+    // A new file is created with the usual permissions (the system applies the umask; reading
+    // the umask would mean setting it, which races with other threads creating files); a
+    // replaced one keeps its own.
     const bool keepMode = replacing && S_ISREG(existing.st_mode);
     for (int attempt = 0;; ++attempt) {
-        const QByteArray temp = name + ".tmp-"
-            + QByteArray::number(QRandomGenerator::global()->bounded(quint32(2176782336u)), 36); // 36^6
-        m_fd = ::open(temp.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, keepMode ? 0600 : 0666);
+        const QString temp = TempName(target);
+        m_fd = ::open(QFile::encodeName(temp).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+                      keepMode ? 0600 : 0666);
         if (m_fd >= 0) {
-            m_tempPath = QFile::decodeName(temp);
+            m_tempPath = temp;
             break;
         }
         if (errno != EEXIST || attempt >= 100)
@@ -181,7 +194,7 @@ void TAtomicFile::Commit()
 
 void TAtomicFile::Raise(const QString &reason) const
 {
-    RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {m_target, reason});
+    RaiseCannotCreate(m_target, reason);
 }
 
 void TAtomicFile::RaiseErrno(int err) const
@@ -202,7 +215,7 @@ bool TAtomicFile::CreateNew(const QString &target, QByteArrayView data)
         return false;
     if (const int err = WriteAll(fd, data)) {
         ::close(fd);
-        RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {target, QString::fromLocal8Bit(std::strerror(err))});
+        RaiseCannotCreate(target, QString::fromLocal8Bit(std::strerror(err)));
     }
     // Linking by descriptor needs a privilege; through /proc it needs none. Fails when the
     // name is taken, so an existing file is never touched here.
