@@ -4,7 +4,25 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
+#include <atomic>
 #include <sys/stat.h>
+#ifndef Q_OS_WIN
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#ifndef Q_OS_WIN
+namespace {
+std::atomic<int> g_umaskCalls{0};
+}
+
+// The executable's definition wins over the C library's, for the code linked in too.
+extern "C" mode_t umask(mode_t mask)
+{
+    ++g_umaskCalls;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
+#endif
 
 namespace {
 
@@ -27,6 +45,7 @@ private Q_SLOTS:
     void committedContentReplacesTarget();
     void uncommittedLeavesTargetAndNoTemp();
     void createNewOnlyWhereNothingIs();
+    void otherThreadsFilesKeepTheUmask();
 };
 
 void TestAtomicFile::committedContentReplacesTarget()
@@ -106,6 +125,39 @@ void TestAtomicFile::createNewOnlyWhereNothingIs()
     QVERIFY(!TAtomicFile::CreateNew(dir.filePath(QStringLiteral("nao_existe/a.xml")), "x"));
     QCOMPARE(Entries(dir.path()),
              (QStringList{QStringLiteral("link.xml"), QStringLiteral("nota fiscal.xml"), QStringLiteral("pasta.xml")}));
+}
+
+void TestAtomicFile::otherThreadsFilesKeepTheUmask()
+{
+#ifdef Q_OS_WIN
+    QSKIP("no umask there");
+#else
+    // The umask can only be read by setting it, and for that moment every other thread's new
+    // file gets the wrong permissions (the export writes on a thread of its own). So neither
+    // path may touch it; calls are counted by the interposed umask above.
+    QTemporaryDir dir;
+    const mode_t saved = ::umask(027);
+    g_umaskCalls = 0;
+    {
+        TAtomicFile f(dir.filePath(QStringLiteral("novo.xml")));
+        f.Write("x");
+        f.Commit();
+    }
+    {
+        TAtomicFile f(dir.filePath(QStringLiteral("novo.xml")));
+        f.Write("y");
+        f.Commit();
+    }
+    QVERIFY(TAtomicFile::CreateNew(dir.filePath(QStringLiteral("outro.xml")), "z"));
+    const int calls = g_umaskCalls;
+    ::umask(saved);
+    QCOMPARE(calls, 0);
+    for (const char *name : {"novo.xml", "outro.xml"}) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(dir.filePath(QLatin1String(name))).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0640));
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)
