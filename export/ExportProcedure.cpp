@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -171,10 +172,7 @@ void TExportProcedure::Executar()
     // classified here: the disk's work and this one's overlap. A few hundred files wait at most.
     TSerialWorker writer(256);
     m_writer = &writer;
-    struct TDetach {
-        TSerialWorker *&w;
-        ~TDetach() { w = nullptr; }
-    } detach{m_writer};
+    const auto detach = qScopeGuard([this] { m_writer = nullptr; });
     try {
         while (rows.ReadRow()) {
             PrepararRamo(rows);

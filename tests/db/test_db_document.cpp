@@ -228,27 +228,21 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("doc.xml");
         WriteRaw(path, "<bom/>");
-        {
+        // The error of writing a document larger than the file-size limit.
+        const auto tooLarge = [](const QString &target) {
             TFileSizeLimit limit(1000);
             try {
-                TDM::SalvarArquivo(path, QString(5000, 'a'));
-                QFAIL("no error");
+                TDM::SalvarArquivo(target, QString(5000, 'a'));
             } catch (const Exception &e) {
-                QCOMPARE(e.Message(), QString("Cannot create file \"%1\". File too large").arg(path));
+                return e.Message();
             }
-        }
+            return QStringLiteral("no error");
+        };
+        QCOMPARE(tooLarge(path), QString("Cannot create file \"%1\". File too large").arg(path));
         QCOMPARE(ReadAll(path), QByteArray("<bom/>"));
         // A new document that does not fit: no file at all under its name.
         const QString novo = dir.filePath("novo.xml");
-        {
-            TFileSizeLimit limit(1000);
-            try {
-                TDM::SalvarArquivo(novo, QString(5000, 'a'));
-                QFAIL("no error");
-            } catch (const Exception &e) {
-                QCOMPARE(e.Message(), QString("Cannot create file \"%1\". File too large").arg(novo));
-            }
-        }
+        QCOMPARE(tooLarge(novo), QString("Cannot create file \"%1\". File too large").arg(novo));
         QVERIFY(!QFileInfo::exists(novo));
         QVERIFY(Leftovers(dir.path()).isEmpty());
     }

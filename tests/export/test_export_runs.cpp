@@ -367,7 +367,7 @@ private slots:
         // cancellation run's files stay and no temporary file is left behind. With every state,
         // the branches after the first are not begun either (the files are written on a thread
         // of their own while the rows go on being read).
-        for (const QString uf : {QStringLiteral("RO"), QString()}) {
+        for (const QString &uf : {QStringLiteral("RO"), QString()}) {
             const QString root = NovaRaiz();
             const QString aut = kA + QStringLiteral("/11/AUTORIZADO");
             QVERIFY(QDir().mkpath(root + aut));
