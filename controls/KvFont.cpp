@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 
 QFont KvFormFont(int pixelSize, bool bold)
@@ -20,14 +21,38 @@ QFont KvFormFont(int pixelSize, bool bold)
     return font;
 }
 
+bool KvDrawsFixedPitch(const QFont &font)
+{
+    // What is drawn decides: font metadata calls some monospaced faces proportional
+    // (Noto Sans Mono) and maps some names to stand-ins (Courier New to Nimbus Mono PS).
+    const QFontMetricsF metrics(font);
+    const qreal narrow = metrics.horizontalAdvance(QStringLiteral("iiii"));
+    return narrow > 0 && narrow == metrics.horizontalAdvance(QStringLiteral("WWWW"))
+           && narrow == metrics.horizontalAdvance(QStringLiteral("0189"));
+}
+
 QFont KvFixedFont(const QString &family, int pointSize)
 {
-    QFont font(family, pointSize);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    if (QFontInfo(font).fixedPitch())
-        return font;
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPointSize(pointSize);
-    return fixed;
+    // The requested face, then faces found on the platforms the program ships on, then the
+    // system's fixed font.
+    static const char *const known[] = {"Consolas", "Courier New", "DejaVu Sans Mono", "Liberation Mono",
+                                        "Noto Sans Mono", "Nimbus Mono PS"};
+    QList<QFont> candidates;
+    auto add = [&](const QString &name) {
+        QFont font(name, pointSize);
+        font.setStyleHint(QFont::TypeWriter);
+        font.setFixedPitch(true);
+        candidates << font;
+    };
+    add(family);
+    for (const char *name : known)
+        add(QString::fromLatin1(name));
+    QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    system.setPointSize(pointSize);
+    candidates << system;
+    for (const QFont &font : std::as_const(candidates)) {
+        if (KvDrawsFixedPitch(font))
+            return font;
+    }
+    return system;
 }

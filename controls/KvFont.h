@@ -5,7 +5,10 @@
 
 QFont KvFormFont(int pixelSize = 11, bool bold = false);
 
-// A monospaced font: the named face when the system's font matching gives a fixed-pitch one,
-// else the system's fixed font (a name can map to a proportional stand-in, or to a face
-// not marked fixed-pitch).
+// True when the font draws every character with the same advance (checked on narrow, wide
+// and digit strings).
+bool KvDrawsFixedPitch(const QFont &font);
+
+// A monospaced font of that size: the named face when it draws fixed-pitch, else the first of a
+// short list of common monospaced faces that does, else the system's fixed font.
 QFont KvFixedFont(const QString &family, int pointSize);

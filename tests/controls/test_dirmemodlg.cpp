@@ -349,8 +349,9 @@ void TestDirMemoDlg::memoLayoutAndSettings()
         readOnly = m->isReadOnly();
         wraps = m->lineWrapMode() != QPlainTextEdit::NoWrap;
         // Monospaced as drawn, whichever face the name maps to here.
-        const QFontMetrics metrics(m->font());
-        fixedPitch = metrics.horizontalAdvance(QStringLiteral("iiii")) == metrics.horizontalAdvance(QStringLiteral("WWWW"));
+        const QFontMetricsF metrics(m->font());
+        fixedPitch = metrics.horizontalAdvance(QStringLiteral("iiii")) == metrics.horizontalAdvance(QStringLiteral("WWWW"))
+                     && metrics.horizontalAdvance(QStringLiteral("iiii")) == metrics.horizontalAdvance(QStringLiteral("0000"));
         ok = w->findChild<QPushButton *>(QStringLiteral("btnOk"))->geometry();
         cancel = w->findChild<QPushButton *>(QStringLiteral("btnCancel"))->geometry();
         client = w->size();
@@ -380,20 +381,34 @@ void TestDirMemoDlg::memoLayoutAndSettings()
 // font's family is proportional wherever the program runs, so the fallback is always exercised.
 void TestDirMemoDlg::fixedFont_data()
 {
+    // Whatever faces the machine has (with or without the URW and Noto sets), the font chosen
+    // must draw every character with the same advance; a monospaced face asked for is kept.
     QTest::addColumn<QString>("family");
-    QTest::newRow("Courier New") << QStringLiteral("Courier New");
-    QTest::newRow("the form font") << QFontInfo(KvFormFont()).family();
-    QTest::newRow("no such face") << QStringLiteral("Nenhuma Fonte Assim");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Courier New") << QStringLiteral("Courier New") << false;
+    QTest::newRow("the form font") << QFontInfo(KvFormFont()).family() << false;
+    QTest::newRow("a proportional face") << QStringLiteral("DejaVu Sans") << false;
+    QTest::newRow("no such face") << QStringLiteral("Nenhuma Fonte Assim") << false;
+    QTest::newRow("a monospaced face") << QStringLiteral("DejaVu Sans Mono") << true;
 }
 
 void TestDirMemoDlg::fixedFont()
 {
     QFETCH(QString, family);
+    QFETCH(bool, kept);
     const QFont font = KvFixedFont(family, 10);
-    QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(QFontInfo(font).family()));
-    const QFontMetrics metrics(font);
-    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")));
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(QStringLiteral("iiii"));
+    const QString drawn = QFontInfo(font).family();
+    QVERIFY2(advance > 0, qPrintable(drawn));
+    for (const QString &text : {QStringLiteral("WWWW"), QStringLiteral("0000"), QStringLiteral("mm..")})
+        QVERIFY2(metrics.horizontalAdvance(text) == advance, qPrintable(drawn + QLatin1Char(' ') + text));
     QCOMPARE(QFontInfo(font).pointSize(), 10);
+    if (kept) {
+        if (!QFontDatabase::hasFamily(family))
+            QSKIP("face not installed here");
+        QCOMPARE(drawn, family);
+    }
 }
 
 int main(int argc, char **argv)
