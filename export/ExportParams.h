@@ -1,10 +1,10 @@
 #pragma once
 // What an export run reads from its caller (the window or the command line).
+#include "fiscal/PeriodType.h"
+
 #include <QDate>
 #include <QString>
 #include <optional>
-
-enum class TTipoPeriodo { Emissao = 0, Embarque = 1 };
 
 struct TExportParams {
     TTipoPeriodo TipoPeriodo = TTipoPeriodo::Emissao;

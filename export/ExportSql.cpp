@@ -1,6 +1,6 @@
 #include "export/ExportSql.h"
 
-#include "export/SqlPieces.h"
+#include "fiscal/SqlPieces.h"
 
 // Each piece stands on its own line, exactly as it goes into the statement.
 

@@ -5,7 +5,7 @@
 #include "controls/KvEdit.h"
 #include "controls/KvExtCtrls.h"
 #include "controls/KvStdCtrls.h"
-#include "export/ExportChecks.h"
+#include "fiscal/ParameterChecks.h"
 #include "forms/KvJvWizard.h"
 #include "util/Cnpj.h"
 #include "util/Exceptions.h"

@@ -3,7 +3,7 @@
 // of the XML export and of the report, with the rules both pages apply to them.
 #include "controls/KvFont.h"
 #include "controls/KvTypes.h"
-#include "export/ExportParams.h"
+#include "fiscal/PeriodType.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The demonstrative report's runs: the statements of the period on a query of the main
 // connection, their rows appended to the result data set, and the exact totals.
-#include "export/ExportParams.h"
+#include "fiscal/PeriodType.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/cli/CliOptions.h"
 
-#include "export/ExportChecks.h"
+#include "fiscal/ParameterChecks.h"
 #include "util/Exceptions.h"
 #include "util/StrUtils.h"
 

@@ -8,7 +8,7 @@
 #include "controls/KvStdCtrls.h"
 #include "common/ModalDriver.h"
 #include "common/PeriodFields.h"
-#include "export/ExportChecks.h"
+#include "fiscal/ParameterChecks.h"
 #include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
 

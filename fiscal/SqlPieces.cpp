@@ -1,4 +1,4 @@
-#include "export/SqlPieces.h"
+#include "fiscal/SqlPieces.h"
 
 #include "util/DateUtils.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// The parameter checks of the export, in their fixed order, shared by the window and the
-// command line. The window moves the focus to the field; the command line just reports.
+// The parameter checks of the export and the report, in their fixed order, shared by the
+// windows and the command line. The window moves the focus to the field; the command line just
+// reports.
 #include <QDate>
 #include <QString>
 #include <optional>

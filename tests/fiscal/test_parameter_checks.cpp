@@ -1,12 +1,12 @@
-// The export's parameter checks in their order, and the state list they rely on.
-#include "export/ExportChecks.h"
+// The parameter checks in their order, and the state list they rely on.
+#include "fiscal/ParameterChecks.h"
 #include "util/Exceptions.h"
 
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TExportField)
 
-class TestExportChecks : public QObject {
+class TestParameterChecks : public QObject {
     Q_OBJECT
 
 private slots:
@@ -81,5 +81,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestExportChecks)
-#include "test_export_checks.moc"
+QTEST_GUILESS_MAIN(TestParameterChecks)
+#include "test_parameter_checks.moc"

@@ -1,4 +1,4 @@
-#include "export/ExportChecks.h"
+#include "fiscal/ParameterChecks.h"
 
 #include "util/Cnpj.h"
 #include "util/Exceptions.h"
