@@ -43,7 +43,7 @@ int RunMessageLoop(const std::function<void()> &whileRunning)
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(-1); });
-    watchdog.start(5000);
+    watchdog.start(30000);
     return QApplication::exec();
 }
 

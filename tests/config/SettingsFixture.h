@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -144,26 +145,32 @@ inline QPushButton *CancelButton(TFBancoDadosDlg *dlg)
     return dlg->Assistente->Button(bkCancel);
 }
 
-// Closes whatever modal window is left up after a failed test, so the run goes on.
+// Closes a modal window left up after a failed test, so the run goes on. Only a window that was
+// already on top at the previous tick is stuck: a test that merely runs long on a loaded machine
+// keeps its dialogs.
 class TWatchdog : public QObject {
 public:
     explicit TWatchdog(int ms)
     {
         m_timer.setInterval(ms);
-        connect(&m_timer, &QTimer::timeout, this, [] {
-            if (QWidget *w = QApplication::activeModalWidget()) {
-                qWarning("watchdog: closing %s", qPrintable(w->windowTitle()));
-                if (auto *box = qobject_cast<QMessageBox *>(w))
-                    box->reject();
-                else
-                    w->close();
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (w == nullptr || w != m_seen) {
+                m_seen = w;
+                return;
             }
+            qWarning("watchdog: closing %s", qPrintable(w->windowTitle()));
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                box->reject();
+            else
+                w->close();
         });
         m_timer.start();
     }
 
 private:
     QTimer m_timer;
+    QPointer<QWidget> m_seen;
 };
 
 } // namespace settingsfx
