@@ -160,6 +160,8 @@ TKvZFindDlg::TKvZFindDlg(QWidget *parent)
         w->installEventFilter(m_form);
 
     m_query->SetAfterOpen([this](TKvDataSet &) { DataSetAfterOpen(); });
+    // A search closes the last result first: if the server then refuses it, no row is left to confirm.
+    m_query->SetAfterClose([this](TKvDataSet &) { m_okButton->setEnabled(false); });
 }
 
 TKvZFindDlg::~TKvZFindDlg()

@@ -392,6 +392,13 @@ void TestFindDlg::searchErrors()
         dlg->ValueEdit()->setText(QStringLiteral("7a"));
         errors << testdb::ErrorOf([&] { dlg->Search(); });
         QCOMPARE_EQ(Codes(*dlg), QStringList{"Z004"}); // the search did not run
+        // A search the server refuses leaves nothing to confirm.
+        dlg->SetFilter(QStringLiteral("Seccionamento.Inexistente = 1"));
+        dlg->ValueEdit()->setText(QStringLiteral("007004"));
+        const QString refused = testdb::ErrorOf([&] { dlg->Search(); });
+        QVERIFY2(refused.contains(QStringLiteral("Inexistente")), qPrintable(refused));
+        QCOMPARE_EQ(dlg->Grid()->DataModel()->rowCount(), 0);
+        QVERIFY(!dlg->OkButton()->isEnabled());
         dlg->CompList()->setCurrentIndex(-1);
         errors << testdb::ErrorOf([&] { dlg->Search(); });
         dlg->FieldList()->setCurrentIndex(-1);
