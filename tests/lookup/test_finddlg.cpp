@@ -248,8 +248,9 @@ void TestFindDlg::sectionSearch()
     QCOMPARE(dados.Id, 9006);
     QCOMPARE(dados.Codigo, QStringLiteral("Z006"));
     QCOMPARE(dados.Nome, QStringLiteral("ZZTESTE AXB SÃO PAULO"));
-    QVERIFY(!dados.UF.isEmpty());
-    QVERIFY(!dados.Pais.isEmpty());
+    // Its locality is Porto Velho: the state and country come through the locality's state.
+    QCOMPARE(dados.UF, QStringLiteral("RO"));
+    QCOMPARE(dados.Pais, QStringLiteral("BRASIL"));
     QCOMPARE(dados.Cidade, QStringLiteral("mantida"));
 
     // The next opening remembers; cancelling after choosing "Código" and "Igual a" changes
