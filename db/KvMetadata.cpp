@@ -137,6 +137,12 @@ QString TKvMetadata::FromText() const
 
 namespace {
 
+// Without a key the statement could not find its record: it would end in a bare WHERE.
+[[noreturn]] void NoKeyField(const QString &table)
+{
+    RaiseErrorFmt(QStringLiteral("Nenhum campo chave configurado para a tabela %s."), {table});
+}
+
 void AddCondition(QString &condition, const QString &filter)
 {
     if (filter.trimmed().isEmpty())
@@ -173,6 +179,8 @@ QString TKvMetadata::RefreshSQL(const QString &addFilter) const
             keys << m_fields[i].GetOrigin() + QStringLiteral(" = :") + m_fields[i].FieldName;
     QString condition = keys.join(QStringLiteral(" AND "));
     AddCondition(condition, addFilter);
+    if (condition.isEmpty())
+        NoKeyField(GetUpdateTable());
     sql += QStringLiteral(" WHERE ") + condition;
     if (!Order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + Order;
@@ -202,6 +210,8 @@ QString TKvMetadata::KeyCondition() const
     for (int i = 0; i < m_fields.Count(); ++i)
         if (m_fields[i].Flags.Contains(ffKey))
             keys << m_fields[i].GetOriginField() + QStringLiteral(" = :OLD_") + m_fields[i].FieldName;
+    if (keys.isEmpty())
+        NoKeyField(GetUpdateTable());
     return keys.join(QStringLiteral(" AND "));
 }
 

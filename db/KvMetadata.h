@@ -132,6 +132,8 @@ public:
     void SetModified(const QString &fieldName, bool value);
 
     QString SelectSQL(const QString &addFilter = QString()) const;
+    // Refresh, modify and delete find the record by its key fields: without one (and, for the
+    // refresh, without a filter) they raise "Nenhum campo chave configurado para a tabela %s.".
     QString RefreshSQL(const QString &addFilter = QString()) const;
     QString InsertSQL() const; // empty when no field is inserted
     QString ModifySQL() const; // empty when no modified field is written

@@ -4,6 +4,7 @@
 #include "controls/KvCentredDialog.h"
 #include "controls/KvDBGrid.h"
 #include "db/KvZQuery.h"
+#include "platform/RegionalText.h"
 #include "platform/WorkArea.h"
 #include "util/Exceptions.h"
 
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -40,6 +42,19 @@ bool IsNumericOrDate(TKvFieldType t)
 {
     return KvIsDateTimeType(t) || (KvIsIntegerType(t) && t != TKvFieldType::ftBoolean) ||
            t == TKvFieldType::ftFloat || t == TKvFieldType::ftCurrency || t == TKvFieldType::ftBCD;
+}
+
+// A confirmed cell as a field's Value: the field's views read numbers with the locale's decimal
+// point, so they are stored with it too.
+QString ValueText(const TKvField &cell)
+{
+    const QChar point = QLocale().decimalPoint().at(0);
+    switch (cell.DataType()) {
+    case TKvFieldType::ftFloat:
+    case TKvFieldType::ftCurrency: return cell.IsNull() ? QString() : Regional::FloatToText(cell.AsFloat(), point);
+    case TKvFieldType::ftBCD: return cell.AsString().replace(u'.', point); // the server's decimal digits, all kept
+    default: return cell.AsString();
+    }
 }
 } // namespace
 
@@ -160,6 +175,8 @@ TKvZFindDlg::TKvZFindDlg(QWidget *parent)
         w->installEventFilter(m_form);
 
     m_query->SetAfterOpen([this](TKvDataSet &) { DataSetAfterOpen(); });
+    // A search closes the last result first: if the server then refuses it, no row is left to confirm.
+    m_query->SetAfterClose([this](TKvDataSet &) { m_okButton->setEnabled(false); });
 }
 
 TKvZFindDlg::~TKvZFindDlg()
@@ -366,7 +383,7 @@ void TKvZFindDlg::DialogClose(int result)
 {
     if (result == QDialog::Accepted && m_query->Active() && !m_query->IsEmpty()) {
         for (size_t i = 0; i < m_search.Fields.size() && int(i) < m_query->FieldCount(); ++i)
-            m_search.Fields[i].Value = m_query->Fields(int(i)).AsString();
+            m_search.Fields[i].Value = ValueText(m_query->Fields(int(i)));
     }
     const QString section = SettingsSection();
     if (section.isEmpty())

@@ -98,9 +98,10 @@ QString TKvZFindSearch::BuildSQL(const QString &condition, const QString &orderi
 {
     QStringList columns;
     for (const TKvZFindField &f : Fields) {
-        const qsizetype dot = f.Origin.indexOf(u'.');
-        const QString column = dot < 0 ? f.Origin : f.Origin.mid(dot + 1);
-        columns << (column == f.FieldName ? f.Origin : f.Origin + QStringLiteral(" AS ") + f.FieldName);
+        const QString source = f.Source();
+        const qsizetype dot = source.indexOf(u'.');
+        const QString column = dot < 0 ? source : source.mid(dot + 1);
+        columns << (column == f.FieldName ? source : source + QStringLiteral(" AS ") + f.FieldName);
     }
     QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + TableName;
     const QString joins = JoinsText();

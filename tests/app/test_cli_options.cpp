@@ -204,6 +204,31 @@ private slots:
         QCOMPARE(r.Saida, QStringLiteral("-"));
     }
 
+    // The agency code as the window's field takes it: a code of digits zero-filled to 4 (a longer
+    // one is refused above).
+    void agency_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("one digit") << "7"
+                                   << "0007";
+        QTest::newRow("four digits as given") << "0871"
+                                              << "0871";
+        QTest::newRow("not only digits: not filled") << "A1"
+                                                     << "A1";
+    }
+
+    void agency()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, code);
+        TCliRelatorio r;
+        const TCliParseResult p = ParseRelatorio(QStringList(kRelatorio) << "--agencia" << value, r);
+        QCOMPARE(p.Message, QString());
+        QCOMPARE(p.Status, TCliParseStatus::Run);
+        QCOMPARE(r.Params.AgenciaCodigo, code);
+    }
+
     // The program prints the whole usage after the error, and the help on stdout with status 0.
     void program_data()
     {

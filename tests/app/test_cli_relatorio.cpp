@@ -128,6 +128,11 @@ private slots:
         QTest::newRow("agency zero-filled, boarding date, en_US")
             << With({"--agencia", "871", "--tipo", "embarque"}) << "en_US.UTF-8"
             << "Quantidade de BP-e: 1\nTotal de valor contábil: 105.50\nTotal de base cálculo: 105.50\nTotal de valor ICMS: 12.66\n";
+        QTest::newRow("agency of four digits")
+            << With({"--agencia", "0871", "--tipo", "embarque"}) << "pt_BR.UTF-8"
+            << QString::fromUtf8(
+                   "Quantidade de BP-e: 1\nTotal de valor contábil: 105,50\nTotal de base cálculo: 105,50\n"
+                   "Total de valor ICMS: 12,66\n");
         QTest::newRow("CST and the Rondônia box") << (With({"--cst", "41", "--uf", "RO"}) << "--somente-ro") << "pt_BR.UTF-8"
             << QString::fromUtf8("Quantidade de BP-e: 1\nTotal de valor contábil: 50,13\nTotal de base cálculo: 50,13\n"
                                  "Total de valor ICMS: 6,02\n");

@@ -114,13 +114,18 @@ private slots:
         QCOMPARE(m.ModifySQL(), QString());
     }
 
-    // A table without key fields refreshes with an empty condition: the statement says so.
-    void refreshWithoutKeys()
+    // A table without key fields: a statement that finds the record by its key is refused as
+    // misconfigured instead of ending in a bare WHERE; a refresh with a filter of its own runs.
+    void withoutKeys()
     {
         TKvMetadata m;
         m.TableName = "T";
-        m.AddField("A", TKvFieldType::ftString, {ffInsert});
-        QCOMPARE(m.RefreshSQL(), QString("SELECT A FROM T WHERE "));
+        m.AddField("A", TKvFieldType::ftString, {ffInsert, ffModify});
+        m.SetModified(true);
+        const QString noKey = "Nenhum campo chave configurado para a tabela T.";
+        QCOMPARE(ErrorOf([&] { m.RefreshSQL(); }), noKey);
+        QCOMPARE(ErrorOf([&] { m.ModifySQL(); }), noKey);
+        QCOMPARE(ErrorOf([&] { m.DeleteSQL(); }), noKey);
         QCOMPARE(m.RefreshSQL("A = 1"), QString("SELECT A FROM T WHERE (A = 1)"));
     }
 

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(TKvFieldType)
+
 namespace {
 
 // Runs `act` on the dialog's window once it is up; failures inside are recorded, not thrown.
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void unwritableSettings();
     void searchErrors();
     void confirming();
+    void confirmedNumbers_data();
+    void confirmedNumbers();
     void single();
     void reportAgency();
 
@@ -244,8 +248,9 @@ void TestFindDlg::sectionSearch()
     QCOMPARE(dados.Id, 9006);
     QCOMPARE(dados.Codigo, QStringLiteral("Z006"));
     QCOMPARE(dados.Nome, QStringLiteral("ZZTESTE AXB SÃO PAULO"));
-    QVERIFY(!dados.UF.isEmpty());
-    QVERIFY(!dados.Pais.isEmpty());
+    // Its locality is Porto Velho: the state and country come through the locality's state.
+    QCOMPARE(dados.UF, QStringLiteral("RO"));
+    QCOMPARE(dados.Pais, QStringLiteral("BRASIL"));
     QCOMPARE(dados.Cidade, QStringLiteral("mantida"));
 
     // The next opening remembers; cancelling after choosing "Código" and "Igual a" changes
@@ -392,6 +397,13 @@ void TestFindDlg::searchErrors()
         dlg->ValueEdit()->setText(QStringLiteral("7a"));
         errors << testdb::ErrorOf([&] { dlg->Search(); });
         QCOMPARE_EQ(Codes(*dlg), QStringList{"Z004"}); // the search did not run
+        // A search the server refuses leaves nothing to confirm.
+        dlg->SetFilter(QStringLiteral("Seccionamento.Inexistente = 1"));
+        dlg->ValueEdit()->setText(QStringLiteral("007004"));
+        const QString refused = testdb::ErrorOf([&] { dlg->Search(); });
+        QVERIFY2(refused.contains(QStringLiteral("Inexistente")), qPrintable(refused));
+        QCOMPARE_EQ(dlg->Grid()->DataModel()->rowCount(), 0);
+        QVERIFY(!dlg->OkButton()->isEnabled());
         dlg->CompList()->setCurrentIndex(-1);
         errors << testdb::ErrorOf([&] { dlg->Search(); });
         dlg->FieldList()->setCurrentIndex(-1);
@@ -452,6 +464,48 @@ void TestFindDlg::confirming()
     QCOMPARE(dlg->FieldByName(QStringLiteral("Id")).AsInteger(), 9001);
     QCOMPARE(dlg->FieldByName(QStringLiteral("Nome")).AsString(), QStringLiteral("ZZTESTE O'BRIEN"));
     QCOMPARE(dlg->FieldByName(QStringLiteral("CEEM")).AsFloat(), 7001.0);
+}
+
+void TestFindDlg::confirmedNumbers_data()
+{
+    QTest::addColumn<TKvFieldType>("type");
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+
+    // Over section Z001, whose CEEM is 7001; the test runs with Brazilian settings.
+    QTest::newRow("DECIMAL") << TKvFieldType::ftBCD << "Seccionamento.CEEM + 0.50"
+                             << "7001,50" << 7001.5;
+    QTest::newRow("negative DECIMAL") << TKvFieldType::ftBCD << "-Seccionamento.CEEM - 0.75"
+                                      << "-7001,75" << -7001.75;
+    QTest::newRow("DOUBLE") << TKvFieldType::ftFloat << "Seccionamento.CEEM + 0.25e0"
+                            << "7001,25" << 7001.25;
+    QTest::newRow("DOUBLE in exponent form") << TKvFieldType::ftFloat << "Seccionamento.CEEM * 1e20"
+                                             << "7,001E23" << 7.001e23;
+}
+
+// A confirmed row's numbers read back as the values they were.
+void TestFindDlg::confirmedNumbers()
+{
+    QFETCH(TKvFieldType, type);
+    QFETCH(QString, origin);
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    auto dlg = Sections();
+    dlg->AddField(QStringLiteral("Valor"), type, QStringLiteral("Valor"), QString(), 0, origin);
+    TDrive drive;
+    drive.On(dlg.get(), [&] {
+        dlg->FieldList()->setCurrentIndex(1); // Código
+        dlg->CompList()->setCurrentIndex(0);
+        dlg->ValueEdit()->setText(QStringLiteral("Z001"));
+        dlg->Search();
+        dlg->OkButton()->click();
+    });
+    QVERIFY(dlg->Execute());
+    QCOMPARE(drive.failure, QStringLiteral("<no error>"));
+    const TKvZFindField &valor = dlg->FieldByName(QStringLiteral("Valor"));
+    QCOMPARE(valor.AsFloat(), number);
+    QCOMPARE(valor.AsString(), text);
 }
 
 void TestFindDlg::single()

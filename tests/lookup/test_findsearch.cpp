@@ -102,20 +102,20 @@ void TestFindSearch::buildSql_data()
     QTest::addColumn<QString>("order");
     QTest::addColumn<QString>("sql");
 
-    // Fields: T.A (no alias), T.B AS X (alias), C (no table).
+    // Fields: T.A (no alias), T.B AS X (alias), C (no table), D (no origin: selected by its name).
     QTest::newRow("bare") << "T" << "" << "" << "" << "" << ""
-                          << "SELECT T.A, T.B AS X, C FROM T";
+                          << "SELECT T.A, T.B AS X, C, D FROM T";
     QTest::newRow("condition without filter: two blanks")
         << "T" << "" << "" << "T.A LIKE :p0" << "" << "T.A"
-        << "SELECT T.A, T.B AS X, C FROM T WHERE  T.A LIKE :p0 ORDER BY T.A";
+        << "SELECT T.A, T.B AS X, C, D FROM T WHERE  T.A LIKE :p0 ORDER BY T.A";
     QTest::newRow("filter only") << "T" << "" << "T.A > 0" << "" << "" << ""
-                                 << "SELECT T.A, T.B AS X, C FROM T WHERE T.A > 0";
+                                 << "SELECT T.A, T.B AS X, C, D FROM T WHERE T.A > 0";
     QTest::newRow("filter and condition")
         << "T" << "" << "T.A > 0" << "C = :p0" << "" << "C"
-        << "SELECT T.A, T.B AS X, C FROM T WHERE T.A > 0 AND C = :p0 ORDER BY C";
+        << "SELECT T.A, T.B AS X, C, D FROM T WHERE T.A > 0 AND C = :p0 ORDER BY C";
     QTest::newRow("joins, group and order")
         << "T" << "JOIN U ON U.Id = T.U_Id\nJOIN V ON V.Id = U.V_Id" << "" << "" << "T.A" << "C"
-        << "SELECT T.A, T.B AS X, C FROM T JOIN U ON U.Id = T.U_Id\nJOIN V ON V.Id = U.V_Id\n GROUP BY T.A ORDER BY C";
+        << "SELECT T.A, T.B AS X, C, D FROM T JOIN U ON U.Id = T.U_Id\nJOIN V ON V.Id = U.V_Id\n GROUP BY T.A ORDER BY C";
 }
 
 void TestFindSearch::buildSql()
@@ -132,7 +132,7 @@ void TestFindSearch::buildSql()
     if (!joins.isEmpty())
         s.Joins = joins.split(u'\n');
     s.Filter = filter;
-    s.Fields = {Field("A", "T.A"), Field("X", "T.B"), Field("C", "C")};
+    s.Fields = {Field("A", "T.A"), Field("X", "T.B"), Field("C", "C"), Field("D", "")};
     QCOMPARE(s.BuildSQL(condition, order, group), sql);
 }
 
