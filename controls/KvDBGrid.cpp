@@ -497,8 +497,9 @@ void TKvDBGrid::mousePressEvent(QMouseEvent *event)
 {
     TKvDataGrid::mousePressEvent(event);
     const QModelIndex i = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && i.isValid() && BooleanState(i.row(), i.column()) != -2 &&
-        CanModify(i.column()))
+    // Not when the record left behind could not be posted: the cursor is still there.
+    if (event->button() == Qt::LeftButton && i.isValid() && i.row() == CurrentRow()
+        && BooleanState(i.row(), i.column()) != -2 && CanModify(i.column()))
         ToggleBoolean();
 }
 

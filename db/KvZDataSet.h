@@ -74,7 +74,7 @@ public:
     QVariant OldValue(const QString &fieldName) const;
     bool FieldModified(const QString &fieldName) const;
     // Whether the record being edited or inserted differs from its old values.
-    bool Modified() const;
+    bool Modified() const override;
 
     // Builds the loading statement, so that the filters' parameters can be given before Open
     // (which builds it again, keeping their values).
