@@ -31,7 +31,10 @@ public:
     const TKvMetadata &Metadata() const { return *FMetadata; }
 
     TKvZConnection *Connection() const { return FQuery->Connection(); }
-    void SetConnection(TKvZConnection *connection) { FQuery->SetConnection(connection); }
+    // The connection's UPDATEs report the rows they found (an open session is opened again
+    // for it, unless a transaction runs), so that a row another user deleted is told apart
+    // from one that already had the values written.
+    void SetConnection(TKvZConnection *connection);
     // The field that receives LAST_INSERT_ID() after an insert.
     const QString &IdField() const { return FIdField; }
     void SetIdField(const QString &name) { FIdField = name; }

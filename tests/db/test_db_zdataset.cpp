@@ -396,6 +396,63 @@ private slots:
         QCOMPARE(Names(ds), memory);
     }
 
+    // A record another user deleted is reported before anything changes in memory, whatever
+    // is read back afterwards. An UPDATE that writes the values the row already has found
+    // it all the same (the data set's session counts found rows, other sessions do not).
+    void staleRecord_data()
+    {
+        QTest::addColumn<bool>("refreshAll");
+        QTest::addColumn<bool>("remove");   // Delete instead of an edit and Post
+        QTest::addColumn<QString>("other"); // what another user did meanwhile to the row of A
+        QTest::addColumn<QString>("error");
+
+        const QString deleted = "DELETE FROM %1 WHERE Nome = 'A'";
+        const QString sameValues = "UPDATE %1 SET Nome = 'X' WHERE Nome = 'A'";
+        const QString notFound = "Record not found or changed by another user";
+        const QString none = "<no error>";
+        QTest::newRow("post, refresh record") << false << false << deleted << notFound;
+        QTest::newRow("post, refresh all") << true << false << deleted << notFound;
+        QTest::newRow("delete") << false << true << deleted << notFound;
+        QTest::newRow("post of the values already there") << false << false << sameValues << none;
+        QTest::newRow("post of the values already there, refresh all") << true << false << sameValues << none;
+    }
+
+    void staleRecord()
+    {
+        QFETCH(bool, refreshAll);
+        QFETCH(bool, remove);
+        QFETCH(QString, other);
+        QFETCH(QString, error);
+
+        const QString table = Schema + ".Cliente";
+        m_admin->ExecuteDirect("INSERT INTO " + table + "(Nome) VALUES ('A'), ('B')");
+        TKvZDataSet ds;
+        ds.SetConnection(m_admin.get());
+        DescribeCliente(ds);
+        ds.SetRefreshType(refreshAll ? TKvRefreshType::rtAll : TKvRefreshType::rtRecord);
+        ds.Open();
+        if (!remove) {
+            ds.Edit();
+            ds.FieldByName("Nome").SetAsString("X");
+        }
+        m_other->ExecuteDirect(other.arg(table));
+        const TKvDataSetState before = ds.State();
+        QCOMPARE(ErrorOf([&] { remove ? ds.Delete() : ds.Post(); }), error);
+        if (error != "<no error>") {
+            QCOMPARE(ds.State(), before);
+            QCOMPARE(ds.RecordCount(), qint64(2));
+            QCOMPARE(ds.RecNo(), qint64(1));
+            QCOMPARE(ds.FieldByName("Nome").AsString(), QString(remove ? "A" : "X"));
+            QVERIFY(History(*m_other).isEmpty());
+            return;
+        }
+        QCOMPARE(ds.State(), TKvDataSetState::dsBrowse);
+        QCOMPARE(ds.FieldByName("Nome").AsString(), QString("X"));
+        QCOMPARE(Names(*m_other), (QStringList{"X", "B"}));
+        // Another session still counts the rows an UPDATE changed.
+        QCOMPARE(m_other->ExecuteDirect("UPDATE " + table + " SET Nome = Nome"), qint64(0));
+    }
+
     void masterDetail()
     {
         TKvZDataSet master;
