@@ -460,7 +460,13 @@ void TKvDBGrid::keyPressEvent(QKeyEvent *event)
             return;
     }
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
-        if (editable && m_exOptions.Contains(TKvDBGridOption::dgAllowDelete) && !m_dataSet->IsEmpty())
+        if (!editable || !m_exOptions.Contains(TKvDBGridOption::dgAllowDelete) || m_dataSet->IsEmpty())
+            return;
+        // Over an updatable data set this deletes the row in the database: never without asking.
+        const TMsgAnswer answer =
+            AskCentered(QStringLiteral("Confirma a exclusão do registro?"), TMsgKind::Confirmation,
+                        {TMsgButton::Yes, TMsgButton::No}, TMsgButton::No);
+        if (answer == TMsgAnswer::Yes)
             cds->Delete();
         return;
     }

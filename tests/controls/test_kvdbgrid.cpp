@@ -200,18 +200,20 @@ void TestKvDBGrid::keyboardLimits_data()
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("answer"); // to the confirmation; empty: none may come
     QTest::addColumn<int>("records");
 
     const TKvDBGridOptions none;
     const TKvDBGridOptions both{O::dgAllowInsert, O::dgAllowDelete};
-    QTest::newRow("down on the last: no append") << none << false << int(Qt::Key_Down) << 0 << 3;
-    QTest::newRow("down on the last: append") << both << false << int(Qt::Key_Down) << 0 << 4;
-    QTest::newRow("insert: none") << none << false << int(Qt::Key_Insert) << 0 << 3;
-    QTest::newRow("insert") << both << false << int(Qt::Key_Insert) << 0 << 4;
+    QTest::newRow("down on the last: no append") << none << false << int(Qt::Key_Down) << 0 << "" << 3;
+    QTest::newRow("down on the last: append") << both << false << int(Qt::Key_Down) << 0 << "" << 4;
+    QTest::newRow("insert: none") << none << false << int(Qt::Key_Insert) << 0 << "" << 3;
+    QTest::newRow("insert") << both << false << int(Qt::Key_Insert) << 0 << "" << 4;
     QTest::newRow("ctrl+delete: none") << TKvDBGridOptions{O::dgAllowInsert} << false << int(Qt::Key_Delete)
-                                       << int(Qt::ControlModifier) << 3;
-    QTest::newRow("ctrl+delete") << both << false << int(Qt::Key_Delete) << int(Qt::ControlModifier) << 2;
-    QTest::newRow("read-only grid") << both << true << int(Qt::Key_Down) << 0 << 3;
+                                       << int(Qt::ControlModifier) << "" << 3;
+    QTest::newRow("ctrl+delete: yes") << both << false << int(Qt::Key_Delete) << int(Qt::ControlModifier) << "Sim" << 2;
+    QTest::newRow("ctrl+delete: no") << both << false << int(Qt::Key_Delete) << int(Qt::ControlModifier) << "Não" << 3;
+    QTest::newRow("read-only grid") << both << true << int(Qt::Key_Down) << 0 << "" << 3;
 }
 
 void TestKvDBGrid::keyboardLimits()
@@ -220,12 +222,32 @@ void TestKvDBGrid::keyboardLimits()
     QFETCH(bool, readOnly);
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(QString, answer);
     QFETCH(int, records);
     m_grid->SetExOptions(options);
     m_grid->SetReadOnly(readOnly);
     m_cds->Last();
     m_grid->setFocus();
+    TSeenBox seen;
+    QString defaultButton;
+    auto watch = WatchModals([&](QWidget *modal, TModalWatch &) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return false;
+        seen = Describe(box);
+        defaultButton = box->defaultButton() ? WithoutMnemonic(box->defaultButton()->text()) : QString();
+        ClickButton(box, answer.isEmpty() ? QStringLiteral("Não") : answer);
+        return true;
+    });
     QTest::keyClick(m_grid.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    watch->Stop();
+    QCOMPARE(seen.seen, !answer.isEmpty());
+    if (seen.seen) {
+        QCOMPARE(seen.text, QStringLiteral("Confirma a exclusão do registro?"));
+        QCOMPARE(seen.icon, QMessageBox::Question);
+        QCOMPARE(seen.buttons, QStringList({"Sim", "Não"}));
+        QCOMPARE(defaultButton, QStringLiteral("Não"));
+    }
     if (m_cds->State() != TKvDataSetState::dsBrowse)
         m_cds->Post();
     QCOMPARE(m_cds->RecordCount(), qint64(records));
