@@ -453,6 +453,29 @@ private slots:
         QCOMPARE(m_other->ExecuteDirect("UPDATE " + table + " SET Nome = Nome"), qint64(0));
     }
 
+    // The UPDATE sets only the fields the user changed: what another user wrote meanwhile into
+    // the other columns stays.
+    void onlyChangedFieldsWritten()
+    {
+        const QString table = Schema + ".Cliente";
+        m_admin->ExecuteDirect("INSERT INTO " + table + "(Nome, Obs, Criado) VALUES ('A', 'antes', '2024-01-02')");
+        TKvZDataSet ds;
+        ds.SetConnection(m_admin.get());
+        DescribeCliente(ds);
+        ds.Open();
+        ds.Edit();
+        ds.FieldByName("Nome").SetAsString("X");
+        m_other->ExecuteDirect("UPDATE " + table + " SET Obs = 'outro', Criado = '2025-05-06'");
+        ds.Post();
+        TKvQuery q(m_other.get());
+        q.SQL() = "SELECT Nome, Obs, Criado FROM " + table;
+        q.Open();
+        QCOMPARE(q.Fields(0).AsString(), QString("X"));
+        QCOMPARE(q.Fields(1).AsString(), QString("outro"));
+        QCOMPARE(q.Fields(2).AsDate(), QDate(2025, 5, 6));
+        QCOMPARE(ds.FieldByName("Obs").AsString(), QString("outro")); // read back after the post
+    }
+
     void masterDetail()
     {
         TKvZDataSet master;
