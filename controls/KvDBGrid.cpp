@@ -460,7 +460,13 @@ void TKvDBGrid::keyPressEvent(QKeyEvent *event)
             return;
     }
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
-        if (editable && m_exOptions.Contains(TKvDBGridOption::dgAllowDelete) && !m_dataSet->IsEmpty())
+        if (!editable || !m_exOptions.Contains(TKvDBGridOption::dgAllowDelete) || m_dataSet->IsEmpty())
+            return;
+        // Over an updatable data set this deletes the row in the database: never without asking.
+        const TMsgAnswer answer =
+            AskCentered(QStringLiteral("Confirma a exclusão do registro?"), TMsgKind::Confirmation,
+                        {TMsgButton::Yes, TMsgButton::No}, TMsgButton::No);
+        if (answer == TMsgAnswer::Yes)
             cds->Delete();
         return;
     }
@@ -497,8 +503,9 @@ void TKvDBGrid::mousePressEvent(QMouseEvent *event)
 {
     TKvDataGrid::mousePressEvent(event);
     const QModelIndex i = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && i.isValid() && BooleanState(i.row(), i.column()) != -2 &&
-        CanModify(i.column()))
+    // Not when the record left behind could not be posted: the cursor is still there.
+    if (event->button() == Qt::LeftButton && i.isValid() && i.row() == CurrentRow()
+        && BooleanState(i.row(), i.column()) != -2 && CanModify(i.column()))
         ToggleBoolean();
 }
 

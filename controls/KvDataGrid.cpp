@@ -1,6 +1,7 @@
 #include "controls/KvDataGrid.h"
 
 #include "controls/KvDataSetModel.h"
+#include "controls/KvEditError.h"
 #include "db/KvDataSet.h"
 
 #include <QAction>
@@ -110,8 +111,18 @@ void TKvDataGrid::currentChanged(const QModelIndex &current, const QModelIndex &
     QTableView::currentChanged(current, previous);
     TKvDataSet *dataSet = DataSet();
     const qint64 row = current.isValid() ? m_model->StorageRow(current.row()) : -1;
-    if (dataSet && dataSet->Active() && row >= 0 && row != dataSet->CurrentRow())
+    if (!dataSet || !dataSet->Active() || row < 0 || row == dataSet->CurrentRow())
+        return;
+    try {
         dataSet->GotoBookmark(row);
+    } catch (...) {
+        // The record being edited could not be posted: the data set stayed, so does the view.
+        // The error cannot travel through the item view's own handling of the move.
+        const int stay = m_model->RowOfStorage(dataSet->CurrentRow());
+        if (stay >= 0)
+            setCurrentIndex(m_model->index(stay, current.column()));
+        KvReportError(std::current_exception());
+    }
 }
 
 void TKvDataGrid::HeaderClicked(int section)

@@ -165,6 +165,29 @@ void TKvClientDataSet::Cancel()
     NotifyDataSetChanged();
 }
 
+bool TKvClientDataSet::Modified() const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const QVariant value = m_fields[i]->AsVariant(); // invalid when null
+        if (m_state == TKvDataSetState::dsInsert && value.isValid())
+            return true;
+        if (m_state == TKvDataSetState::dsEdit && i < m_editSnapshot.size()
+            && (value.isValid() != m_editSnapshot[i].isValid() || value != m_editSnapshot[i]))
+            return true;
+    }
+    return false;
+}
+
+void TKvClientDataSet::CheckBrowseMode()
+{
+    if (m_state != TKvDataSetState::dsEdit && m_state != TKvDataSetState::dsInsert)
+        return;
+    if (Modified())
+        Post();
+    else
+        Cancel();
+}
+
 void TKvClientDataSet::Delete()
 {
     CheckActive();

@@ -42,6 +42,9 @@ public:
     virtual void Post();
     virtual void Cancel();
     virtual void Delete();
+    // Whether the record being edited differs from its values before, or the one being
+    // inserted has any value.
+    virtual bool Modified() const;
 
     // Sets a field even when it is read-only; the flag is restored on every path.
     // A string variant goes as the field's text, any other as its value.
@@ -70,6 +73,10 @@ public:
     const QString &IndexName() const { return m_indexName; }
     // "" or DEFAULT_ORDER restore the load order; an unknown name raises "Index '%s' not found".
     void SetIndexName(const QString &name);
+
+protected:
+    // A changed record is posted, an untouched one cancelled.
+    void CheckBrowseMode() override;
 
 private:
     bool CanAppendByColumns(const TKvDataSet &source) const;

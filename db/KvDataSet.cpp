@@ -100,6 +100,7 @@ qint64 TKvDataSet::LogicalOf(qint64 row) const
 
 void TKvDataSet::First()
 {
+    CheckBrowseMode();
     m_pos = m_store.RowCount() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = m_store.RowCount() == 0;
@@ -108,6 +109,7 @@ void TKvDataSet::First()
 
 void TKvDataSet::Last()
 {
+    CheckBrowseMode();
     m_pos = m_store.RowCount() - 1;
     m_eof = true;
     m_bof = m_store.RowCount() == 0;
@@ -116,6 +118,7 @@ void TKvDataSet::Last()
 
 void TKvDataSet::Next()
 {
+    CheckBrowseMode();
     if (m_pos + 1 < m_store.RowCount()) {
         ++m_pos;
         m_eof = false;
@@ -128,6 +131,7 @@ void TKvDataSet::Next()
 
 void TKvDataSet::Prior()
 {
+    CheckBrowseMode();
     if (m_pos > 0) {
         --m_pos;
         m_bof = false;
@@ -140,6 +144,7 @@ void TKvDataSet::Prior()
 
 void TKvDataSet::SetRecNo(qint64 recNo)
 {
+    CheckBrowseMode();
     if (recNo < 1 || recNo > m_store.RowCount())
         return;
     m_pos = recNo - 1;
@@ -149,6 +154,7 @@ void TKvDataSet::SetRecNo(qint64 recNo)
 
 void TKvDataSet::GotoBookmark(qint64 bookmark)
 {
+    CheckBrowseMode();
     if (bookmark < 0 || bookmark >= m_store.RowCount())
         return;
     m_pos = LogicalOf(bookmark);

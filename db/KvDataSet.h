@@ -89,6 +89,9 @@ public:
     void SetCellText(int field, const char *data, qsizetype size);
 
 protected:
+    // Called before every move of the cursor: a data set that edits rows settles the record
+    // being edited or inserted there, raising (so the cursor stays) when that fails.
+    virtual void CheckBrowseMode() {}
     void CheckActive() const;
     // Builds the fields and an empty store for them.
     void SetupFields(const std::vector<TKvFieldDef> &defs);

@@ -77,8 +77,8 @@ void TKvZConnection::OpenHandle()
     if (m_monitor)
         m_monitor->LogEvent(m_name, QStringLiteral("Conectando a %1:%2, banco %3, usuário %4")
                                         .arg(m_host, QString::number(m_port), m_database, m_user));
-    if (!mysql_real_connect(m, CStr(host), CStr(user), pass.constData(), CStr(db), unsigned(qMax(0, m_port)),
-                            nullptr, CLIENT_MULTI_RESULTS)) {
+    if (!mysql_real_connect(m, CStr(host), CStr(user), pass.constData(), CStr(db), unsigned(qMax(0, m_port)), nullptr,
+                            CLIENT_MULTI_RESULTS | (m_foundRows ? CLIENT_FOUND_ROWS : 0))) {
         const EKvDatabaseError err(QString::fromUtf8(mysql_error(m)), mysql_errno(m),
                                    QString::fromLatin1(mysql_sqlstate(m)));
         mysql_close(m);

@@ -59,6 +59,10 @@ public:
     void SetReadOnly(bool v) { m_readOnly = v; }
     bool AutoCommit() const { return m_autoCommit; }
     void SetAutoCommit(bool v) { m_autoCommit = v; }
+    // An UPDATE reports the rows it found, not only those it changed (CLIENT_FOUND_ROWS).
+    // Asked when the session opens.
+    bool FoundRows() const { return m_foundRows; }
+    void SetFoundRows(bool v) { m_foundRows = v; }
     // Seconds the client library waits for the server to answer a connection.
     int ConnectTimeout() const { return m_connectTimeout; }
     void SetConnectTimeout(int seconds) { m_connectTimeout = seconds; }
@@ -128,6 +132,7 @@ private:
     QString m_password;
     bool m_readOnly = true;
     bool m_autoCommit = true;
+    bool m_foundRows = false;
     int m_connectTimeout = 5;
     bool m_autoReconnect = false;
     int m_maxReconnectAttempts = 3;

@@ -11,6 +11,8 @@ const QString TKvZDataSet::HistoryTable = QStringLiteral("Historico.Historico");
 
 namespace {
 
+const QString kRecordNotFound = QStringLiteral("Record not found or changed by another user");
+
 bool SameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isValid() != b.isValid())
@@ -90,6 +92,18 @@ TKvZDataSet::~TKvZDataSet()
 {
     if (FMasterSource)
         FMasterSource->RemoveListener(this);
+}
+
+void TKvZDataSet::SetConnection(TKvZConnection *connection)
+{
+    FQuery->SetConnection(connection);
+    if (!connection || connection->FoundRows())
+        return;
+    connection->SetFoundRows(true);
+    if (connection->Connected() && !connection->InTransaction()) {
+        connection->Disconnect();
+        connection->Connect();
+    }
 }
 
 void TKvZDataSet::SetMasterSource(TKvDataSet *master)
@@ -245,7 +259,7 @@ void TKvZDataSet::RefreshRecord()
     }
     q.Open();
     if (q.IsEmpty())
-        RaiseError(QStringLiteral("Record not found or changed by another user"));
+        RaiseError(kRecordNotFound);
     LoadRow(q);
 }
 
@@ -460,11 +474,14 @@ void TKvZDataSet::WriteRecord(TKvUpdateKind kind)
             m.Modified = FindField(m.FieldName) && FieldModified(m.FieldName);
         }
         const QString sql = FMetadata->ModifySQL();
-        if (!sql.isEmpty())
-            Execute(sql);
+        if (!sql.isEmpty() && Execute(sql) == 0)
+            RaiseError(kRecordNotFound);
         break;
     }
-    case TKvUpdateKind::ukDelete: Execute(FMetadata->DeleteSQL()); break;
+    case TKvUpdateKind::ukDelete:
+        if (Execute(FMetadata->DeleteSQL()) == 0)
+            RaiseError(kRecordNotFound);
+        break;
     }
     WriteHistory(kind);
     transaction.Commit();

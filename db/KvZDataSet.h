@@ -31,7 +31,10 @@ public:
     const TKvMetadata &Metadata() const { return *FMetadata; }
 
     TKvZConnection *Connection() const { return FQuery->Connection(); }
-    void SetConnection(TKvZConnection *connection) { FQuery->SetConnection(connection); }
+    // The connection's UPDATEs report the rows they found (an open session is opened again
+    // for it, unless a transaction runs), so that a row another user deleted is told apart
+    // from one that already had the values written.
+    void SetConnection(TKvZConnection *connection);
     // The field that receives LAST_INSERT_ID() after an insert.
     const QString &IdField() const { return FIdField; }
     void SetIdField(const QString &name) { FIdField = name; }
@@ -74,7 +77,7 @@ public:
     QVariant OldValue(const QString &fieldName) const;
     bool FieldModified(const QString &fieldName) const;
     // Whether the record being edited or inserted differs from its old values.
-    bool Modified() const;
+    bool Modified() const override;
 
     // Builds the loading statement, so that the filters' parameters can be given before Open
     // (which builds it again, keeping their values).

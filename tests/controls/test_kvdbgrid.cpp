@@ -5,6 +5,8 @@
 #include "db/KvClientDataSet.h"
 #include "common/ModalDriver.h"
 
+#include "KvTestForm.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -60,6 +62,8 @@ private Q_SLOTS:
     void keyboardLimits_data();
     void keyboardLimits();
     void booleanColumns();
+    void moveAfterToggle_data();
+    void moveAfterToggle();
     void wheelAndHint();
     void popupMenu();
     void search();
@@ -196,18 +200,20 @@ void TestKvDBGrid::keyboardLimits_data()
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("answer"); // to the confirmation; empty: none may come
     QTest::addColumn<int>("records");
 
     const TKvDBGridOptions none;
     const TKvDBGridOptions both{O::dgAllowInsert, O::dgAllowDelete};
-    QTest::newRow("down on the last: no append") << none << false << int(Qt::Key_Down) << 0 << 3;
-    QTest::newRow("down on the last: append") << both << false << int(Qt::Key_Down) << 0 << 4;
-    QTest::newRow("insert: none") << none << false << int(Qt::Key_Insert) << 0 << 3;
-    QTest::newRow("insert") << both << false << int(Qt::Key_Insert) << 0 << 4;
+    QTest::newRow("down on the last: no append") << none << false << int(Qt::Key_Down) << 0 << "" << 3;
+    QTest::newRow("down on the last: append") << both << false << int(Qt::Key_Down) << 0 << "" << 4;
+    QTest::newRow("insert: none") << none << false << int(Qt::Key_Insert) << 0 << "" << 3;
+    QTest::newRow("insert") << both << false << int(Qt::Key_Insert) << 0 << "" << 4;
     QTest::newRow("ctrl+delete: none") << TKvDBGridOptions{O::dgAllowInsert} << false << int(Qt::Key_Delete)
-                                       << int(Qt::ControlModifier) << 3;
-    QTest::newRow("ctrl+delete") << both << false << int(Qt::Key_Delete) << int(Qt::ControlModifier) << 2;
-    QTest::newRow("read-only grid") << both << true << int(Qt::Key_Down) << 0 << 3;
+                                       << int(Qt::ControlModifier) << "" << 3;
+    QTest::newRow("ctrl+delete: yes") << both << false << int(Qt::Key_Delete) << int(Qt::ControlModifier) << "Sim" << 2;
+    QTest::newRow("ctrl+delete: no") << both << false << int(Qt::Key_Delete) << int(Qt::ControlModifier) << "Não" << 3;
+    QTest::newRow("read-only grid") << both << true << int(Qt::Key_Down) << 0 << "" << 3;
 }
 
 void TestKvDBGrid::keyboardLimits()
@@ -216,12 +222,32 @@ void TestKvDBGrid::keyboardLimits()
     QFETCH(bool, readOnly);
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(QString, answer);
     QFETCH(int, records);
     m_grid->SetExOptions(options);
     m_grid->SetReadOnly(readOnly);
     m_cds->Last();
     m_grid->setFocus();
+    TSeenBox seen;
+    QString defaultButton;
+    auto watch = WatchModals([&](QWidget *modal, TModalWatch &) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return false;
+        seen = Describe(box);
+        defaultButton = box->defaultButton() ? WithoutMnemonic(box->defaultButton()->text()) : QString();
+        ClickButton(box, answer.isEmpty() ? QStringLiteral("Não") : answer);
+        return true;
+    });
     QTest::keyClick(m_grid.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    watch->Stop();
+    QCOMPARE(seen.seen, !answer.isEmpty());
+    if (seen.seen) {
+        QCOMPARE(seen.text, QStringLiteral("Confirma a exclusão do registro?"));
+        QCOMPARE(seen.icon, QMessageBox::Question);
+        QCOMPARE(seen.buttons, QStringList({"Sim", "Não"}));
+        QCOMPARE(defaultButton, QStringLiteral("Não"));
+    }
     if (m_cds->State() != TKvDataSetState::dsBrowse)
         m_cds->Post();
     QCOMPARE(m_cds->RecordCount(), qint64(records));
@@ -272,6 +298,71 @@ void TestKvDBGrid::booleanColumns()
     QTest::keyClick(m_grid.get(), Qt::Key_Delete);
     QCOMPARE(m_cds->FieldByName("Ativo").AsString(), QStringLiteral("S"));
     GrabTo(m_grid.get(), "kvdbgrid-booleans");
+}
+
+void TestKvDBGrid::moveAfterToggle_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<int>("recNo"); // after the move
+    QTest::newRow("down") << "Down" << 3;
+    QTest::newRow("up") << "Up" << 1;
+    QTest::newRow("click") << "Click" << 3;
+    QTest::newRow("wheel") << "Wheel" << 3;
+}
+
+// A toggled check box leaves the record in edit: moving to another row posts it there, so a
+// later Cancel has nothing to undo; a post that fails keeps the grid and the data set on it.
+void TestKvDBGrid::moveAfterToggle()
+{
+    QFETCH(QString, move);
+    QFETCH(int, recNo);
+    m_grid->SetBooleanFields({"Ativo=S,N"});
+    m_cds->SetRecNo(2);
+    m_grid->SetSelectedColumn(1);
+    m_grid->setFocus();
+    const auto moveAway = [&](int column) {
+        if (move == "Click") {
+            QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {},
+                              m_grid->visualRect(m_grid->DataModel()->index(2, column)).center());
+        } else if (move == "Wheel") {
+            const QPoint at = m_grid->viewport()->rect().center();
+            QWheelEvent down(at, m_grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(m_grid->viewport(), &down);
+        } else {
+            QTest::keyClick(m_grid.get(), move == "Up" ? Qt::Key_Up : Qt::Key_Down);
+        }
+    };
+
+    QTest::keyClick(m_grid.get(), Qt::Key_Space);
+    QCOMPARE(m_cds->State(), TKvDataSetState::dsEdit);
+    moveAway(0);
+    QCOMPARE(m_cds->State(), TKvDataSetState::dsBrowse);
+    QCOMPARE(m_cds->RecNo(), qint64(recNo));
+    QCOMPARE(m_grid->CurrentRow(), recNo - 1);
+    m_cds->Cancel();
+    QStringList ativo;
+    for (int row = 0; row < 3; ++row)
+        ativo << m_grid->DisplayText(row, 1);
+    QCOMPARE(ativo, QStringList({"S", "S", "N"}));
+    if (move == "Wheel")
+        return; // a wheel step raises its error to the event's sender, like any other handler
+
+    // Cleared in a required column: the post fails, the error is shown and nothing moves.
+    m_cds->FieldByName("Ativo").SetRequired(true);
+    m_cds->SetRecNo(2);
+    m_grid->SetSelectedColumn(1);
+    KvErrorCatcher errors;
+    QTest::keyClick(m_grid.get(), Qt::Key_Backspace);
+    moveAway(1); // a click on the check box below toggles nothing either
+    QCOMPARE(errors.Errors, QStringList{"Field 'Ativo' must have a value"});
+    QCOMPARE(m_cds->State(), TKvDataSetState::dsEdit);
+    QVERIFY(m_cds->FieldByName("Ativo").IsNull());
+    QCOMPARE(m_cds->RecNo(), qint64(2));
+    QCOMPARE(m_grid->CurrentRow(), 1);
+    QCOMPARE(m_grid->currentIndex().row(), 1);
+    m_cds->Cancel();
+    QCOMPARE(m_grid->DisplayText(1, 1), QStringLiteral("S"));
 }
 
 void TestKvDBGrid::wheelAndHint()

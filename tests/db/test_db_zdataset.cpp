@@ -14,6 +14,9 @@ namespace {
 
 const QString Schema = "tarpon_test_meta";
 
+// The cursor moves a test makes while a record is edited.
+enum TMove { mFirst, mPrior, mNext, mLast, mRecNo, mBookmark };
+
 QVariant Scalar(TKvZConnection &c, const QString &sql)
 {
     TKvQuery q(&c);
@@ -41,6 +44,27 @@ QStringList History(TKvZConnection &c)
     return rows;
 }
 
+// The names in the table, by Id.
+QStringList Names(TKvZConnection &c)
+{
+    TKvQuery q(&c);
+    q.SQL() = "SELECT Nome FROM " + Schema + ".Cliente ORDER BY Id";
+    q.Open();
+    QStringList names;
+    for (q.First(); !q.Eof(); q.Next())
+        names << q.Fields(0).AsString();
+    return names;
+}
+
+// The names the data set holds, in its order.
+QStringList Names(TKvZDataSet &ds)
+{
+    QStringList names;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        names << ds.FieldByName("Nome").AsString();
+    return names;
+}
+
 void DescribeCliente(TKvZDataSet &ds)
 {
     TKvMetadata &m = ds.Metadata();
@@ -54,6 +78,8 @@ void DescribeCliente(TKvZDataSet &ds)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(TMove)
 
 class TestZDataSet : public QObject {
     Q_OBJECT
@@ -288,6 +314,166 @@ private slots:
         QVERIFY(!ds.Modified()); // defaults alone are no change
         ds.Post();
         QCOMPARE(Scalar(*m_other, "SELECT Criado FROM " + Schema + ".Cliente").toDate(), today);
+    }
+
+    // A move while a record is edited or inserted settles that record first, as the platform's
+    // data sets do: a changed one is posted, an untouched one given up; a post that fails keeps
+    // the cursor. So the finishing Post or Cancel never reaches another row.
+    void moveWhileEditing_data()
+    {
+        QTest::addColumn<bool>("insert");
+        QTest::addColumn<int>("start");    // the record edited
+        QTest::addColumn<QString>("nome"); // typed; "-" types nothing
+        QTest::addColumn<TMove>("move");
+        QTest::addColumn<bool>("post"); // the finishing Post, else Cancel
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("recNo"); // after the move
+        QTest::addColumn<QStringList>("memory");
+        QTest::addColumn<QStringList>("table");
+
+        const QString none = "<no error>";
+        const QStringList abc{"A", "B", "C"};
+        const QStringList xbc{"X", "B", "C"};
+        QTest::newRow("edit untouched, next, post") << false << 1 << "-" << mNext << true << none << 2 << abc << abc;
+        QTest::newRow("edit untouched, next, cancel") << false << 1 << "-" << mNext << false << none << 2 << abc << abc;
+        QTest::newRow("edit, prior, cancel") << false << 2 << "X" << mPrior << false << none << 1
+                                             << QStringList{"A", "X", "C"} << QStringList{"A", "X", "C"};
+        QTest::newRow("edit, last, post") << false << 1 << "X" << mLast << true << none << 3 << xbc << xbc;
+        QTest::newRow("edit, record number, post") << false << 1 << "X" << mRecNo << true << none << 3 << xbc << xbc;
+        QTest::newRow("edit, bookmark, cancel") << false << 1 << "X" << mBookmark << false << none << 2 << xbc << xbc;
+        QTest::newRow("append untouched, first, cancel")
+            << true << 0 << "-" << mFirst << false << none << 1 << abc << abc;
+        QTest::newRow("append, first, cancel") << true << 0 << "D" << mFirst << false << none << 1
+                                               << QStringList{"A", "B", "C", "D"} << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("failed post keeps the record")
+            << false << 2 << "" << mNext << false << QString("Field 'Nome' must have a value") << 2 << abc << abc;
+    }
+
+    void moveWhileEditing()
+    {
+        QFETCH(bool, insert);
+        QFETCH(int, start);
+        QFETCH(QString, nome);
+        QFETCH(TMove, move);
+        QFETCH(bool, post);
+        QFETCH(QString, error);
+        QFETCH(int, recNo);
+        QFETCH(QStringList, memory);
+        QFETCH(QStringList, table);
+
+        m_admin->ExecuteDirect("INSERT INTO " + Schema + ".Cliente(Nome) VALUES ('A'), ('B'), ('C')");
+        TKvZDataSet ds;
+        ds.SetConnection(m_admin.get());
+        DescribeCliente(ds);
+        ds.Open();
+        if (insert) {
+            ds.Append();
+        } else {
+            ds.SetRecNo(start);
+            ds.Edit();
+        }
+        if (nome != "-")
+            ds.FieldByName("Nome").SetAsString(nome);
+        const TKvDataSetState editing = ds.State();
+
+        QCOMPARE(ErrorOf([&] {
+                     switch (move) {
+                     case mFirst: ds.First(); break;
+                     case mPrior: ds.Prior(); break;
+                     case mNext: ds.Next(); break;
+                     case mLast: ds.Last(); break;
+                     case mRecNo: ds.SetRecNo(3); break;
+                     case mBookmark: ds.GotoBookmark(1); break;
+                     }
+                 }),
+                 error);
+        QCOMPARE(ds.RecNo(), qint64(recNo));
+        QCOMPARE(ds.State(), error == "<no error>" ? TKvDataSetState::dsBrowse : editing);
+
+        post ? ds.Post() : ds.Cancel();
+        QCOMPARE(ds.State(), TKvDataSetState::dsBrowse);
+        QCOMPARE(Names(*m_other), table);
+        QCOMPARE(Names(ds), memory);
+    }
+
+    // A record another user deleted is reported before anything changes in memory, whatever
+    // is read back afterwards. An UPDATE that writes the values the row already has found
+    // it all the same (the data set's session counts found rows, other sessions do not).
+    void staleRecord_data()
+    {
+        QTest::addColumn<bool>("refreshAll");
+        QTest::addColumn<bool>("remove");   // Delete instead of an edit and Post
+        QTest::addColumn<QString>("other"); // what another user did meanwhile to the row of A
+        QTest::addColumn<QString>("error");
+
+        const QString deleted = "DELETE FROM %1 WHERE Nome = 'A'";
+        const QString sameValues = "UPDATE %1 SET Nome = 'X' WHERE Nome = 'A'";
+        const QString notFound = "Record not found or changed by another user";
+        const QString none = "<no error>";
+        QTest::newRow("post, refresh record") << false << false << deleted << notFound;
+        QTest::newRow("post, refresh all") << true << false << deleted << notFound;
+        QTest::newRow("delete") << false << true << deleted << notFound;
+        QTest::newRow("post of the values already there") << false << false << sameValues << none;
+        QTest::newRow("post of the values already there, refresh all") << true << false << sameValues << none;
+    }
+
+    void staleRecord()
+    {
+        QFETCH(bool, refreshAll);
+        QFETCH(bool, remove);
+        QFETCH(QString, other);
+        QFETCH(QString, error);
+
+        const QString table = Schema + ".Cliente";
+        m_admin->ExecuteDirect("INSERT INTO " + table + "(Nome) VALUES ('A'), ('B')");
+        TKvZDataSet ds;
+        ds.SetConnection(m_admin.get());
+        DescribeCliente(ds);
+        ds.SetRefreshType(refreshAll ? TKvRefreshType::rtAll : TKvRefreshType::rtRecord);
+        ds.Open();
+        if (!remove) {
+            ds.Edit();
+            ds.FieldByName("Nome").SetAsString("X");
+        }
+        m_other->ExecuteDirect(other.arg(table));
+        const TKvDataSetState before = ds.State();
+        QCOMPARE(ErrorOf([&] { remove ? ds.Delete() : ds.Post(); }), error);
+        if (error != "<no error>") {
+            QCOMPARE(ds.State(), before);
+            QCOMPARE(ds.RecordCount(), qint64(2));
+            QCOMPARE(ds.RecNo(), qint64(1));
+            QCOMPARE(ds.FieldByName("Nome").AsString(), QString(remove ? "A" : "X"));
+            QVERIFY(History(*m_other).isEmpty());
+            return;
+        }
+        QCOMPARE(ds.State(), TKvDataSetState::dsBrowse);
+        QCOMPARE(ds.FieldByName("Nome").AsString(), QString("X"));
+        QCOMPARE(Names(*m_other), (QStringList{"X", "B"}));
+        // Another session still counts the rows an UPDATE changed.
+        QCOMPARE(m_other->ExecuteDirect("UPDATE " + table + " SET Nome = Nome"), qint64(0));
+    }
+
+    // The UPDATE sets only the fields the user changed: what another user wrote meanwhile into
+    // the other columns stays.
+    void onlyChangedFieldsWritten()
+    {
+        const QString table = Schema + ".Cliente";
+        m_admin->ExecuteDirect("INSERT INTO " + table + "(Nome, Obs, Criado) VALUES ('A', 'antes', '2024-01-02')");
+        TKvZDataSet ds;
+        ds.SetConnection(m_admin.get());
+        DescribeCliente(ds);
+        ds.Open();
+        ds.Edit();
+        ds.FieldByName("Nome").SetAsString("X");
+        m_other->ExecuteDirect("UPDATE " + table + " SET Obs = 'outro', Criado = '2025-05-06'");
+        ds.Post();
+        TKvQuery q(m_other.get());
+        q.SQL() = "SELECT Nome, Obs, Criado FROM " + table;
+        q.Open();
+        QCOMPARE(q.Fields(0).AsString(), QString("X"));
+        QCOMPARE(q.Fields(1).AsString(), QString("outro"));
+        QCOMPARE(q.Fields(2).AsDate(), QDate(2025, 5, 6));
+        QCOMPARE(ds.FieldByName("Obs").AsString(), QString("outro")); // read back after the post
     }
 
     void masterDetail()
