@@ -42,7 +42,8 @@ QList<TBilhete> Bilhetes()
     TBilhete meio = B("meio", "2033-05-02 10:00:00", "");
     meio.V.Tarifa = QStringLiteral("0.00");
     meio.V.vBP = meio.V.vPgto = meio.V.vBC = QStringLiteral("5.50");
-    meio.V.vICMS = QStringLiteral("0.66");
+    // The ICMS total ends in half a cent (162,135), whose nearest double lies below it.
+    meio.V.vICMS = QStringLiteral("0.675");
     // Inserted out of the report's order (by date).
     return {caro, meio, B("primeiro", "2033-05-01 10:00:00", "2033-05-01 12:00:00")};
 }
@@ -204,7 +205,7 @@ void TestReportWindowRun::runShowsRowsAndTotals()
     const int zero = grid->fontMetrics().horizontalAdvance(u'0');
     QCOMPARE(grid->columnWidth(FieldOf(f, "BPe_ChaveAcesso")), 45 * zero + 8);
 
-    // The totals as the core sums them, in the boxes' formats.
+    // The totals as the core sums them and the command line shows them, in the boxes' formats.
     TKvClientDataSet cds;
     TKvZQuery q(&DM().Connection());
     const TReportTotals t = RunReport(q, f->Parametros(), cds, UserFeedback());
@@ -213,7 +214,7 @@ void TestReportWindowRun::runShowsRowsAndTotals()
     QCOMPARE(f->edtTotalBaseCalculo->DisplayText(), KvFormatAmount(QStringLiteral("#,##0.00"), t.BaseCalculo));
     QCOMPARE(f->edtTotalValorICMS->DisplayText(), KvFormatAmount(QStringLiteral("#,##0.00"), t.ValorICMS));
     QCOMPARE(f->edtTotalBaseCalculo->DisplayText(), QStringLiteral("1.351,00"));
-    QCOMPARE(f->edtTotalValorICMS->DisplayText(), QStringLiteral("162,12"));
+    QCOMPARE(f->edtTotalValorICMS->DisplayText(), QStringLiteral("162,14"));
 
     // The grid and the totals share the page under its header; the boxes keep to the right.
     QCOMPARE(grid->y(), 50);
