@@ -12,6 +12,7 @@
 #include "controls/KvDateTimePicker.h"
 #include "controls/KvEdit.h"
 #include "controls/KvExtCtrls.h"
+#include "controls/KvFont.h"
 #include "db/KvFieldText.h"
 #include "common/ModalDriver.h"
 #include "export/ExportFixture.h"
@@ -61,6 +62,25 @@ QStringList Lines(const QString &text)
 QString Clipboard()
 {
     return QGuiApplication::clipboard()->text();
+}
+
+// How the wait window that showed `text` looked: family, points, weight and colour.
+QString WaitLook(const TModalDriver &driver, const QString &text)
+{
+    const qsizetype i = driver.waitTexts.indexOf(text);
+    if (i < 0)
+        return QStringLiteral("no wait window: ") + driver.waitTexts.join(u'|');
+    const QFont &f = driver.waitFonts.at(i);
+    return QStringLiteral("%1, %2 pt, %3, %4")
+        .arg(f.family())
+        .arg(f.pointSize())
+        .arg(f.bold() ? QStringLiteral("bold") : QStringLiteral("normal"), driver.waitColors.at(i).name());
+}
+
+// Both of the report's wait windows, the run's and the file's.
+QString ReportWaitLook()
+{
+    return KvFormFont().family() + QStringLiteral(", 12 pt, bold, #ff0000");
 }
 
 void ClickHeader(TKvDataGrid *grid, int field)
@@ -186,7 +206,7 @@ void TestReportWindowRun::runShowsRowsAndTotals()
     QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
     QVERIFY(driver.boxes.isEmpty());
     QVERIFY(f->windowState() & Qt::WindowMaximized);
-    QVERIFY(driver.waitTexts.contains(QStringLiteral("Aguarde enquanto o sistema processa os dados...")));
+    QCOMPARE(WaitLook(driver, QStringLiteral("Aguarde enquanto o sistema processa os dados...")), ReportWaitLook());
     GrabTo(f, QStringLiteral("report-result"));
 
     // Thirty columns from "UF Emitente" to "Desconto nome"; the rows in the report's order.
@@ -329,7 +349,8 @@ void TestReportWindowRun::exportar()
     QVERIFY(!driver.BoxTexts().contains(kSucesso));
     QVERIFY(!QFile::exists(pdf));
 
-    QVERIFY(driver.waitTexts.contains(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\n") + pdf));
+    QCOMPARE(WaitLook(driver, QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\n") + pdf),
+             ReportWaitLook());
     // The next opening starts from the name chosen last.
     driver.saveAs.reset();
     Press(f, bkFinish);
