@@ -9,7 +9,12 @@ namespace {
 
 class TWaitDlgNotice final : public TWaitNotice {
 public:
-    explicit TWaitDlgNotice(const QString &msg) { m_dlg.Show(msg); }
+    TWaitDlgNotice(const QString &msg, const TDialogFeedback::TWaitLook &look)
+    {
+        if (look)
+            look(m_dlg);
+        m_dlg.Show(msg);
+    }
     void SetMsg(const QString &msg) override { m_dlg.SetMsg(msg); }
     void Update() override { m_dlg.Update(false); }
 
@@ -41,7 +46,7 @@ private:
 
 std::unique_ptr<TWaitNotice> TDialogFeedback::ShowWait(const QString &msg)
 {
-    return std::make_unique<TWaitDlgNotice>(msg);
+    return std::make_unique<TWaitDlgNotice>(msg, m_waitLook);
 }
 
 std::unique_ptr<TProgressNotice> TDialogFeedback::CreateProgress()

@@ -2,6 +2,7 @@
 #include "controls/KvWindowList.h"
 
 #include "controls/KvEditError.h"
+#include "db/KvFieldText.h"
 #include "platform/RegionalText.h"
 #include "util/DateUtils.h"
 #include "util/DisplayFormats.h"
@@ -269,7 +270,9 @@ QString TKvEdit::DisplayText() const
         if (!m_displayFormat.isEmpty() && m_dataType != dtString) {
             const QLocale l;
             switch (m_dataType) {
-            case dtCurrency: return FormatNumber(m_displayFormat, AsCurrency());
+            // Rounded on the four exact decimals, as the grid and the command line do: through
+            // the double 0,015 would show as 0,01.
+            case dtCurrency: return KvFormatAmount(m_displayFormat, KvAmountOf(AsCurrency()));
             case dtFloat: return FormatNumber(m_displayFormat, AsFloat());
             case dtInteger: return FormatNumber(m_displayFormat, AsInteger());
             case dtDate: return l.toString(AsDate(), m_displayFormat);

@@ -41,6 +41,19 @@ constexpr int kPanelHeight = 55;
 
 const QString kTitulo = QStringLiteral("Relatório demonstrativo de BP-e");
 
+// The report's wait windows, the run's and the file's: Tahoma 12 points, bold, red.
+void ReportWaitLook(TKvWaitDlg &wait)
+{
+    QFont font = KvFormFont(16, true);
+    font.setPointSize(12);
+    wait.SetFont(font);
+    if (auto *label = wait.Form()->findChild<QLabel *>(QStringLiteral("lblMsg"))) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, Qt::red);
+        label->setPalette(pal);
+    }
+}
+
 } // namespace
 
 TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
@@ -293,7 +306,7 @@ void TFRelDemoBPe::Run()
     // The grid lets go of the rows while the run replaces them, and is rebuilt after.
     cxGrid1->SetDataSet(nullptr);
     TKvZQuery QResultado(&DM().Connection());
-    TDialogFeedback feedback;
+    TDialogFeedback feedback(ReportWaitLook);
     const TReportTotals totals = params.TipoPeriodo == TTipoPeriodo::Emissao
                                      ? ::RunByEmissionDate(QResultado, params, cdsDados, feedback)
                                      : ::RunByBoardingDate(QResultado, params, cdsDados, feedback);
@@ -376,14 +389,7 @@ void TFRelDemoBPe::pagResultadoFinishButtonClick(bool &)
     const QString fileName = SaveDialog->selectedFiles().constFirst();
     m_ultimoArquivo = fileName;
 
-    QFont font = KvFormFont(16, true);
-    font.setPointSize(12);
-    wait.SetFont(font);
-    if (auto *label = wait.Form()->findChild<QLabel *>(QStringLiteral("lblMsg"))) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, Qt::red);
-        label->setPalette(pal);
-    }
+    ReportWaitLook(wait);
     wait.Show(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\r%s"), QStringList{fileName});
 
     // The type follows the final name's extension, whichever filter was chosen; an unknown

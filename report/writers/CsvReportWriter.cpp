@@ -3,7 +3,15 @@
 #include "platform/AtomicFile.h"
 #include "report/writers/ReportOutput.h"
 
+#include <vector>
+
 namespace {
+
+// A spreadsheet program runs a cell that starts like this as a formula.
+bool LooksLikeFormula(const QString &text)
+{
+    return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
+}
 
 void AppendField(TReportOutput &out, const QString &text)
 {
@@ -33,12 +41,20 @@ void TCsvReportWriter::Write(const TReportTable &table, const TReportInfo &, con
         AppendField(out, table.Caption(c));
     }
     out.AppendUtf8("\r\n");
+    std::vector<bool> texts;
+    for (int c = 0; c < columns; ++c)
+        texts.push_back(table.Kind(c) == TReportColumnKind::Text);
     const qint64 rows = table.RowCount();
     for (qint64 r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 out.Append(';');
-            AppendField(out, table.DisplayText(r, c));
+            QString text = table.DisplayText(r, c);
+            // Texts come from the issuing system, typed by agents and buyers: one that would run
+            // as a formula is kept as text by the usual apostrophe. Amounts and dates stay numbers.
+            if (texts[size_t(c)] && LooksLikeFormula(text))
+                text.prepend(u'\'');
+            AppendField(out, text);
         }
         out.AppendUtf8("\r\n");
     }

@@ -258,6 +258,9 @@ public:
     QList<TSeenSaveDialog> saveDialogs;
     QStringList progressCaptions;
     QStringList waitTexts;
+    // The wait windows' message font and colour, in the order of waitTexts.
+    QList<QFont> waitFonts;
+    QList<QColor> waitColors;
 
     TModalDriver()
     {
@@ -308,6 +311,8 @@ protected:
             }
         } else if (auto *msg = w->findChild<QLabel *>(QStringLiteral("lblMsg"))) {
             waitTexts << msg->text();
+            waitFonts << msg->font();
+            waitColors << msg->palette().color(QPalette::WindowText);
         }
         return false;
     }

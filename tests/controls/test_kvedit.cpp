@@ -358,6 +358,13 @@ void TestKvEdit::displayText_data()
     QTest::newRow("empty") << int(dtCurrency) << "#,##0.00" << "" << "";
     QTest::newRow("currency pattern") << int(dtCurrency) << "#,##0.00" << "1234,5" << "1.234,50";
     QTest::newRow("currency general") << int(dtCurrency) << "" << "1234,50" << "1234,5";
+    // Half a cent rounds away from zero, though the nearest doubles lie just below it.
+    QTest::newRow("currency half cent") << int(dtCurrency) << "#,##0.00"
+                                        << "0,015"
+                                        << "0,02";
+    QTest::newRow("currency negative half cent") << int(dtCurrency) << "#,##0.00"
+                                                 << "-1,005"
+                                                 << "-1,01";
     QTest::newRow("integer general") << int(dtInteger) << "" << "007" << "7";
     QTest::newRow("integer pattern") << int(dtInteger) << "000000" << "42" << "000042";
     QTest::newRow("float pattern") << int(dtFloat) << "0.0" << "2,46" << "2,5";

@@ -50,7 +50,8 @@ inline TFixtureCell Day(int y, int m, int d)
 inline TFixtureCell NoDay() { return {QString(), 0, {}, true}; }
 
 // Accents, quotes, tabs, line breaks, markup, empty texts and dates, zero, negative and large
-// amounts, and amounts ending in 5 at the third decimal (shown rounded, stored exact).
+// amounts, amounts ending in 5 at the third decimal (shown rounded, stored exact), and texts a
+// spreadsheet would run as formulas.
 inline TFixtureTable SmallReport()
 {
     TFixtureTable t;
@@ -69,6 +70,9 @@ inline TFixtureTable SmallReport()
          Text(QStringLiteral("  espaços  ")), NoMoney(), Day(2025, 1, 1)},
         {Text(QStringLiteral("Ação; \"aspas\"; fim")), Day(2025, 3, 31), Money(-23450, QStringLiteral("-2,35")),
          Text(QString()), Money(1, QStringLiteral("0,00")), Day(2025, 3, 1)},
+        {Text(QStringLiteral("=HYPERLINK(\"https://exemplo.com/desconto\";\"Clique aqui\")")), Day(2025, 3, 2),
+         Money(-20000, QStringLiteral("-2,00")), Text(QStringLiteral("-2+3")), Money(30000, QStringLiteral("3,00")),
+         NoDay()},
     };
     return t;
 }

@@ -12,6 +12,7 @@
 #include "controls/KvDateTimePicker.h"
 #include "controls/KvEdit.h"
 #include "controls/KvExtCtrls.h"
+#include "controls/KvFont.h"
 #include "db/KvFieldText.h"
 #include "common/ModalDriver.h"
 #include "export/ExportFixture.h"
@@ -42,7 +43,8 @@ QList<TBilhete> Bilhetes()
     TBilhete meio = B("meio", "2033-05-02 10:00:00", "");
     meio.V.Tarifa = QStringLiteral("0.00");
     meio.V.vBP = meio.V.vPgto = meio.V.vBC = QStringLiteral("5.50");
-    meio.V.vICMS = QStringLiteral("0.66");
+    // The ICMS total ends in half a cent (162,135), whose nearest double lies below it.
+    meio.V.vICMS = QStringLiteral("0.675");
     // Inserted out of the report's order (by date).
     return {caro, meio, B("primeiro", "2033-05-01 10:00:00", "2033-05-01 12:00:00")};
 }
@@ -60,6 +62,25 @@ QStringList Lines(const QString &text)
 QString Clipboard()
 {
     return QGuiApplication::clipboard()->text();
+}
+
+// How the wait window that showed `text` looked: family, points, weight and colour.
+QString WaitLook(const TModalDriver &driver, const QString &text)
+{
+    const qsizetype i = driver.waitTexts.indexOf(text);
+    if (i < 0)
+        return QStringLiteral("no wait window: ") + driver.waitTexts.join(u'|');
+    const QFont &f = driver.waitFonts.at(i);
+    return QStringLiteral("%1, %2 pt, %3, %4")
+        .arg(f.family())
+        .arg(f.pointSize())
+        .arg(f.bold() ? QStringLiteral("bold") : QStringLiteral("normal"), driver.waitColors.at(i).name());
+}
+
+// Both of the report's wait windows, the run's and the file's.
+QString ReportWaitLook()
+{
+    return KvFormFont().family() + QStringLiteral(", 12 pt, bold, #ff0000");
 }
 
 void ClickHeader(TKvDataGrid *grid, int field)
@@ -185,7 +206,7 @@ void TestReportWindowRun::runShowsRowsAndTotals()
     QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
     QVERIFY(driver.boxes.isEmpty());
     QVERIFY(f->windowState() & Qt::WindowMaximized);
-    QVERIFY(driver.waitTexts.contains(QStringLiteral("Aguarde enquanto o sistema processa os dados...")));
+    QCOMPARE(WaitLook(driver, QStringLiteral("Aguarde enquanto o sistema processa os dados...")), ReportWaitLook());
     GrabTo(f, QStringLiteral("report-result"));
 
     // Thirty columns from "UF Emitente" to "Desconto nome"; the rows in the report's order.
@@ -204,7 +225,7 @@ void TestReportWindowRun::runShowsRowsAndTotals()
     const int zero = grid->fontMetrics().horizontalAdvance(u'0');
     QCOMPARE(grid->columnWidth(FieldOf(f, "BPe_ChaveAcesso")), 45 * zero + 8);
 
-    // The totals as the core sums them, in the boxes' formats.
+    // The totals as the core sums them and the command line shows them, in the boxes' formats.
     TKvClientDataSet cds;
     TKvZQuery q(&DM().Connection());
     const TReportTotals t = RunReport(q, f->Parametros(), cds, UserFeedback());
@@ -213,7 +234,7 @@ void TestReportWindowRun::runShowsRowsAndTotals()
     QCOMPARE(f->edtTotalBaseCalculo->DisplayText(), KvFormatAmount(QStringLiteral("#,##0.00"), t.BaseCalculo));
     QCOMPARE(f->edtTotalValorICMS->DisplayText(), KvFormatAmount(QStringLiteral("#,##0.00"), t.ValorICMS));
     QCOMPARE(f->edtTotalBaseCalculo->DisplayText(), QStringLiteral("1.351,00"));
-    QCOMPARE(f->edtTotalValorICMS->DisplayText(), QStringLiteral("162,12"));
+    QCOMPARE(f->edtTotalValorICMS->DisplayText(), QStringLiteral("162,14"));
 
     // The grid and the totals share the page under its header; the boxes keep to the right.
     QCOMPARE(grid->y(), 50);
@@ -328,7 +349,8 @@ void TestReportWindowRun::exportar()
     QVERIFY(!driver.BoxTexts().contains(kSucesso));
     QVERIFY(!QFile::exists(pdf));
 
-    QVERIFY(driver.waitTexts.contains(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\n") + pdf));
+    QCOMPARE(WaitLook(driver, QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\n") + pdf),
+             ReportWaitLook());
     // The next opening starts from the name chosen last.
     driver.saveAs.reset();
     Press(f, bkFinish);

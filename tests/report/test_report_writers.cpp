@@ -68,6 +68,17 @@ qint64 ExactDecimal(const QString &text)
     return m.captured(1).isEmpty() ? v : -v;
 }
 
+// The rows of a CSV file as Python's own reader splits them.
+QJsonArray ReadCsv(const QString &path)
+{
+    static const char *script = R"(
+import csv, json, sys
+with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
+    print(json.dumps(list(csv.reader(f, delimiter=';', strict=True))))
+)";
+    return QJsonDocument::fromJson(Run(Python(), {QStringLiteral("-c"), QString::fromUtf8(script), path})).array();
+}
+
 QStringList Entries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -112,6 +123,8 @@ private Q_SLOTS:
     void xmlReadByParser();
     void textIsTheCopyText();
     void csvReadByPythonCsv();
+    void csvTextCells_data();
+    void csvTextCells();
     void htmlReadByChromium();
     void replacesEarlierFile_data();
     void replacesEarlierFile();
@@ -214,7 +227,7 @@ print(json.dumps({"sheets": len(wb.worksheets), "freeze": ws.freeze_panes, "filt
     QVERIFY2(!book.isEmpty(), out.constData());
     QCOMPARE(book[u"sheets"].toInt(), 1);
     QCOMPARE(book[u"freeze"].toString(), QStringLiteral("A2"));
-    QCOMPARE(book[u"filter"].toString(), QStringLiteral("A1:F5"));
+    QCOMPARE(book[u"filter"].toString(), QStringLiteral("A1:F6"));
     const QJsonArray widths = book[u"widths"].toArray();
     for (int c = 0; c < table.ColumnCount(); ++c) {
         const double w = widths[c].toDouble();
@@ -347,7 +360,8 @@ void TestReportWriters::textIsTheCopyText()
         "São João d'Aliança\t05/03/2025\t1.234,50\ta <b> & \"c\" </td>\t0,00\t\r\n"
         "\t\t-987,65\ttab\tno meio\t98.765.432.109,87\t31/12/2025\r\n"
         "linha 1\r\nlinha 2\nlinha 3\t29/02/2024\t12,35\t  espaços  \t\t01/01/2025\r\n"
-        "Ação; \"aspas\"; fim\t31/03/2025\t-2,35\t\t0,00\t01/03/2025");
+        "Ação; \"aspas\"; fim\t31/03/2025\t-2,35\t\t0,00\t01/03/2025\r\n"
+        "=HYPERLINK(\"https://exemplo.com/desconto\";\"Clique aqui\")\t02/03/2025\t-2,00\t-2+3\t3,00\t");
     QCOMPARE(ReadAll(path), expected.toUtf8());
 }
 
@@ -359,23 +373,57 @@ void TestReportWriters::csvReadByPythonCsv()
     ReportWriterFor(path).Write(table, kInfo, path);
     const QByteArray bytes = ReadAll(path);
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-    QVERIFY(bytes.endsWith("01/03/2025\r\n"));
+    QVERIFY(bytes.endsWith(";3,00;\r\n"));
 
-    static const char *script = R"(
-import csv, json, sys
-with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
-    print(json.dumps(list(csv.reader(f, delimiter=';', strict=True))))
-)";
-    const QJsonArray rows = QJsonDocument::fromJson(Run(Python(), {QStringLiteral("-c"), QString::fromUtf8(script), path})).array();
+    const QJsonArray rows = ReadCsv(path);
     QCOMPARE(rows.size(), table.RowCount() + 1);
     for (int c = 0; c < table.ColumnCount(); ++c)
         QCOMPARE(rows[0].toArray()[c].toString(), table.Caption(c));
     for (qint64 r = 0; r < table.RowCount(); ++r) {
         const QJsonArray cells = rows[int(r) + 1].toArray();
         QCOMPARE(cells.size(), table.ColumnCount());
-        for (int c = 0; c < table.ColumnCount(); ++c)
-            QCOMPARE(cells[c].toString(), table.DisplayText(r, c));
+        for (int c = 0; c < table.ColumnCount(); ++c) {
+            // The two formula-like texts come back behind an apostrophe; "-987,65" is an amount.
+            QString want = table.DisplayText(r, c);
+            if (want == u"-2+3" || want.startsWith(u"=HYPERLINK"))
+                want.prepend(u'\'');
+            QCOMPARE(cells[c].toString(), want);
+        }
     }
+}
+
+void TestReportWriters::csvTextCells_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("apostrophe"); // read back behind one
+    QTest::newRow("formula") << "=HYPERLINK(\"https://exemplo.com/desconto\";\"Clique aqui\")" << true;
+    QTest::newRow("minus") << "-2+3" << true;
+    QTest::newRow("plus") << "+55 69 3222-1234" << true;
+    QTest::newRow("at") << "@SOMA(A1:A9)" << true;
+    QTest::newRow("tab") << "\t=1+1" << true;
+    QTest::newRow("carriage return") << "\r=1+1" << true;
+    QTest::newRow("signs inside") << "Meia-entrada = 50% +1" << false;
+    // Quoted, or the columns after it would shift.
+    QTest::newRow("semicolon") << "Idoso; estudante" << false;
+}
+
+// A discount name as the issuing system gave it, between an amount and a date that stay as
+// they are shown.
+void TestReportWriters::csvTextCells()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, apostrophe);
+    TFixtureTable table;
+    table.Columns = {{QStringLiteral("Valor"), TReportColumnKind::Money, 10},
+                     {QStringLiteral("Desconto nome"), TReportColumnKind::Text, 20},
+                     {QStringLiteral("Emissão"), TReportColumnKind::Date, 11}};
+    table.Rows = {{Money(-20000, QStringLiteral("-2,00")), Text(text), Day(2025, 3, 2)}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("relatorio.csv"));
+    ReportWriterFor(path).Write(table, kInfo, path);
+    const QJsonArray rows = ReadCsv(path);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1].toArray(), (QJsonArray{"-2,00", apostrophe ? u'\'' + text : text, "02/03/2025"}));
 }
 
 void TestReportWriters::htmlReadByChromium()

@@ -80,9 +80,28 @@ TCell Day(QDate d) { return {false, {}, 0, d}; }
 TCell Null() { return {true, {}, 0, {}}; }
 
 // Each sheet as {name, frozen, split, widths, rows}; a cell as [type, value, format, bold]
-// with type text/number/date/empty and a date as yyyy-mm-dd.
+// with type text/number/date/empty and a date as yyyy-mm-dd. xlrd takes records of any length
+// and a string table that the cells do not match, which Excel refuses: the script checks
+// those first and fails on either.
 const char *kReader = R"(
-import json, sys, xlrd
+import json, struct, sys, xlrd
+from xlrd import compdoc
+with open(sys.argv[1], 'rb') as f:
+    stream = compdoc.CompDoc(f.read(), logfile=sys.stderr).get_named_stream('Workbook')
+pos, refs, used, sst = 0, 0, set(), (0, 0)
+while pos + 4 <= len(stream):
+    code, size = struct.unpack_from('<HH', stream, pos)
+    if size > 8224:
+        sys.exit('record 0x%04X of %d bytes, over the 8224 a record holds' % (code, size))
+    if code == 0x00FC:
+        sst = struct.unpack_from('<II', stream, pos + 4)
+    elif code == 0x00FD:
+        refs += 1
+        used.add(struct.unpack_from('<I', stream, pos + 10)[0])
+    pos += 4 + size
+if sst != (refs, len(used)) or used != set(range(len(used))):
+    sys.exit('string table of %d uses and %d strings; the cells use it %d times, strings %s'
+             % (sst + (refs, sorted(used))))
 book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 kinds = {xlrd.XL_CELL_TEXT: 'text', xlrd.XL_CELL_NUMBER: 'number', xlrd.XL_CELL_DATE: 'date'}
 out = []
@@ -196,12 +215,13 @@ const std::vector<TColumn> kColumns = {
     {"Observação", TReportColumnKind::Text, 40},
 };
 
-// A long text in wide characters that the string table must split across records.
+// A long text in wide characters, outside Latin-1 too, that the string table must split
+// across records.
 QString LongText(int size)
 {
     QString s;
     for (int i = 0; s.size() < size; ++i)
-        s += QStringLiteral("ção€%1 ").arg(i);
+        s += QStringLiteral("“Promoção” – €%1 ").arg(i);
     return s.left(size);
 }
 
@@ -217,6 +237,12 @@ TTestTable SmallTable()
         {Text(twoRecords), Money(5), Day({2025, 1, 1}), Text(QString(300, u'x'))},
         {Text(LongText(40000)), Money(-5), Day({2025, 1, 2}), Text(twoRecords + "fim")},
         {Text("antes de 1900"), Money(1), Day({1900, 2, 28}), Text("=1+1")},
+        // Either side of the 255 characters a cell record's own string holds.
+        {Text(QString(254, u'a')), Money(2), Day({2025, 1, 3}), Text(LongText(255))},
+        {Text(QString(255, u'b')), Money(3), Day({2025, 1, 4}), Text(LongText(256))},
+        {Text(LongText(254)), Money(4), Day({2025, 1, 5}), Text(QString(256, u'c'))},
+        {Text("=HYPERLINK(\"https://exemplo.com/desconto\";\"Clique aqui\")"), Money(6), Day({2025, 1, 6}),
+         Text("-2+3")},
     });
 }
 
