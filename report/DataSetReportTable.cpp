@@ -12,9 +12,13 @@ TDataSetReportTable::TDataSetReportTable(const TKvDataSet &dataSet, std::vector<
             if (dataSet.Fields(i).Visible())
                 m_fields.push_back(i);
     const QString money = DisplayFormats().at(kMoneyFormat);
+    const QString rate = QLatin1String(kReportRateFormat);
     for (const int f : m_fields) {
         const TKvField &field = dataSet.Fields(f);
-        if (field.DataType() == TKvFieldType::ftCurrency || (field.DataType() == TKvFieldType::ftFloat && field.DisplayFormat() == money))
+        if (field.DataType() == TKvFieldType::ftCurrency && field.DisplayFormat() == rate)
+            m_kinds.push_back(TReportColumnKind::Rate);
+        else if (field.DataType() == TKvFieldType::ftCurrency
+                 || (field.DataType() == TKvFieldType::ftFloat && field.DisplayFormat() == money))
             m_kinds.push_back(TReportColumnKind::Money);
         else if (field.DataType() == TKvFieldType::ftDate)
             m_kinds.push_back(TReportColumnKind::Date);

@@ -4,15 +4,17 @@
 #include "db/KvFieldText.h"
 #include "db/KvQuery.h"
 #include "report/ReportSql.h"
+#include "report/ReportTable.h"
 #include "util/DisplayFormats.h"
 #include "util/Exceptions.h"
 #include "util/UserFeedback.h"
 
 #include <memory>
+#include <span>
 
 namespace {
 
-enum class TKind { Text, Date, Money };
+enum class TKind { Text, Date, Money, Rate };
 
 struct TResultField {
     const char *Name;
@@ -60,7 +62,25 @@ const TResultField kFields[] = {
     {"BPe_MesDeEmissao", TKind::Text, 5, "Mês de emissão", 15, false},
     {"BPeOriginal_MesDeEmissao", TKind::Text, 5, "BPe original mês emissão", 22, false},
     {"BPeOriginal_ChaveAcesso", TKind::Text, 44, "BPe original chave de acesso", 45, false},
+    // The IBS and CBS, only when the run includes them.
+    {"IBSCBS_CST", TKind::Text, 3, "CST IBS/CBS", 11, true},
+    {"IBSCBS_cClassTrib", TKind::Text, 6, "Class. trib.", 12, true},
+    {"IBSCBS_BaseCalculo", TKind::Money, 0, "Base IBS/CBS", 12, true},
+    {"IBSUF_Percentual", TKind::Rate, 0, "IBS UF %", 10, true},
+    {"IBSUF_Valor", TKind::Money, 0, "IBS UF", 10, true},
+    {"IBSMun_Percentual", TKind::Rate, 0, "IBS mun. %", 10, true},
+    {"IBSMun_Valor", TKind::Money, 0, "IBS mun.", 10, true},
+    {"IBS_Valor", TKind::Money, 0, "IBS", 10, true},
+    {"CBS_Percentual", TKind::Rate, 0, "CBS %", 10, true},
+    {"CBS_Valor", TKind::Money, 0, "CBS", 10, true},
+    {"Valor_TotalDFe", TKind::Money, 0, "Total DF-e", 12, true},
 };
+constexpr size_t kIbsCbsFields = 11;
+
+std::span<const TResultField> ResultFields(bool incluirIbsCbs)
+{
+    return std::span<const TResultField>(kFields).first(std::size(kFields) - (incluirIbsCbs ? 0 : kIbsCbsFields));
+}
 
 const QString kNenhumRegistro = QStringLiteral("Nenhum registro disponível para esta operação.");
 const QString kAguarde = QStringLiteral("Aguarde enquanto o sistema processa os dados...");
@@ -105,9 +125,10 @@ void LoadResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &
         TKvField *target;
         TKind kind;
     };
+    const std::span<const TResultField> fields = ResultFields(params.IncluirIBSCBS);
     std::vector<TPair> pairs;
-    pairs.reserve(std::size(kFields));
-    for (const TResultField &f : kFields) {
+    pairs.reserve(fields.size());
+    for (const TResultField &f : fields) {
         const QString name = QLatin1String(f.Name);
         pairs.push_back({&q.FieldByName(name), &cds.FieldByName(name), f.Kind});
     }
@@ -124,6 +145,7 @@ void LoadResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &
                     p.target->SetAsDate(p.source->AsDate());
                 break;
             case TKind::Money:
+            case TKind::Rate:
                 p.target->SetAsCurrency(p.source->IsNull() ? 0.0 : double(KvAmountOf(p.source->AsFloat())) / 10000.0);
                 break;
             }
@@ -132,7 +154,7 @@ void LoadResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &
     }
 }
 
-TReportTotals SumTotals(TKvClientDataSet &cds)
+TReportTotals SumTotals(TKvClientDataSet &cds, bool incluirIbsCbs)
 {
     TReportTotals t;
     const TKvColumn &contabil = cds.Store().Column(cds.FieldByName(QStringLiteral("ValorContabil")).Index());
@@ -145,6 +167,16 @@ TReportTotals SumTotals(TKvClientDataSet &cds)
         t.BaseCalculo += amount(base, row);
         t.ValorICMS += amount(icms, row);
     }
+    if (incluirIbsCbs) {
+        const TKvColumn &baseIbsCbs = cds.Store().Column(cds.FieldByName(QStringLiteral("IBSCBS_BaseCalculo")).Index());
+        const TKvColumn &ibs = cds.Store().Column(cds.FieldByName(QStringLiteral("IBS_Valor")).Index());
+        const TKvColumn &cbs = cds.Store().Column(cds.FieldByName(QStringLiteral("CBS_Valor")).Index());
+        for (qint64 row = 0; row < t.Quantidade; ++row) {
+            t.BaseIBSCBS += amount(baseIbsCbs, row);
+            t.ValorIBS += amount(ibs, row);
+            t.ValorCBS += amount(cbs, row);
+        }
+    }
     return t;
 }
 
@@ -152,7 +184,7 @@ TReportTotals Run(TKvQuery &query, const TReportParams &params, TKvClientDataSet
                   const QStringList &statements)
 {
     std::unique_ptr<TWaitNotice> wait = feedback.ShowWait(kAguarde);
-    CreateResultDataSet(cds);
+    CreateResultDataSet(cds, params.IncluirIBSCBS);
     {
         TControlsOff off(cds);
         for (const QString &sql : statements) {
@@ -164,16 +196,17 @@ TReportTotals Run(TKvQuery &query, const TReportParams &params, TKvClientDataSet
             RaiseError(kNenhumRegistro);
         cds.First();
     }
-    return SumTotals(cds);
+    return SumTotals(cds, params.IncluirIBSCBS);
 }
 
 } // namespace
 
-void CreateResultDataSet(TKvClientDataSet &cds)
+void CreateResultDataSet(TKvClientDataSet &cds, bool incluirIbsCbs)
 {
+    const std::span<const TResultField> fields = ResultFields(incluirIbsCbs);
     cds.Close();
     cds.ClearFieldDefs();
-    for (const TResultField &f : kFields) {
+    for (const TResultField &f : fields) {
         const TKvFieldType type = f.Kind == TKind::Text ? TKvFieldType::ftString
                                   : f.Kind == TKind::Date ? TKvFieldType::ftDate
                                                           : TKvFieldType::ftCurrency;
@@ -181,7 +214,7 @@ void CreateResultDataSet(TKvClientDataSet &cds)
     }
     cds.CreateDataSet();
     const QString money = DisplayFormats().at(kMoneyFormat);
-    for (const TResultField &f : kFields) {
+    for (const TResultField &f : fields) {
         TKvField &field = cds.FieldByName(QLatin1String(f.Name));
         if (f.Label)
             field.SetDisplayLabel(QString::fromUtf8(f.Label));
@@ -189,6 +222,8 @@ void CreateResultDataSet(TKvClientDataSet &cds)
             field.SetDisplayWidth(f.Width);
         if (f.Kind == TKind::Money)
             field.SetDisplayFormat(money);
+        else if (f.Kind == TKind::Rate)
+            field.SetDisplayFormat(QLatin1String(kReportRateFormat));
         field.SetVisible(f.Visible);
     }
 }
@@ -196,13 +231,15 @@ void CreateResultDataSet(TKvClientDataSet &cds)
 TReportTotals RunByEmissionDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
                                 TUserFeedback &feedback)
 {
-    return Run(query, params, cds, feedback, SqlRelatorioPorEmissao(params.DataInicial, params.DataFinal));
+    return Run(query, params, cds, feedback,
+               SqlRelatorioPorEmissao(params.DataInicial, params.DataFinal, params.IncluirIBSCBS));
 }
 
 TReportTotals RunByBoardingDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
                                 TUserFeedback &feedback)
 {
-    return Run(query, params, cds, feedback, {SqlRelatorioPorEmbarque(params.DataInicial, params.DataFinal)});
+    return Run(query, params, cds, feedback,
+               {SqlRelatorioPorEmbarque(params.DataInicial, params.DataFinal, params.IncluirIBSCBS)});
 }
 
 TReportTotals RunReport(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TUserFeedback &feedback)

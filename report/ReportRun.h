@@ -19,6 +19,7 @@ struct TReportParams {
     QString AgenciaCodigo;        // as zero-filled by the field; empty sends NULL
     QString CSTBPe;               // empty sends NULL
     bool ConsiderarEstadualRO = false; // sends "RO" as UFSigla_RO, else NULL
+    bool IncluirIBSCBS = false;        // the IBS and CBS columns and their totals too
 };
 
 // Sums held exactly in ten-thousandths of a real.
@@ -27,11 +28,16 @@ struct TReportTotals {
     qint64 ValorContabil = 0;
     qint64 BaseCalculo = 0;
     qint64 ValorICMS = 0;
+    // With IncluirIBSCBS; a ticket without the group counts as zero.
+    qint64 BaseIBSCBS = 0;
+    qint64 ValorIBS = 0;
+    qint64 ValorCBS = 0;
 };
 
-// Closes `cds`, defines the 34 result fields and creates it empty; the fields carry their
-// captions, display widths, formats and visibility.
-void CreateResultDataSet(TKvClientDataSet &cds);
+// Closes `cds`, defines the 34 result fields (45 with the IBS and CBS ones, shown after the
+// others) and creates it empty; the fields carry their captions, display widths, formats and
+// visibility.
+void CreateResultDataSet(TKvClientDataSet &cds, bool incluirIbsCbs = false);
 
 // Each run recreates `cds`, runs its statements on `query` under the wait notice of `feedback`,
 // appends their rows in order and returns the totals; `cds` is left on its first row. Raises

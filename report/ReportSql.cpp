@@ -84,7 +84,27 @@ QString ColunasDeValores(const QString &source, const QString &indent)
     return SqlLines(columns, indent).arg(source);
 }
 
-QString ColunasComuns()
+// The IBS and CBS groups of the 2026 rules, read from the message source; older tickets have
+// none, so a missing amount reads 0. Rates keep the four decimals the message gives them.
+QString ColunasIbsCbs(const QString &source, const QString &indent)
+{
+    static const QStringList columns = {
+        QStringLiteral("CONVERT(ExtractValue(%1, \"/BPe/infBPe/imp/IBSCBS/CST\") USING UTF8) AS IBSCBS_CST,"),
+        QStringLiteral("CONVERT(ExtractValue(%1, \"/BPe/infBPe/imp/IBSCBS/cClassTrib\") USING UTF8) AS IBSCBS_cClassTrib,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/imp/IBSCBS/gIBSCBS/vBC\") AS DECIMAL(10,3)), 0) + 0E0 AS IBSCBS_BaseCalculo,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/imp/IBSCBS/gIBSCBS/gIBSUF/pIBSUF\") AS DECIMAL(10,4)), 0) + 0E0 AS IBSUF_Percentual,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/imp/IBSCBS/gIBSCBS/gIBSUF/vIBSUF\") AS DECIMAL(10,3)), 0) + 0E0 AS IBSUF_Valor,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/imp/IBSCBS/gIBSCBS/gIBSMun/pIBSMun\") AS DECIMAL(10,4)), 0) + 0E0 AS IBSMun_Percentual,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/imp/IBSCBS/gIBSCBS/gIBSMun/vIBSMun\") AS DECIMAL(10,3)), 0) + 0E0 AS IBSMun_Valor,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/imp/IBSCBS/gIBSCBS/vIBS\") AS DECIMAL(10,3)), 0) + 0E0 AS IBS_Valor,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/imp/IBSCBS/gIBSCBS/gCBS/pCBS\") AS DECIMAL(10,4)), 0) + 0E0 AS CBS_Percentual,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/imp/IBSCBS/gIBSCBS/gCBS/vCBS\") AS DECIMAL(10,3)), 0) + 0E0 AS CBS_Valor,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/imp/vTotDFe\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_TotalDFe,"),
+    };
+    return SqlLines(columns, indent).arg(source);
+}
+
+QString ColunasComuns(bool incluirIbsCbs)
 {
     return QString()
         + QStringLiteral("  BPe.Id AS BPe_Id,")
@@ -99,14 +119,15 @@ QString ColunasComuns()
         + QStringLiteral("   IF(BPe.TipoSubstituicao IS NULL, \"BPe normal\", \"BPe substituição\") AS BPe_Tipo,")
         + QStringLiteral("   BPe.Situacao AS SEFAZ_Situacao,")
         + ColunasDeValores(QStringLiteral("Transacao.Mensagem"), QStringLiteral("   "))
-        + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/xDesconto\") USING UTF8) AS xDesconto, ");
+        + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infValorBPe/xDesconto\") USING UTF8) AS xDesconto, ")
+        + (incluirIbsCbs ? ColunasIbsCbs(QStringLiteral("Transacao.Mensagem"), QStringLiteral("   ")) : QString());
 }
 
-QString Cancelamentos(const QDate &inicial, const QDate &final_, bool dentroDoMes)
+QString Cancelamentos(const QDate &inicial, const QDate &final_, bool dentroDoMes, bool incluirIbsCbs)
 {
     return QString()
         + QStringLiteral("SELECT Consulta.* FROM (   SELECT ")
-        + ColunasComuns()
+        + ColunasComuns(incluirIbsCbs)
         + QStringLiteral("    IF(MONTH(Evento.DataHoraRegistro) = MONTH(BPe.DataHoraEmissao), \"Dentro do mês\", \"Fora do mês\") AS EventoDentroForaMes, ")
         + QStringLiteral("    MONTH(BPe.DataHoraEmissao) AS BPe_MesDeEmissao, ")
         + QStringLiteral("   (SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
@@ -130,11 +151,11 @@ QString Cancelamentos(const QDate &inicial, const QDate &final_, bool dentroDoMe
 
 } // namespace
 
-QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_)
+QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_, bool incluirIbsCbs)
 {
     return QString()
         + QStringLiteral("SELECT ")
-        + ColunasComuns()
+        + ColunasComuns(incluirIbsCbs)
         + QStringLiteral("  NULL AS EventoDentroForaMes,")
         + QStringLiteral("    MONTH(BPe.DataHoraEmissao) AS BPe_MesDeEmissao,")
         + QStringLiteral("  (SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal   WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS BPeOriginal_MesDeEmissao,")
@@ -159,11 +180,11 @@ const QString kMesDoOriginalIgual =
 // The tickets issued in the period with the common columns, eventoDentroForaMes's column, the
 // issue months and the replaced key, filtered as the parameters say and by condicoes.
 QString EmitidosNoPeriodo(const QString &eventoDentroForaMes, const QString &condicoes, const QDate &inicial,
-                          const QDate &final_)
+                          const QDate &final_, bool incluirIbsCbs)
 {
     return QString()
         + QStringLiteral("SELECT Consulta.* FROM (   SELECT ")
-        + ColunasComuns()
+        + ColunasComuns(incluirIbsCbs)
         + eventoDentroForaMes
         + QStringLiteral("    MONTH(BPe.DataHoraEmissao) AS BPe_MesDeEmissao, ")
         + QStringLiteral("    IFNULL((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
@@ -180,23 +201,23 @@ QString EmitidosNoPeriodo(const QString &eventoDentroForaMes, const QString &con
 
 } // namespace
 
-QString SqlRelatorioRegulares(const QDate &inicial, const QDate &final_)
+QString SqlRelatorioRegulares(const QDate &inicial, const QDate &final_, bool incluirIbsCbs)
 {
     return EmitidosNoPeriodo(QStringLiteral("    \"\" AS EventoDentroForaMes, "),
                              QStringLiteral("    AND BPe.Situacao IN (\"AUTORIZADO\", \"NAO_EMBARQUE\", \"ALTERACAO_POLTRONA\") "),
-                             inicial, final_);
+                             inicial, final_, incluirIbsCbs);
 }
 
-QString SqlRelatorioSubstituidosDentroMes(const QDate &inicial, const QDate &final_)
+QString SqlRelatorioSubstituidosDentroMes(const QDate &inicial, const QDate &final_, bool incluirIbsCbs)
 {
     return EmitidosNoPeriodo(QStringLiteral("    IF(") + kMesDoOriginalIgual
                                  + QStringLiteral(", \"Dentro do mês\", \"Fora do mês\") AS EventoDentroForaMes, "),
                              QStringLiteral("    AND BPe.Situacao = \"SUBSTITUIDO\" ") + QStringLiteral("    AND ")
                                  + kMesDoOriginalIgual + QStringLiteral(" "),
-                             inicial, final_);
+                             inicial, final_, incluirIbsCbs);
 }
 
-QString SqlRelatorioSubstituidosForaMes(const QDate &inicial, const QDate &final_)
+QString SqlRelatorioSubstituidosForaMes(const QDate &inicial, const QDate &final_, bool incluirIbsCbs)
 {
     return QString()
         + QStringLiteral("SELECT Consulta.*")
@@ -215,6 +236,7 @@ QString SqlRelatorioSubstituidosForaMes(const QDate &inicial, const QDate &final
         + QStringLiteral("      (SELECT BPeOriginal.Situacao FROM BPe.BPe BPeOriginal        WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS SEFAZ_Situacao,")
         + ColunasDeValores(QStringLiteral("(SELECT BPeOriginal_XML)"), QStringLiteral("      "))
         + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/xDesconto\") USING UTF8) AS xDesconto,")
+        + (incluirIbsCbs ? ColunasIbsCbs(QStringLiteral("(SELECT BPeOriginal_XML)"), QStringLiteral("      ")) : QString())
         + QStringLiteral("      IF((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal       WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) = MONTH(BPe.DataHoraEmissao), \"Dentro do mês\", \"Fora do mês\") AS EventoDentroForaMes,")
         + QStringLiteral("      NULL AS BPe_MesDeEmissao,")
         + QStringLiteral("      NULL AS BPeOriginal_MesDeEmissao,")
@@ -229,9 +251,10 @@ QString SqlRelatorioSubstituidosForaMes(const QDate &inicial, const QDate &final
         + FimDaConsulta(QStringLiteral("BPe.DataHoraEmissao"));
 }
 
-QStringList SqlRelatorioPorEmissao(const QDate &inicial, const QDate &final_)
+QStringList SqlRelatorioPorEmissao(const QDate &inicial, const QDate &final_, bool incluirIbsCbs)
 {
-    return {SqlRelatorioRegulares(inicial, final_), SqlRelatorioSubstituidosDentroMes(inicial, final_),
-            SqlRelatorioSubstituidosForaMes(inicial, final_), Cancelamentos(inicial, final_, true),
-            Cancelamentos(inicial, final_, false)};
+    return {SqlRelatorioRegulares(inicial, final_, incluirIbsCbs),
+            SqlRelatorioSubstituidosDentroMes(inicial, final_, incluirIbsCbs),
+            SqlRelatorioSubstituidosForaMes(inicial, final_, incluirIbsCbs),
+            Cancelamentos(inicial, final_, true, incluirIbsCbs), Cancelamentos(inicial, final_, false, incluirIbsCbs)};
 }

@@ -1,13 +1,14 @@
 #pragma once
 // The statements of the demonstrative report, piece by piece as the issuing system's database
 // expects them. The dates go into the text; the filters are the named parameters :CNPJ,
-// :UFSigla, :AgenciaEmitenteCodigo, :CSTBPe and :UFSigla_RO.
+// :UFSigla, :AgenciaEmitenteCodigo, :CSTBPe and :UFSigla_RO. incluirIbsCbs also selects the
+// IBS and CBS of each ticket, from the message its ICMS is read from.
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 // Every ticket boarding in the period, whatever its status.
-QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_);
+QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_, bool incluirIbsCbs = false);
 // The five statements of the emission date, in the order their rows are appended: regular
 // tickets, replacements within and outside the month, cancellations within and outside it.
-QStringList SqlRelatorioPorEmissao(const QDate &inicial, const QDate &final_);
+QStringList SqlRelatorioPorEmissao(const QDate &inicial, const QDate &final_, bool incluirIbsCbs = false);

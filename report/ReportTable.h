@@ -7,7 +7,11 @@
 #include <QString>
 #include <QtGlobal>
 
-enum class TReportColumnKind { Text, Money, Date };
+// Rate: a percentage shown with four decimals, held like money in ten-thousandths.
+enum class TReportColumnKind { Text, Money, Date, Rate };
+
+// The number format of a rate column.
+inline constexpr char kReportRateFormat[] = "#,##0.0000";
 
 class TReportTable {
 public:
@@ -26,7 +30,7 @@ public:
     virtual QString DisplayText(qint64 row, int column) const = 0;
     // The same text appended to `out` (a table may write it without a string per cell).
     virtual void AppendDisplayText(qint64 row, int column, QString &out) const { out += DisplayText(row, column); }
-    // Money columns: the amount in ten-thousandths of a real, exact (12,345 is 123450).
+    // Money and rate columns: the amount in ten-thousandths, exact (12,345 is 123450).
     virtual qint64 Amount(qint64 row, int column) const = 0;
     // Date columns: the date (invalid when null).
     virtual QDate Date(qint64 row, int column) const = 0;

@@ -38,6 +38,7 @@ namespace {
 // panel's right edge as the form grows.
 constexpr int kDesignPageWidth = 551;
 constexpr int kPanelHeight = 55;
+constexpr int kSecondRow = 45; // a row of totals boxes with their labels
 
 const QString kTitulo = QStringLiteral("Relatório demonstrativo de BP-e");
 
@@ -107,6 +108,11 @@ TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
     chkConsiderarEstadualRO->setGeometry(15, 260, qMax(245, chkConsiderarEstadualRO->sizeHint().width()), 17);
     connect(cbxUF, &QComboBox::currentIndexChanged, this, [this] { cbxUFChange(); });
 
+    chkIncluirIBSCBS = new TKvCheckBox(QStringLiteral("Incluir IBS/CBS"), pagMestre);
+    chkIncluirIBSCBS->setObjectName(QStringLiteral("chkIncluirIBSCBS"));
+    chkIncluirIBSCBS->setFont(KvFormFont());
+    chkIncluirIBSCBS->setGeometry(15, 285, qMax(245, chkIncluirIBSCBS->sizeHint().width()), 17);
+
     // The result page: the grid over the rows, the totals below it.
     pagResultado = new TKvJvWizardPage(Assistente);
     pagResultado->setObjectName(QStringLiteral("pagResultado"));
@@ -144,6 +150,10 @@ TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
         {edtTotalValorContabil, "edtTotalValorContabil", "Total de valor contábil", dtCurrency, 164},
         {edtTotalBaseCalculo, "edtTotalBaseCalculo", "Total de base cálculo", dtCurrency, 289},
         {edtTotalValorICMS, "edtTotalValorICMS", "Total de valor ICMS", dtCurrency, 414},
+        // Texts formatted from the exact sums, as the command line prints them.
+        {edtTotalBaseIBSCBS, "edtTotalBaseIBSCBS", "Total de base IBS/CBS", dtString, 539},
+        {edtTotalValorIBS, "edtTotalValorIBS", "Total de IBS", dtString, 664},
+        {edtTotalValorCBS, "edtTotalValorCBS", "Total de CBS", dtString, 789},
     };
     for (const TTotalBox &b : boxes) {
         b.edit = new TKvEdit(pnlGrupoTotalizacao);
@@ -156,6 +166,8 @@ TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
         b.edit->setFont(KvFormFont(11, true));
         LabelAbove(b.edit, QString::fromUtf8(b.label));
     }
+    for (TKvEdit *e : IbsCbsTotals())
+        e->setVisible(false);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -179,7 +191,8 @@ TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
     SaveDialog = new QFileDialog(this);
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
 
-    ChainTabOrder(Period().TabOrder() << edtAgencia_Codigo << edtCSTBPe << chkConsiderarEstadualRO << cxGrid1,
+    ChainTabOrder(Period().TabOrder() << edtAgencia_Codigo << edtCSTBPe << chkConsiderarEstadualRO << chkIncluirIBSCBS
+                                      << cxGrid1,
                   Assistente);
 
     // FormCreate
@@ -209,13 +222,27 @@ void TFRelDemoBPe::LayoutResultPage()
 {
     const QRect client = pagResultado->ClientRect();
     const int width = pagResultado->width();
-    pnlGrupoTotalizacao->setGeometry(0, pagResultado->height() - kPanelHeight, width, kPanelHeight);
+    const int lefts[] = {40, 164, 289, 414, 539, 664, 789};
+    const TKvEdit *boxes[] = {edtQtdBPe,          edtTotalValorContabil, edtTotalBaseCalculo, edtTotalValorICMS,
+                              edtTotalBaseIBSCBS, edtTotalValorIBS,      edtTotalValorCBS};
+    // The IBS and CBS totals follow the others on their row, which then grows to the left; on a
+    // page too narrow for seven boxes they take a second row, under the last three.
+    const bool ibsCbs = edtTotalBaseIBSCBS->isVisibleTo(pnlGrupoTotalizacao);
+    const int extra = lefts[6] - lefts[3];
+    const bool oneRow = !ibsCbs || width - kDesignPageWidth - extra >= 0;
+    const int panelHeight = oneRow ? kPanelHeight : kPanelHeight + kSecondRow;
+    pnlGrupoTotalizacao->setGeometry(0, pagResultado->height() - panelHeight, width, panelHeight);
     cxGrid1->setGeometry(0, client.top(), width, qMax(0, pnlGrupoTotalizacao->y() - client.top()));
-    const int shift = width - kDesignPageWidth;
-    const int lefts[] = {40, 164, 289, 414};
-    const TKvEdit *boxes[] = {edtQtdBPe, edtTotalValorContabil, edtTotalBaseCalculo, edtTotalValorICMS};
-    for (int i = 0; i < 4; ++i)
-        const_cast<TKvEdit *>(boxes[i])->move(lefts[i] + shift, 25);
+    const int shift = width - kDesignPageWidth - (ibsCbs && oneRow ? extra : 0);
+    for (int i = 0; i < 7; ++i) {
+        const bool below = i > 3 && !oneRow;
+        const_cast<TKvEdit *>(boxes[i])->move((below ? lefts[i - 3] : lefts[i]) + shift, below ? 25 + kSecondRow : 25);
+    }
+}
+
+std::array<TKvEdit *, 3> TFRelDemoBPe::IbsCbsTotals() const
+{
+    return {edtTotalBaseIBSCBS, edtTotalValorIBS, edtTotalValorCBS};
 }
 
 void TFRelDemoBPe::cbxUFChange()
@@ -272,6 +299,7 @@ TReportParams TFRelDemoBPe::Parametros() const
     p.AgenciaCodigo = edtAgencia_Codigo->AsString();
     p.CSTBPe = edtCSTBPe->AsString();
     p.ConsiderarEstadualRO = chkConsiderarEstadualRO->isChecked();
+    p.IncluirIBSCBS = chkIncluirIBSCBS->isChecked();
     return p;
 }
 
@@ -316,6 +344,13 @@ void TFRelDemoBPe::Run()
     edtTotalValorContabil->SetAsCurrency(double(totals.ValorContabil) / 10000.0);
     edtTotalBaseCalculo->SetAsCurrency(double(totals.BaseCalculo) / 10000.0);
     edtTotalValorICMS->SetAsCurrency(double(totals.ValorICMS) / 10000.0);
+    const QString money = DisplayFormats().at(kMoneyFormat);
+    edtTotalBaseIBSCBS->SetAsString(KvFormatAmount(money, totals.BaseIBSCBS));
+    edtTotalValorIBS->SetAsString(KvFormatAmount(money, totals.ValorIBS));
+    edtTotalValorCBS->SetAsString(KvFormatAmount(money, totals.ValorCBS));
+    for (TKvEdit *e : IbsCbsTotals())
+        e->setVisible(params.IncluirIBSCBS);
+    LayoutResultPage();
 }
 
 void TFRelDemoBPe::CopyCell()

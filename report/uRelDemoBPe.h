@@ -6,6 +6,8 @@
 #include "forms/uBaseAssMap.h"
 #include "report/ReportRun.h"
 
+#include <array>
+
 struct TPeriodControls;
 
 class QFileDialog;
@@ -38,6 +40,7 @@ public:
     TKvEdit *edtAgencia_Nome = nullptr;
     TKvEdit *edtCSTBPe = nullptr;
     TKvCheckBox *chkConsiderarEstadualRO = nullptr;
+    TKvCheckBox *chkIncluirIBSCBS = nullptr;
 
     TKvJvWizardPage *pagResultado = nullptr;
     TKvDataGrid *cxGrid1 = nullptr;
@@ -46,6 +49,10 @@ public:
     TKvEdit *edtTotalValorContabil = nullptr;
     TKvEdit *edtTotalBaseCalculo = nullptr;
     TKvEdit *edtTotalValorICMS = nullptr;
+    // Shown after a run with "Incluir IBS/CBS".
+    TKvEdit *edtTotalBaseIBSCBS = nullptr;
+    TKvEdit *edtTotalValorIBS = nullptr;
+    TKvEdit *edtTotalValorCBS = nullptr;
 
     QMenu *PopupMenu = nullptr;
     QAction *mniCopiarCelulaSelecionada = nullptr;
@@ -76,6 +83,7 @@ private:
     void RunByBoardingDate();
     void Run();
     void LayoutResultPage();
+    std::array<TKvEdit *, 3> IbsCbsTotals() const;
     TPeriodControls Period() const;
     void edtCNPJExit();
     void cbxUFChange();

@@ -24,7 +24,7 @@ const char *const kUsoExportar =
 const char *const kUsoRelatorio =
     "Uso: tarpon-cli relatorio --tipo emissao|embarque --inicio DATA --fim DATA --cnpj CNPJ --uf UF\n"
     "                          [--agencia CODIGO] [--cst CST] [--somente-ro] --saida ARQUIVO\n"
-    "                          [--config ARQUIVO]\n"
+    "                          [--ibscbs] [--config ARQUIVO]\n"
     "\n"
     "  --tipo        emissao (data de emissão) ou embarque (data de embarque)\n"
     "  --inicio      data inicial, DD/MM/AAAA ou AAAA-MM-DD\n"
@@ -34,6 +34,7 @@ const char *const kUsoRelatorio =
     "  --agencia     código da agência emitente (completado com zeros até 4 dígitos)\n"
     "  --cst         situação tributária (CST) do ICMS\n"
     "  --somente-ro  apenas BP-e estadual de Rondônia (origem e destino em RO; exige --uf RO)\n"
+    "  --ibscbs      inclui as colunas de IBS e CBS e os seus totais\n"
     "  --saida       arquivo do resultado; a extensão escolhe o formato. Com - os registros vão\n"
     "                para a saída padrão, separados por tabulação, e os totais para a saída de erro\n"
     "  --config      arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
@@ -183,7 +184,7 @@ TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out)
     try {
         QCommandLineParser p;
         if (!ReadOptions(args, {"tipo", "inicio", "fim", "cnpj", "uf", "agencia", "cst", "saida", "config"},
-                         {"somente-ro"}, p))
+                         {"somente-ro", "ibscbs"}, p))
             return {TCliParseStatus::Help, {}};
         out.Params.TipoPeriodo = Tipo(p);
         out.Params.DataInicial = Data(p, QStringLiteral("inicio"), out.InicioText);
@@ -200,6 +201,7 @@ TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out)
                 throw TUsageError{QStringLiteral("--somente-ro exige --uf RO")};
             out.Params.ConsiderarEstadualRO = true;
         }
+        out.Params.IncluirIBSCBS = p.isSet(QStringLiteral("ibscbs"));
         if (p.isSet(QStringLiteral("agencia"))) {
             // As the window's field: at most 4 characters, a code of digits zero-filled to 4.
             QString agencia = p.value(QStringLiteral("agencia")).trimmed();

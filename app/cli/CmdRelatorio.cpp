@@ -127,6 +127,11 @@ int CmdRelatorio(const QStringList &args)
                   .arg(FormatNumber(DisplayFormats().at(kQuantityFormat), double(totals.Quantidade)),
                        KvFormatAmount(money, totals.ValorContabil), KvFormatAmount(money, totals.BaseCalculo),
                        KvFormatAmount(money, totals.ValorICMS)));
+        if (params.IncluirIBSCBS)
+            Write(toStdout ? stderr : stdout,
+                  QStringLiteral("Total de base IBS/CBS: %1\nTotal de IBS: %2\nTotal de CBS: %3\n")
+                      .arg(KvFormatAmount(money, totals.BaseIBSCBS), KvFormatAmount(money, totals.ValorIBS),
+                           KvFormatAmount(money, totals.ValorCBS)));
         return 0;
     } catch (const EAbort &) {
         return TTerminalFeedback::Interrupted() ? 130 : 1;

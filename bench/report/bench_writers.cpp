@@ -45,6 +45,7 @@ public:
                     col.Texts.push_back(v % 13 == 0 ? QString() : QStringLiteral("Agência São %1").arg(v % 1000000));
                     break;
                 case TReportColumnKind::Money:
+                case TReportColumnKind::Rate:
                     col.Amounts.push_back(qint64(v % 100000000) - 1000000);
                     break;
                 case TReportColumnKind::Date:
@@ -68,7 +69,8 @@ public:
     {
         const TColumn &col = m_columns[size_t(c)];
         switch (col.Kind) {
-        case TReportColumnKind::Money: return KvFormatAmount(m_money, col.Amounts[size_t(r)]);
+        case TReportColumnKind::Money:
+        case TReportColumnKind::Rate: return KvFormatAmount(m_money, col.Amounts[size_t(r)]);
         case TReportColumnKind::Date: return col.Dates[size_t(r)].toString(m_dateFormat);
         case TReportColumnKind::Text: break;
         }
@@ -123,6 +125,7 @@ void BareXlsx(const TBenchTable &t, const QByteArray &path)
                     worksheet_write_string(ws, row, c, col.Texts[size_t(r)].toUtf8().constData(), nullptr);
                 break;
             case TReportColumnKind::Money:
+            case TReportColumnKind::Rate:
                 worksheet_write_number(ws, row, c, double(col.Amounts[size_t(r)]) / 10000.0, money);
                 break;
             case TReportColumnKind::Date:

@@ -44,7 +44,8 @@ void THtmlReportWriter::Write(const TReportTable &table, const TReportInfo &info
         out.AppendUtf8("<tr>");
         for (int c = 0; c < columns; ++c) {
             switch (table.Kind(c)) {
-            case TReportColumnKind::Money: out.AppendUtf8("<td class=\"n\">"); break;
+            case TReportColumnKind::Money:
+            case TReportColumnKind::Rate: out.AppendUtf8("<td class=\"n\">"); break;
             case TReportColumnKind::Date: out.AppendUtf8("<td class=\"d\">"); break;
             case TReportColumnKind::Text: out.AppendUtf8("<td>"); break;
             }

@@ -44,8 +44,8 @@ constexpr qsizetype kMaxRecordData = 8224;
 constexpr qsizetype kLabelChars = 255;
 constexpr qsizetype kCellChars = 32767; // what a cell holds
 constexpr qint64 kRowBlock = 32;
-constexpr quint16 kMoneyFormat = 164, kDateFormat = 165;
-constexpr quint16 kXfText = 16, kXfHeader = 17, kXfMoney = 18, kXfDate = 19;
+constexpr quint16 kMoneyFormat = 164, kDateFormat = 165, kRateFormat = 166;
+constexpr quint16 kXfText = 16, kXfHeader = 17, kXfMoney = 18, kXfDate = 19, kXfRate = 20;
 constexpr qint64 kMinStream = 4096; // smaller streams would belong in the mini stream
 
 // Little-endian record bytes.
@@ -253,7 +253,8 @@ QString SheetName(qint64 index) { return QStringLiteral("Planilha%1").arg(index 
 
 // The workbook's globals; `sheetOffsets` gets where each sheet's stream position is to be
 // written once known. The globals start the stream, so positions here are stream positions.
-TOut Globals(qint64 sheets, const TSharedStrings &sst, std::vector<qsizetype> &sheetOffsets)
+// Only a workbook with rates gets their format, so the others stay as they were.
+TOut Globals(qint64 sheets, const TSharedStrings &sst, bool rates, std::vector<qsizetype> &sheetOffsets)
 {
     TOut o;
     Bof(o, 0x0005);
@@ -274,6 +275,8 @@ TOut Globals(qint64 sheets, const TSharedStrings &sst, std::vector<qsizetype> &s
     Font(o, false);
     Format(o, kMoneyFormat, u"#,##0.00");
     Format(o, kDateFormat, u"dd/mm/yyyy");
+    if (rates)
+        Format(o, kRateFormat, QString::fromLatin1(kReportRateFormat));
     Xf(o, 0, 0, true, 0);
     for (int i = 1; i < 15; ++i)
         Xf(o, 0, 0, true, 0xF400);
@@ -282,6 +285,8 @@ TOut Globals(qint64 sheets, const TSharedStrings &sst, std::vector<qsizetype> &s
     Xf(o, 1, 0, false, 0x0800);
     Xf(o, 0, kMoneyFormat, false, 0x0400);
     Xf(o, 0, kDateFormat, false, 0x0400);
+    if (rates)
+        Xf(o, 0, kRateFormat, false, 0x0400);
     r = o.Begin(kStyle);
     o.U16(0x8000); // built-in Normal, on format 0
     o.U8(0);
@@ -407,6 +412,7 @@ private:
             switch (m_kinds[size_t(c)]) {
             case TReportColumnKind::Text: Text(line, c, kXfText, m_table.DisplayText(row, c)); break;
             case TReportColumnKind::Money: Number(line, c, kXfMoney, double(m_table.Amount(row, c)) / 10000.0); break;
+            case TReportColumnKind::Rate: Number(line, c, kXfRate, double(m_table.Amount(row, c)) / 10000.0); break;
             case TReportColumnKind::Date: {
                 const QDate d = m_table.Date(row, c);
                 if (!d.isValid())
@@ -496,7 +502,8 @@ public:
 
         TCompoundFileWriter file(path, QStringLiteral("Workbook"));
         std::vector<qsizetype> sheetOffsets;
-        file.Append(Globals(sheets, sst, sheetOffsets).b);
+        const bool rates = std::find(kinds.begin(), kinds.end(), TReportColumnKind::Rate) != kinds.end();
+        file.Append(Globals(sheets, sst, rates, sheetOffsets).b);
         TSheetWriter sheet(table, kinds, sst);
         for (qint64 s = 0; s < sheets; ++s) {
             QByteArray position(4, '\0');

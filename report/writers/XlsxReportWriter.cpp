@@ -49,6 +49,16 @@ void TXlsxReportWriter::Write(const TReportTable &table, const TReportInfo &, co
     format_set_num_format(date, "dd/mm/yyyy");
 
     const int columns = table.ColumnCount();
+    // Only a table with rates gets their format, so the others' workbooks stay as they were.
+    lxw_format *rate = nullptr;
+    for (int c = 0; c < columns && !rate; ++c) {
+        if (table.Kind(c) == TReportColumnKind::Rate) {
+            rate = workbook_add_format(wb.get());
+            if (!rate)
+                file.Raise(QString::fromUtf8(lxw_strerror(LXW_ERROR_MEMORY_MALLOC_FAILED)));
+            format_set_num_format(rate, kReportRateFormat);
+        }
+    }
     const qint64 rows = table.RowCount();
     for (int c = 0; c < columns; ++c)
         check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), table.DisplayWidth(c), nullptr));
@@ -68,6 +78,9 @@ void TXlsxReportWriter::Write(const TReportTable &table, const TReportInfo &, co
             switch (table.Kind(c)) {
             case TReportColumnKind::Money:
                 check(worksheet_write_number(ws, row, col, double(table.Amount(r, c)) / 10000.0, money));
+                break;
+            case TReportColumnKind::Rate:
+                check(worksheet_write_number(ws, row, col, double(table.Amount(r, c)) / 10000.0, rate));
                 break;
             case TReportColumnKind::Date: {
                 const QDate d = table.Date(r, c);

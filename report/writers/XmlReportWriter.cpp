@@ -19,6 +19,9 @@ void TXmlReportWriter::Write(const TReportTable &table, const TReportInfo &, con
     TReportOutput out([&file](QByteArrayView bytes) { file.Write(bytes); });
     const int columns = table.ColumnCount();
     const qint64 rows = table.RowCount();
+    bool rates = false;
+    for (int c = 0; c < columns; ++c)
+        rates = rates || table.Kind(c) == TReportColumnKind::Rate;
 
     out.AppendUtf8(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
@@ -32,7 +35,12 @@ void TXmlReportWriter::Write(const TReportTable &table, const TReportInfo &, con
         "  <Style ss:ID=\"Default\" ss:Name=\"Normal\"/>\r\n"
         "  <Style ss:ID=\"Header\"><Font ss:Bold=\"1\"/></Style>\r\n"
         "  <Style ss:ID=\"Money\"><NumberFormat ss:Format=\"#,##0.00\"/></Style>\r\n"
-        "  <Style ss:ID=\"Date\"><NumberFormat ss:Format=\"dd/mm/yyyy\"/></Style>\r\n"
+        "  <Style ss:ID=\"Date\"><NumberFormat ss:Format=\"dd/mm/yyyy\"/></Style>\r\n");
+    // Only a table with rates gets their style, so the others' files stay as they were.
+    if (rates)
+        out.Append(QStringLiteral("  <Style ss:ID=\"Rate\"><NumberFormat ss:Format=\"%1\"/></Style>\r\n")
+                       .arg(QLatin1String(kReportRateFormat)));
+    out.AppendUtf8(
         " </Styles>\r\n"
         " <Worksheet ss:Name=\"Relatório\">\r\n");
     out.Append(QStringLiteral("  <Table ss:ExpandedColumnCount=\"%1\" ss:ExpandedRowCount=\"%2\" x:FullColumns=\"1\" x:FullRows=\"1\">\r\n")
@@ -59,6 +67,10 @@ void TXmlReportWriter::Write(const TReportTable &table, const TReportInfo &, con
                 switch (table.Kind(c)) {
                 case TReportColumnKind::Money:
                     open = " ss:StyleID=\"Money\"><Data ss:Type=\"Number\">";
+                    text = ReportDecimalText(table.Amount(r, c));
+                    break;
+                case TReportColumnKind::Rate:
+                    open = " ss:StyleID=\"Rate\"><Data ss:Type=\"Number\">";
                     text = ReportDecimalText(table.Amount(r, c));
                     break;
                 case TReportColumnKind::Date: {

@@ -9,7 +9,8 @@ Every run starts with a fixed set of scenario tickets (replacements and cancella
 across months, no-boarding and seat-change events, rejected transactions, NULL messages, a sale
 without an agency, a ticket without a sale...) and fills the rest of --tickets with random
 tickets around the base month (--month, default 2024-12): about 10% in the second half of the
-month before, 78% in the month, 12% in the first half of the month after.
+month before, 78% in the month, 12% in the first half of the month after. With --ibscbs, a few
+tickets of March 2026 whose messages carry the IBS and CBS group come on top of --tickets.
 """
 
 import argparse
@@ -162,6 +163,9 @@ ROUTES = [
 ICMS_INTERNO = {"RO": (1750, None), "MT": (1700, None), "GO": (1700, 2941), "DF": (1800, None),
                 "SP": (1200, None), "AM": (2000, None), "AC": (1900, None), "MG": (1800, None)}
 ICMS_INTERESTADUAL = 1200
+# The IBS/CBS group of 2026, the test year: CST, cClassTrib, and the state IBS, municipal IBS and
+# CBS rates in hundredths of a percent.
+IBSCBS_2026 = ("000", "000001", 10, 0, 90)
 
 # tpDesconto, xDesconto, percent of the fare, weight. A 100% discount is a gratuity (CST 40).
 DESCONTOS = [
@@ -234,6 +238,10 @@ def pct(hundredths):
     return "%d.%02d" % divmod(hundredths, 100)
 
 
+def pct4(hundredths):
+    return "%d.%04d" % divmod(hundredths * 100, 10000)
+
+
 def weighted(rng, items, weight_index=-1):
     total = sum(i[weight_index] for i in items)
     x = rng.random() * total
@@ -289,7 +297,7 @@ class Bilhete:
     __slots__ = ("id", "seq", "empresa", "rota", "agencia", "chave", "emissao", "embarque", "situacao",
                  "tp_sub", "original", "venda", "evento", "rejeitado_antes", "msg_nula", "ret_nulo",
                  "estilo", "quebra_final", "passageiro", "cpf", "poltrona", "servico", "desconto",
-                 "seguro", "outros", "pagamento", "tx_id", "protocolo", "cenario")
+                 "seguro", "outros", "pagamento", "tx_id", "protocolo", "cenario", "ibscbs")
 
 
 class Venda:
@@ -301,7 +309,8 @@ class Venda:
 
 
 class Generator:
-    def __init__(self, tickets, seed, year, month):
+    def __init__(self, tickets, seed, year, month, ibscbs=False):
+        self.ibscbs = ibscbs
         self.rng = random.Random(seed)
         self.n = tickets
         self.y, self.m = year, month
@@ -351,6 +360,7 @@ class Generator:
         b.rejeitado_antes = flags.get("rejeitado_antes", False)
         b.msg_nula = flags.get("msg_nula", False)
         b.ret_nulo = flags.get("ret_nulo", False)
+        b.ibscbs = flags.get("ibscbs", False)
         estilo = flags.get("estilo")
         b.estilo = weighted(rng, LINE_STYLES)[0] if estilo is None else estilo
         b.quebra_final = bool(b.estilo) and rng.random() < 0.3
@@ -552,7 +562,27 @@ class Generator:
             sys.exit("generate: --tickets must be at least %d (the fixed scenarios)" % n_cen)
         while len(self.bilhetes) < self.n:
             self.aleatorio(self.n - len(self.bilhetes))
+        if self.ibscbs:
+            self.ano_2026()
         self.numerar()
+
+    def ano_2026(self):
+        """The first company's March of 2026 in Rondônia: tickets with the IBS/CBS group, one
+        issued without it, a cancelled and a replaced one. Made after the random tickets, so the
+        rest of the data is the same with or without them."""
+        def d(day, hour):
+            return dt.datetime(2026, 3, day, hour, 0, 0)
+
+        r = self.rota
+        for day, rota in ((2, r("A", "0001", "0002")), (3, r("A", "0001", "0003")), (4, r("A", "0002", "0005")),
+                          (9, r("A", "0001", "0004")), (16, r("A", "0003", "0008"))):
+            self.novo_bilhete(rota, d(day, 9), d(day, 15), ibscbs=True, desconto=())
+        self.novo_bilhete(r("A", "0001", "0002"), d(5, 10), d(5, 18), cenario="ibscbs_sem_grupo", desconto=())
+        b = self.novo_bilhete(r("A", "0001", "0006"), d(10, 8), d(12, 7), "CANCELADO", cenario="ibscbs_cancelado",
+                              ibscbs=True, desconto=())
+        self.evento(b, "CANCELAMENTO", d(10, 11))
+        o = self.novo_bilhete(r("A", "0001", "0003"), d(11, 9), d(14, 7), ibscbs=True, desconto=())
+        self.substituir(o, d(12, 10), d(15, 7), cenario="ibscbs_substituicao", ibscbs=True, desconto=())
 
     def numerar(self):
         # Keys and numbers follow the emission order; each company, state and series counts alone.
@@ -647,6 +677,11 @@ class Valores:
         else:
             self.vpag = self.pgto
         self.troco = self.vpag - self.pgto
+        if b.ibscbs:
+            # The base leaves the ICMS out; in 2026 the total of the document is the ticket's own.
+            self.base_ibscbs = self.pgto - self.icms
+            self.ibs_uf, self.ibs_mun, self.cbs = (
+                (self.base_ibscbs * rate + 5000) // 10000 for rate in IBSCBS_2026[2:])
 
 
 def bpe_xml(b, key_of_original):
@@ -717,8 +752,17 @@ def bpe_xml(b, key_of_original):
     else:
         icms = "<ICMS00><CST>00</CST><vBC>%s</vBC><pICMS>%s</pICMS><vICMS>%s</vICMS></ICMS00>" % (
             money(v.bc), pct(v.aliq), money(v.icms))
+    ibscbs = ""
+    if b.ibscbs:
+        cst, classe, p_uf, p_mun, p_cbs = IBSCBS_2026
+        ibscbs = ("<IBSCBS><CST>%s</CST><cClassTrib>%s</cClassTrib><gIBSCBS><vBC>%s</vBC>"
+                  "<gIBSUF><pIBSUF>%s</pIBSUF><vIBSUF>%s</vIBSUF></gIBSUF>"
+                  "<gIBSMun><pIBSMun>%s</pIBSMun><vIBSMun>%s</vIBSMun></gIBSMun><vIBS>%s</vIBS>"
+                  "<gCBS><pCBS>%s</pCBS><vCBS>%s</vCBS></gCBS></gIBSCBS></IBSCBS><vTotDFe>%s</vTotDFe>") % (
+            cst, classe, money(v.base_ibscbs), pct4(p_uf), money(v.ibs_uf), pct4(p_mun), money(v.ibs_mun),
+            money(v.ibs_uf + v.ibs_mun), pct4(p_cbs), money(v.cbs), money(v.vbp))
     lines += [
-        "<imp><ICMS>%s</ICMS><vTotTrib>%s</vTotTrib></imp>" % (icms, money(v.icms)),
+        "<imp><ICMS>%s</ICMS><vTotTrib>%s</vTotTrib>%s</imp>" % (icms, money(v.icms), ibscbs),
         "<pag><tPag>%s</tPag><vPag>%s</vPag></pag>" % (b.pagamento, money(v.vpag)),
         "<infAdic><infCpl>Poltrona %d. Apresente-se com 30 minutos de antecedência.</infCpl></infAdic>" % seat,
         "</infBPe>",
@@ -994,11 +1038,12 @@ def main():
     ap.add_argument("--seed", type=int, default=1, help="random seed (default 1)")
     ap.add_argument("--month", default="2024-12", help="base month YYYY-MM (default 2024-12)")
     ap.add_argument("--out", required=True, help="folder for the .tsv files and load.sql")
+    ap.add_argument("--ibscbs", action="store_true", help="also tickets of March 2026 with the IBS/CBS group")
     args = ap.parse_args()
     year, month = (int(x) for x in args.month.split("-"))
     os.makedirs(args.out, exist_ok=True)
 
-    g = Generator(args.tickets, args.seed, year, month)
+    g = Generator(args.tickets, args.seed, year, month, args.ibscbs)
     g.run()
     tables, totals = write_all(g, args.out)
     write_load_sql(args.out, tables)

@@ -143,6 +143,11 @@ private slots:
                                                << usage << "opção repetida: --somente-ro";
         QTest::newRow("relatorio: flag takes no value")
             << "relatorio" << (QStringList{"--somente-ro"} + kRelatorio) << run << "";
+        QTest::newRow("relatorio: IBS/CBS") << "relatorio" << (QStringList(kRelatorio) << "--ibscbs") << run << "";
+        QTest::newRow("relatorio: IBS/CBS with a value")
+            << "relatorio" << (QStringList(kRelatorio) << "--ibscbs=sim") << usage << "--ibscbs não recebe valor";
+        QTest::newRow("exportar: IBS/CBS is the report's")
+            << "exportar" << (QStringList(kExportar) << "--ibscbs") << usage << "opção desconhecida: --ibscbs";
         QTest::newRow("relatorio: agency too long") << "relatorio"
                                                     << (QStringList(kRelatorio) << "--agencia"
                                                                                 << "12345")
@@ -201,7 +206,11 @@ private slots:
         QCOMPARE(r.Params.AgenciaCodigo, QStringLiteral("0072"));
         QCOMPARE(r.Params.UFSigla, QStringLiteral("RO"));
         QVERIFY(r.Params.ConsiderarEstadualRO);
+        QVERIFY(!r.Params.IncluirIBSCBS);
         QCOMPARE(r.Saida, QStringLiteral("-"));
+        r = {};
+        QCOMPARE(ParseRelatorio(kRelatorio + QStringList{"--ibscbs"}, r).Status, TCliParseStatus::Run);
+        QVERIFY(r.Params.IncluirIBSCBS);
     }
 
     // The agency code as the window's field takes it: a code of digits zero-filled to 4 (a longer

@@ -138,6 +138,43 @@ private slots:
                                  "Total de valor ICMS: 6,02\n");
     }
 
+    // --ibscbs: the eleven columns after the others and three more totals after today's four.
+    void ibsCbs_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("totais");
+        const QStringList marco = With({"--inicio", "01/03/2026", "--fim", "31/03/2026"});
+        const QString hoje = QString::fromUtf8("Quantidade de BP-e: 9\nTotal de valor contábil: 2.084,00\n"
+                                               "Total de base cálculo: 2.084,00\nTotal de valor ICMS: 250,08\n");
+        QTest::newRow("with --ibscbs")
+            << (QStringList(marco) << "--ibscbs") << "pt_BR.UTF-8"
+            << hoje + "Total de base IBS/CBS: 1.426,88\nTotal de IBS: 1,40\nTotal de CBS: 12,54\n";
+        QTest::newRow("with --ibscbs, en_US")
+            << (QStringList(marco) << "--ibscbs") << "en_US.UTF-8"
+            << QString::fromUtf8("Quantidade de BP-e: 9\nTotal de valor contábil: 2,084.00\n"
+                                 "Total de base cálculo: 2,084.00\nTotal de valor ICMS: 250.08\n"
+                                 "Total de base IBS/CBS: 1,426.88\nTotal de IBS: 1.40\n"
+                                 "Total de CBS: 12.54\n");
+        QTest::newRow("without it") << marco << "pt_BR.UTF-8" << hoje;
+    }
+
+    void ibsCbs()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, lang);
+        QFETCH(QString, totais);
+        const TResult r = Run(args, lang);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, totais);
+        const QStringList lines = r.out.chopped(2).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 10);
+        const bool with = args.contains(QStringLiteral("--ibscbs"));
+        QCOMPARE(lines.at(0).count(u'\t'), with ? 40 : 29);
+        QVERIFY(lines.at(0).endsWith(with ? QStringLiteral("\tCBS %\tCBS\tTotal DF-e")
+                                          : QStringLiteral("\tDesconto nome")));
+    }
+
     void filtros()
     {
         QFETCH(QStringList, args);

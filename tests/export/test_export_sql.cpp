@@ -27,6 +27,12 @@ private slots:
         QCOMPARE(emissao.size(), 5);
         for (int i = 0; i < emissao.size(); ++i)
             row(QStringLiteral("relatorio-emissao-%1").arg(i + 1), emissao[i]);
+        // The same statements with the IBS and CBS columns.
+        row(QStringLiteral("relatorio-embarque-ibscbs"), SqlRelatorioPorEmbarque(inicial, final_, true));
+        const QStringList ibsCbs = SqlRelatorioPorEmissao(inicial, final_, true);
+        QCOMPARE(ibsCbs.size(), 5);
+        for (int i = 0; i < ibsCbs.size(); ++i)
+            row(QStringLiteral("relatorio-emissao-%1-ibscbs").arg(i + 1), ibsCbs[i]);
     }
     void statements()
     {

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace reportfx {
 
@@ -19,12 +20,31 @@ inline const QString kCnpjZ = QStringLiteral("08700002000103"); // stored as 13 
 inline const QString kCnpjB = QStringLiteral("87000003000103");
 inline constexpr int kBase = 8700000;
 
+// The IBS/CBS group of a ticket issued under the 2026 rules (the test year's rates).
+struct TIbsCbs {
+    QString CST = QStringLiteral("000"), cClassTrib = QStringLiteral("000001"), vBC;
+    QString pIBSUF = QStringLiteral("0.1000"), vIBSUF, pIBSMun = QStringLiteral("0.0000"),
+            vIBSMun = QStringLiteral("0.00"), vIBS;
+    QString pCBS = QStringLiteral("0.9000"), vCBS;
+};
+
+inline TIbsCbs IbsCbs(const QString &vBC, const QString &vIBSUF, const QString &vCBS)
+{
+    TIbsCbs g;
+    g.vBC = vBC;
+    g.vIBSUF = g.vIBS = vIBSUF;
+    g.vCBS = vCBS;
+    return g;
+}
+
 struct TValores {
     QString Tarifa = QStringLiteral("100.00"), Pedagio, Taxa = QStringLiteral("5.50"), Seguro, Outros;
     QString vBP = QStringLiteral("105.50"), vDesconto = QStringLiteral("0.00"), vPgto = QStringLiteral("105.50");
     QString CST = QStringLiteral("00"), vBC = QStringLiteral("105.50"), pICMS = QStringLiteral("12.00"),
             vICMS = QStringLiteral("12.66");
     QString tpDesconto, xDesconto;
+    std::optional<TIbsCbs> IbsCbs; // with vTotDFe, after the ICMS
+    QString vTotDFe;
 };
 
 struct TBilhete {
@@ -51,6 +71,21 @@ inline TBilhete B(const QString &nome, const QString &emissao, const QString &em
     b.Embarque = embarque;
     b.Situacao = situacao;
     return b;
+}
+
+inline QString GrupoIbsCbs(const TValores &v)
+{
+    if (!v.IbsCbs)
+        return QString();
+    const TIbsCbs &g = *v.IbsCbs;
+    const auto el = [](const char *tag, const QString &value) {
+        return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), value);
+    };
+    return QStringLiteral("<IBSCBS>") + el("CST", g.CST) + el("cClassTrib", g.cClassTrib) + QStringLiteral("<gIBSCBS>")
+           + el("vBC", g.vBC) + el("gIBSUF", el("pIBSUF", g.pIBSUF) + el("vIBSUF", g.vIBSUF))
+           + el("gIBSMun", el("pIBSMun", g.pIBSMun) + el("vIBSMun", g.vIBSMun)) + el("vIBS", g.vIBS)
+           + el("gCBS", el("pCBS", g.pCBS) + el("vCBS", g.vCBS)) + QStringLiteral("</gIBSCBS></IBSCBS>")
+           + el("vTotDFe", v.vTotDFe);
 }
 
 // The ticket's message as the issuing system stores it, namespace and signature block aside.
@@ -81,7 +116,7 @@ inline QString Mensagem(const TBilhete &b, int numero, const QString &chaveSubst
         + el("tpDesconto", v.tpDesconto) + el("xDesconto", v.xDesconto) + comp("01", v.Tarifa) + comp("02", v.Pedagio)
         + comp("03", v.Taxa) + comp("04", v.Seguro) + comp("99", v.Outros) + QStringLiteral("</infValorBPe><imp><ICMS><ICMS00>")
         + el("CST", v.CST) + el("vBC", v.vBC) + el("pICMS", v.pICMS) + el("vICMS", v.vICMS)
-        + QStringLiteral("</ICMS00></ICMS></imp></infBPe></BPe>");
+        + QStringLiteral("</ICMS00></ICMS>") + GrupoIbsCbs(v) + QStringLiteral("</imp></infBPe></BPe>");
 }
 
 class TReportFixture {
@@ -190,6 +225,48 @@ private:
     QMap<QString, QString> m_keys;
 };
 
+// The same company's March of 2026, its tickets carrying the IBS/CBS group (a reduced rate with
+// a municipal IBS in one, amounts with a third decimal in two), but one issued without it.
+inline QList<TBilhete> Ano2026()
+{
+    const auto com = [](TBilhete b, const TIbsCbs &g, const QString &vTotDFe = QStringLiteral("105.50")) {
+        b.V.IbsCbs = g;
+        b.V.vTotDFe = vTotDFe;
+        return b;
+    };
+    TBilhete ibs2 = B("ibs2", "2026-03-05 10:00:00", "2026-03-05 12:00:00");
+    ibs2.V.Tarifa = QStringLiteral("1234.50");
+    ibs2.V.vBP = ibs2.V.vPgto = ibs2.V.vBC = QStringLiteral("1240.00");
+    ibs2.V.vICMS = QStringLiteral("148.80");
+    TIbsCbs reduzida = IbsCbs(QStringLiteral("92.84"), QStringLiteral("0.06"), QStringLiteral("0.52"));
+    reduzida.CST = QStringLiteral("200");
+    reduzida.cClassTrib = QStringLiteral("200052");
+    reduzida.pIBSUF = QStringLiteral("0.0625");
+    reduzida.pIBSMun = QStringLiteral("0.0125");
+    reduzida.vIBSMun = QStringLiteral("0.01");
+    reduzida.vIBS = QStringLiteral("0.07");
+    reduzida.pCBS = QStringLiteral("0.5625");
+    TBilhete ibsCanc = B("ibsCanc", "2026-03-08 10:00:00", "2026-03-09 10:00:00", "CANCELADO");
+    ibsCanc.Cancelamento = QStringLiteral("2026-03-08 12:00:00");
+    TBilhete ibsReplIn = B("ibsReplIn", "2026-03-04 10:00:00", "2026-03-04 12:00:00");
+    ibsReplIn.Substitui = QStringLiteral("ibsSubIn");
+    TBilhete ibsReplOut = B("ibsReplOut", "2026-03-09 11:00:00", "2026-03-09 12:00:00");
+    ibsReplOut.Substitui = QStringLiteral("ibsSubOut");
+    return {com(B("ibs1", "2026-03-02 10:00:00", "2026-03-02 12:00:00"),
+                IbsCbs(QStringLiteral("92.84"), QStringLiteral("0.09"), QStringLiteral("0.84"))),
+            com(ibs2, IbsCbs(QStringLiteral("1091.20"), QStringLiteral("1.09"), QStringLiteral("9.825")),
+                QStringLiteral("1240.00")),
+            com(B("ibsRed", "2026-03-06 10:00:00", "2026-03-06 12:00:00"), reduzida),
+            B("ibsSem", "2026-03-07 10:00:00", "2026-03-07 12:00:00"),
+            com(ibsCanc, IbsCbs(QStringLiteral("50.00"), QStringLiteral("0.05"), QStringLiteral("0.455"))),
+            com(B("ibsSubIn", "2026-03-03 10:00:00", "2026-03-03 12:00:00", "SUBSTITUIDO"),
+                IbsCbs(QStringLiteral("10.00"), QStringLiteral("0.01"), QStringLiteral("0.09"))),
+            com(ibsReplIn, IbsCbs(QStringLiteral("20.00"), QStringLiteral("0.02"), QStringLiteral("0.18"))),
+            com(B("ibsSubOut", "2026-02-20 10:00:00", "2026-02-21 10:00:00", "SUBSTITUIDO"),
+                IbsCbs(QStringLiteral("30.00"), QStringLiteral("0.03"), QStringLiteral("0.27"))),
+            com(ibsReplOut, IbsCbs(QStringLiteral("40.00"), QStringLiteral("0.04"), QStringLiteral("0.36")))};
+}
+
 // One company's March of 2032 in Rondônia with every kind of row the report lists, the
 // tickets it must leave out, and a few of other months, states and companies.
 inline QList<TBilhete> Mundo()
@@ -247,7 +324,7 @@ inline QList<TBilhete> Mundo()
       << B("subIn", "2032-03-01 00:00:00", "2032-03-02 12:00:00", "SUBSTITUIDO") << aut1
       << B("before", "2032-02-29 23:59:59", "2032-03-01 09:00:00") << B("after", "2032-04-01 00:00:00", "2032-04-01 10:00:00")
       << semVenda << sp << outra << z;
-    return l;
+    return l + Ano2026();
 }
 
 } // namespace reportfx

@@ -49,6 +49,24 @@ inline TFixtureCell Day(int y, int m, int d)
 }
 inline TFixtureCell NoDay() { return {QString(), 0, {}, true}; }
 
+// The IBS/CBS columns' kinds: texts, amounts and rates of four decimals, zero and missing ones.
+inline TFixtureTable RatesReport()
+{
+    TFixtureTable t;
+    t.Columns = {{QStringLiteral("CST IBS/CBS"), TReportColumnKind::Text, 11},
+                 {QStringLiteral("Base IBS/CBS"), TReportColumnKind::Money, 12},
+                 {QStringLiteral("IBS UF %"), TReportColumnKind::Rate, 10},
+                 {QStringLiteral("CBS %"), TReportColumnKind::Rate, 10}};
+    t.Rows = {
+        {Text(QStringLiteral("000")), Money(928400, QStringLiteral("92,84")), Money(1000, QStringLiteral("0,1000")),
+         Money(9000, QStringLiteral("0,9000"))},
+        {Text(QStringLiteral("200")), Money(0, QStringLiteral("0,00")), Money(625, QStringLiteral("0,0625")),
+         Money(123456789, QStringLiteral("12.345,6789"))},
+        {Text(QString()), NoMoney(), NoMoney(), Money(0, QStringLiteral("0,0000"))},
+    };
+    return t;
+}
+
 // Accents, quotes, tabs, line breaks, markup, empty texts and dates, zero, negative and large
 // amounts, amounts ending in 5 at the third decimal (shown rounded, stored exact), and texts a
 // spreadsheet would run as formulas.
@@ -93,7 +111,8 @@ public:
     QString DisplayText(qint64 r, int c) const override
     {
         switch (Kind(c)) {
-        case TReportColumnKind::Money: return QString::number(double(Amount(r, c)) / 10000.0, 'f', 2);
+        case TReportColumnKind::Money:
+        case TReportColumnKind::Rate: return QString::number(double(Amount(r, c)) / 10000.0, 'f', 2);
         case TReportColumnKind::Date: return Date(r, c).toString(QStringLiteral("dd/MM/yyyy"));
         case TReportColumnKind::Text: break;
         }

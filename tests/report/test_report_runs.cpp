@@ -8,7 +8,14 @@
 #include "report/ReportRun.h"
 #include "util/UserFeedback.h"
 
+#include "report/ReportWriter.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace reportfx;
@@ -29,6 +36,17 @@ TReportParams Params(TTipoPeriodo tipo = TTipoPeriodo::Emissao, QDate inicial = 
 
 QString Col(TKvClientDataSet &cds, const char *field) { return cds.FieldByName(QLatin1String(field)).AsString(); }
 
+TReportParams Marco2026(TTipoPeriodo tipo = TTipoPeriodo::Emissao)
+{
+    TReportParams p = Params(tipo, QDate(2026, 3, 1), QDate(2026, 3, 31));
+    p.IncluirIBSCBS = true;
+    return p;
+}
+
+const QStringList kIbsCbsCaptions = {"CST IBS/CBS", "Class. trib.", "Base IBS/CBS", "IBS UF %",
+                                     "IBS UF",      "IBS mun. %",   "IBS mun.",     "IBS",
+                                     "CBS %",       "CBS",          "Total DF-e"};
+
 } // namespace
 
 class TestReportRuns : public QObject {
@@ -45,6 +63,8 @@ class TestReportRuns : public QObject {
         for (const QString &n : {"aut1", "aut2", "ne", "ap", "replIn", "replOut", "subIn", "subOut", "cancIn", "cancOut",
                                  "cancYear", "cancApr", "roMT", "ag5", "cst", "before", "after", "semVenda", "sp", "outra", "z"})
             byKey.insert(m_fx.Key(n), n);
+        for (const TBilhete &b : Ano2026())
+            byKey.insert(m_fx.Key(b.Nome), b.Nome);
         QStringList out;
         for (cds.First(); !cds.Eof(); cds.Next())
             out << byKey.value(Col(cds, "BPe_ChaveAcesso"), QStringLiteral("?") + Col(cds, "BPe_ChaveAcesso"));
@@ -110,6 +130,15 @@ private slots:
         p = Params();
         p.CNPJ = kCnpjZ;
         QTest::newRow("CNPJ stored without its leading zero") << p << QStringList{"z"};
+        p = Marco2026();
+        const QStringList marco = {"ibs1",       "ibsReplIn", "ibs2",      "ibsRed", "ibsSem",
+                                   "ibsReplOut", "ibsSubIn",  "ibsSubOut", "ibsCanc"};
+        QTest::newRow("2026 with the IBS/CBS columns") << p << marco;
+        p.IncluirIBSCBS = false;
+        QTest::newRow("2026 without them") << p << marco;
+        p = Marco2026(TTipoPeriodo::Embarque);
+        QTest::newRow("2026 by boarding date with the IBS/CBS columns")
+            << p << QStringList{"ibs1", "ibsSubIn", "ibsReplIn", "ibs2", "ibsRed", "ibsSem", "ibsCanc", "ibsReplOut"};
     }
 
     void selection()
@@ -130,6 +159,101 @@ private slots:
         QCOMPARE(Names(cds), expected);
         QCOMPARE(t.Quantidade, qint64(expected.size()));
         QCOMPARE(cds.RecNo(), qint64(1));
+        // The IBS/CBS fields come only with the option.
+        QCOMPARE(cds.FieldCount(), params.IncluirIBSCBS ? 45 : 34);
+        QCOMPARE(TDataSetReportTable(cds).ColumnCount(), params.IncluirIBSCBS ? 41 : 30);
+    }
+
+    // What each statement reads of the group (the replaced ticket's outside the month), the rates
+    // with four decimals, a ticket without the group, and the three totals to the last
+    // ten-thousandth.
+    void ibsCbsColumnsAndTotals_data()
+    {
+        QTest::addColumn<TReportParams>("params");
+        QTest::addColumn<QList<qint64>>("totals"); // base, IBS, CBS
+        QTest::newRow("emission") << Marco2026() << QList<qint64>{14268800, 14000, 125400};
+        QTest::newRow("boarding") << Marco2026(TTipoPeriodo::Embarque) << QList<qint64>{13968800, 13700, 122700};
+    }
+
+    void ibsCbsColumnsAndTotals()
+    {
+        QFETCH(TReportParams, params);
+        QFETCH(QList<qint64>, totals);
+        TKvClientDataSet cds;
+        const TReportTotals t = Run(params, cds);
+        QCOMPARE((QList<qint64>{t.BaseIBSCBS, t.ValorIBS, t.ValorCBS}), totals);
+
+        const TDataSetReportTable table(cds);
+        QStringList captions;
+        for (int c = 30; c < table.ColumnCount(); ++c)
+            captions << table.Caption(c);
+        QCOMPARE(captions, kIbsCbsCaptions);
+        QCOMPARE(table.Kind(29), TReportColumnKind::Text);
+        QCOMPARE(table.Kind(32), TReportColumnKind::Money);
+        QCOMPARE(table.Kind(33), TReportColumnKind::Rate);
+        QCOMPARE(table.Kind(40), TReportColumnKind::Money);
+
+        // Each row's copy ends with the eleven values, after the discount's name.
+        QMap<QString, QString> tails;
+        const QStringList names = Names(cds);
+        const QStringList lines = CopyAllText(table).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.at(0).section(u'\t', 30), kIbsCbsCaptions.join(u'\t'));
+        for (int i = 0; i < names.size(); ++i)
+            tails.insert(names.at(i), lines.at(i + 1).section(u'\t', 30));
+        QCOMPARE(tails.value("ibs1"),
+                 QStringLiteral("000\t000001\t92,84\t0,1000\t0,09\t0,0000\t0,00\t0,09\t0,9000\t0,84\t105,50"));
+        QCOMPARE(tails.value("ibsRed"),
+                 QStringLiteral("200\t200052\t92,84\t0,0625\t0,06\t0,0125\t0,01\t0,07\t0,5625\t0,52\t105,50"));
+        QCOMPARE(tails.value("ibs2"),
+                 QStringLiteral("000\t000001\t1.091,20\t0,1000\t1,09\t0,0000\t0,00\t1,09\t0,9000\t9,83\t1.240,00"));
+        QCOMPARE(tails.value("ibsSem"),
+                 QStringLiteral("\t\t0,00\t0,0000\t0,00\t0,0000\t0,00\t0,00\t0,0000\t0,00\t0,00"));
+        QCOMPARE(tails.value("ibsCanc").section(u'\t', 2, 2), QStringLiteral("50,00"));
+        QCOMPARE(tails.value("ibsReplOut").section(u'\t', 2, 2), QStringLiteral("40,00"));
+        if (params.TipoPeriodo == TTipoPeriodo::Emissao)
+            QCOMPARE(tails.value("ibsSubOut").section(u'\t', 2, 2), QStringLiteral("30,00"));
+        const qint64 red = names.indexOf(QStringLiteral("ibsRed"));
+        QCOMPARE(table.Amount(red, 33), qint64(625));
+        QCOMPARE(table.Amount(red, 38), qint64(5625));
+    }
+
+    // The workbook read back by openpyxl: the IBS/CBS columns after the others, amounts and
+    // rates as numbers in their formats.
+    void ibsCbsWorkbook()
+    {
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
+            QSKIP("python3-openpyxl is not installed (scripts/setup installs it)");
+        TKvClientDataSet cds;
+        Run(Marco2026(), cds);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("marco.xlsx"));
+        ReportWriterFor(path).Write(TDataSetReportTable(cds), {QStringLiteral("Relatório"), QString()}, path);
+
+        static const char *script = R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_rows(min_col=31, max_col=41)]))
+)";
+        QProcess p;
+        p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
+        QVERIFY(p.waitForFinished(120000));
+        const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+        QCOMPARE(rows.size(), 10);
+        QStringList header;
+        for (const QJsonValue &c : rows[0].toArray())
+            header << c.toArray()[0].toString();
+        QCOMPARE(header, kIbsCbsCaptions);
+        const QJsonArray red = rows[Names(cds).indexOf(QStringLiteral("ibsRed")) + 1].toArray();
+        const auto cell = [&red](int c) { return red[c].toArray(); };
+        QCOMPARE(cell(0)[0].toString(), QStringLiteral("200"));
+        QCOMPARE(cell(2)[0].toDouble(), 92.84);
+        QCOMPARE(cell(2)[1].toString(), QStringLiteral("#,##0.00"));
+        for (const int c : {3, 5, 8})
+            QCOMPARE(cell(c)[1].toString(), QStringLiteral("#,##0.0000"));
+        QCOMPARE(cell(3)[0].toDouble(), 0.0625);
+        QCOMPARE(cell(8)[0].toDouble(), 0.5625);
+        QCOMPARE(cell(10)[0].toDouble(), 105.5);
     }
 
     // What each statement says of a row, and the totals to the last ten-thousandth.

@@ -68,6 +68,13 @@ void TestReportWindow::layout_data()
                                          << "Total de base cálculo";
     QTest::newRow("edtTotalValorICMS") << "edtTotalValorICMS" << "pnlGrupoTotalizacao" << QRect(414, 25, 115, 21)
                                        << "Total de valor ICMS";
+    // Beside them, shown only after a run with "Incluir IBS/CBS".
+    QTest::newRow("edtTotalBaseIBSCBS") << "edtTotalBaseIBSCBS"
+                                        << "pnlGrupoTotalizacao" << QRect(539, 25, 115, 21) << "Total de base IBS/CBS";
+    QTest::newRow("edtTotalValorIBS") << "edtTotalValorIBS"
+                                      << "pnlGrupoTotalizacao" << QRect(664, 25, 115, 21) << "Total de IBS";
+    QTest::newRow("edtTotalValorCBS") << "edtTotalValorCBS"
+                                      << "pnlGrupoTotalizacao" << QRect(789, 25, 115, 21) << "Total de CBS";
 }
 
 void TestReportWindow::layout()
@@ -156,6 +163,18 @@ void TestReportWindow::windowSettings()
     QCOMPARE(f->chkConsiderarEstadualRO->text(), QStringLiteral("Considerar apenas BP-e estadual ( Rondônia )"));
     QVERIFY(!f->chkConsiderarEstadualRO->isEnabled());
     QVERIFY(!f->chkConsiderarEstadualRO->isChecked());
+    // "Incluir IBS/CBS": below the Rondônia box, off, and what the runs get.
+    QCOMPARE(f->chkIncluirIBSCBS->text(), QStringLiteral("Incluir IBS/CBS"));
+    QCOMPARE(f->chkIncluirIBSCBS->parentWidget(), static_cast<QWidget *>(f->pagMestre));
+    QCOMPARE(f->chkIncluirIBSCBS->x(), f->chkConsiderarEstadualRO->x());
+    QVERIFY(f->chkIncluirIBSCBS->y() > f->chkConsiderarEstadualRO->geometry().bottom());
+    QCOMPARE(f->chkIncluirIBSCBS->font().pixelSize(), 11);
+    QVERIFY(f->chkIncluirIBSCBS->isVisible() && f->chkIncluirIBSCBS->isEnabled());
+    QVERIFY(!f->chkIncluirIBSCBS->isChecked());
+    QVERIFY(!f->Parametros().IncluirIBSCBS);
+    f->chkIncluirIBSCBS->setChecked(true);
+    QVERIFY(f->Parametros().IncluirIBSCBS);
+    f->chkIncluirIBSCBS->setChecked(false);
 
     // The totals: formats, right-aligned bold read-only boxes that the Tab key skips.
     QCOMPARE(f->edtQtdBPe->DisplayFormat(), QStringLiteral("#,##0.###"));
@@ -164,13 +183,16 @@ void TestReportWindow::windowSettings()
         QCOMPARE(e->DisplayFormat(), QStringLiteral("#,##0.00"));
         QCOMPARE(e->DataType(), dtCurrency);
     }
-    for (TKvEdit *e : {f->edtQtdBPe, f->edtTotalValorContabil, f->edtTotalBaseCalculo, f->edtTotalValorICMS}) {
+    for (TKvEdit *e : {f->edtQtdBPe, f->edtTotalValorContabil, f->edtTotalBaseCalculo, f->edtTotalValorICMS,
+                       f->edtTotalBaseIBSCBS, f->edtTotalValorIBS, f->edtTotalValorCBS}) {
         QVERIFY(e->ReadOnly());
         QCOMPARE(e->Alignment(), taRightJustify);
         QVERIFY(e->font().bold());
         QVERIFY(!(e->focusPolicy() & Qt::TabFocus));
     }
     QCOMPARE(f->pnlGrupoTotalizacao->BevelOuter(), bvLowered);
+    for (TKvEdit *e : {f->edtTotalBaseIBSCBS, f->edtTotalValorIBS, f->edtTotalValorCBS})
+        QVERIFY(!e->isVisibleTo(f->pnlGrupoTotalizacao) && !e->Label()->isVisibleTo(f->pnlGrupoTotalizacao));
 
     QStringList menu;
     for (QAction *action : f->PopupMenu->actions())
@@ -192,9 +214,17 @@ void TestReportWindow::tabOrder()
     // "< Voltar" is disabled on the first page, so the Tab key passes it by.
     QCOMPARE(QApplication::focusWidget(), f->edtDataRegistro_Inicial);
     TKvJvWizard *a = f->Assistente;
-    const QList<QWidget *> expected = {f->edtDataRegistro_Final, f->edtCNPJ, f->cbxUF, f->edtAgencia_Codigo,
-                                       f->edtCSTBPe, f->chkConsiderarEstadualRO, a->Button(bkNext),
-                                       a->Button(bkCancel), f->rgpTipoPeriodo->Button(0), f->edtDataRegistro_Inicial};
+    const QList<QWidget *> expected = {f->edtDataRegistro_Final,
+                                       f->edtCNPJ,
+                                       f->cbxUF,
+                                       f->edtAgencia_Codigo,
+                                       f->edtCSTBPe,
+                                       f->chkConsiderarEstadualRO,
+                                       f->chkIncluirIBSCBS,
+                                       a->Button(bkNext),
+                                       a->Button(bkCancel),
+                                       f->rgpTipoPeriodo->Button(0),
+                                       f->edtDataRegistro_Inicial};
     for (QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(Nome(QApplication::focusWidget()), Nome(next));

@@ -13,6 +13,7 @@
 #include "controls/KvEdit.h"
 #include "controls/KvExtCtrls.h"
 #include "controls/KvFont.h"
+#include "controls/KvStdCtrls.h"
 #include "db/KvFieldText.h"
 #include "common/ModalDriver.h"
 #include "export/ExportFixture.h"
@@ -45,8 +46,16 @@ QList<TBilhete> Bilhetes()
     meio.V.vBP = meio.V.vPgto = meio.V.vBC = QStringLiteral("5.50");
     // The ICMS total ends in half a cent (162,135), whose nearest double lies below it.
     meio.V.vICMS = QStringLiteral("0.675");
+    // June: two tickets with the IBS/CBS group, whose CBS adds up to 10.665, and one without it.
+    TBilhete junho1 = B("junho1", "2033-06-01 10:00:00", "2033-06-01 12:00:00");
+    junho1.V.IbsCbs = IbsCbs(QStringLiteral("92.84"), QStringLiteral("0.09"), QStringLiteral("0.84"));
+    junho1.V.vTotDFe = QStringLiteral("105.50");
+    TBilhete junho2 = B("junho2", "2033-06-02 10:00:00", "2033-06-02 12:00:00");
+    junho2.V.IbsCbs = IbsCbs(QStringLiteral("1091.20"), QStringLiteral("1.09"), QStringLiteral("9.825"));
+    junho2.V.vTotDFe = QStringLiteral("105.50");
     // Inserted out of the report's order (by date).
-    return {caro, meio, B("primeiro", "2033-05-01 10:00:00", "2033-05-01 12:00:00")};
+    return {caro,   meio,   B("primeiro", "2033-05-01 10:00:00", "2033-05-01 12:00:00"),
+            junho2, junho1, B("junho3", "2033-06-03 10:00:00", "2033-06-03 12:00:00")};
 }
 
 int FieldOf(TFRelDemoBPe *f, const char *name)
@@ -138,6 +147,7 @@ private slots:
     void runShowsRowsAndTotals();
     void failedRunStaysOnParameters();
     void copiesAndCount();
+    void ibsCbs();
     void exportar();
     void exportarWritesTheSortedView();
 };
@@ -315,6 +325,76 @@ void TestReportWindowRun::copiesAndCount()
     QTRY_COMPARE(driver.BoxTexts(), QStringList{QStringLiteral("3 registro(s)")});
     // Counting walks the data set without disturbing the view's sort.
     QCOMPARE(grid->model()->index(0, tarifa).data().toString(), QStringLiteral("1.234,50"));
+}
+
+// Ticking "Incluir IBS/CBS" adds the eleven columns to the grid and the copies, and the three
+// totals beside the others, formatted from the exact sums; without the tick the page is as before.
+void TestReportWindowRun::ibsCbs()
+{
+    TModalDriver driver;
+    TFRelDemoBPe *f = Open(QDate(2033, 6, 1), QDate(2033, 6, 30));
+    f->chkIncluirIBSCBS->setChecked(true);
+    PressEnter(f);
+    QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
+    GrabTo(f, QStringLiteral("report_window_ibscbs"));
+
+    TKvDataGrid *grid = f->cxGrid1;
+    const std::vector<int> shown = grid->VisibleFields();
+    QCOMPARE(shown.size(), size_t(41));
+    QCOMPARE(grid->model()->headerData(shown.at(29), Qt::Horizontal).toString(), QStringLiteral("Desconto nome"));
+    QCOMPARE(grid->model()->headerData(shown.at(30), Qt::Horizontal).toString(), QStringLiteral("CST IBS/CBS"));
+    QCOMPARE(grid->model()->headerData(shown.back(), Qt::Horizontal).toString(), QStringLiteral("Total DF-e"));
+    QCOMPARE(grid->model()->index(0, FieldOf(f, "CBS_Percentual")).data().toString(), QStringLiteral("0,9000"));
+    QCOMPARE(grid->model()->index(1, FieldOf(f, "CBS_Valor")).data().toString(), QStringLiteral("9,83"));
+    QCOMPARE(grid->model()->index(2, FieldOf(f, "IBSCBS_CST")).data().toString(), QString());
+
+    QCOMPARE(f->edtTotalBaseIBSCBS->DisplayText(), QStringLiteral("1.184,04"));
+    QCOMPARE(f->edtTotalValorIBS->DisplayText(), QStringLiteral("1,18"));
+    QCOMPARE(f->edtTotalValorCBS->DisplayText(), QStringLiteral("10,67"));
+    // Seven boxes, each with its label: on a wide page in one row, the last one where the ICMS
+    // box stands without them; on a narrow one the three under the last three, all in view.
+    TKvPanel *panel = f->pnlGrupoTotalizacao;
+    const QList<TKvEdit *> boxes = {f->edtQtdBPe,         f->edtTotalValorContabil, f->edtTotalBaseCalculo,
+                                    f->edtTotalValorICMS, f->edtTotalBaseIBSCBS,    f->edtTotalValorIBS,
+                                    f->edtTotalValorCBS};
+    for (TKvEdit *b : boxes)
+        QVERIFY(b->isVisible() && b->Label()->isVisible());
+    f->pagResultado->resize(1200, f->pagResultado->height());
+    QCOMPARE(panel->height(), 55);
+    QCOMPARE(panel->width() - f->edtTotalValorCBS->geometry().right(), 551 - 528);
+    for (qsizetype i = 1; i < boxes.size(); ++i)
+        QVERIFY(boxes[i]->y() == 25 && boxes[i]->x() > boxes[i - 1]->geometry().right());
+    f->pagResultado->resize(551, f->pagResultado->height());
+    QCOMPARE(grid->geometry().bottom() + 1, panel->y());
+    QCOMPARE(panel->geometry().bottom(), f->pagResultado->height() - 1);
+    QCOMPARE(panel->width() - f->edtTotalValorICMS->geometry().right(), 551 - 528);
+    for (qsizetype i = 4; i < boxes.size(); ++i) {
+        QCOMPARE(boxes[i]->x(), boxes[i - 3]->x());
+        QVERIFY(boxes[i]->Label()->y() > boxes[i - 3]->geometry().bottom());
+        QVERIFY(boxes[i]->geometry().bottom() < panel->height());
+    }
+
+    f->mniCopiarTodosRegistros->trigger();
+    const QStringList lines = Lines(Clipboard());
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(0).endsWith(
+        QStringLiteral("\tDesconto nome\tCST IBS/CBS\tClass. trib.\tBase IBS/CBS\tIBS UF %\tIBS UF\t"
+                       "IBS mun. %\tIBS mun.\tIBS\tCBS %\tCBS\tTotal DF-e")));
+    QVERIFY2(lines.at(2).endsWith(
+                 QStringLiteral("\t000\t000001\t1.091,20\t0,1000\t1,09\t0,0000\t0,00\t1,09\t0,9000\t9,83\t105,50")),
+             qPrintable(lines.at(2)));
+
+    // Without the tick: today's thirty columns and four totals.
+    Press(f, bkBack);
+    f->chkIncluirIBSCBS->setChecked(false);
+    Press(f, bkNext);
+    QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
+    QCOMPARE(grid->VisibleFields().size(), size_t(30));
+    QCOMPARE(f->cdsDados.FieldCount(), 34);
+    for (TKvEdit *e : {f->edtTotalBaseIBSCBS, f->edtTotalValorIBS, f->edtTotalValorCBS})
+        QVERIFY(!e->isVisible() && !e->Label()->isVisible());
+    QCOMPARE(f->pnlGrupoTotalizacao->width() - f->edtTotalValorICMS->geometry().right(), 551 - 528);
+    QVERIFY(driver.boxes.isEmpty());
 }
 
 void TestReportWindowRun::exportar()

@@ -79,6 +79,12 @@ with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
     return QJsonDocument::fromJson(Run(Python(), {QStringLiteral("-c"), QString::fromUtf8(script), path})).array();
 }
 
+// The writers' fixture tables by name.
+TFixtureTable Table(const QString &name)
+{
+    return name == u"rates" ? RatesReport() : SmallReport();
+}
+
 QStringList Entries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -120,11 +126,13 @@ private Q_SLOTS:
     void writerByExtension();
     void xlsxReadByOpenpyxl_data();
     void xlsxReadByOpenpyxl();
+    void xmlReadByParser_data();
     void xmlReadByParser();
     void textIsTheCopyText();
     void csvReadByPythonCsv();
     void csvTextCells_data();
     void csvTextCells();
+    void htmlReadByChromium_data();
     void htmlReadByChromium();
     void replacesEarlierFile_data();
     void replacesEarlierFile();
@@ -181,14 +189,17 @@ void TestReportWriters::writerByExtension()
 void TestReportWriters::xlsxReadByOpenpyxl_data()
 {
     QTest::addColumn<QByteArray>("locale"); // of the C library, as the program gets it from the user
-    QTest::newRow("C locale") << QByteArray();
+    QTest::addColumn<QString>("tableName");
+    QTest::newRow("C locale") << QByteArray() << "small";
     // A comma for the decimal point: numbers and widths must still be written with a '.'.
-    QTest::newRow("Brazilian locale") << QByteArray("pt_BR.UTF-8");
+    QTest::newRow("Brazilian locale") << QByteArray("pt_BR.UTF-8") << "small";
+    QTest::newRow("IBS/CBS rates") << QByteArray("pt_BR.UTF-8") << "rates";
 }
 
 void TestReportWriters::xlsxReadByOpenpyxl()
 {
     QFETCH(QByteArray, locale);
+    QFETCH(QString, tableName);
     const QString python = Python();
     if (python.isEmpty() || QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
         QSKIP("python3-openpyxl is not installed (scripts/setup installs it)");
@@ -198,7 +209,7 @@ void TestReportWriters::xlsxReadByOpenpyxl()
         QSKIP("the pt_BR.UTF-8 locale is not installed (scripts/setup generates it)");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("relatório.xlsx"));
-    const TFixtureTable table = SmallReport();
+    const TFixtureTable table = Table(tableName);
     ReportWriterFor(path).Write(table, kInfo, path);
 
     static const char *script = R"(
@@ -227,7 +238,8 @@ print(json.dumps({"sheets": len(wb.worksheets), "freeze": ws.freeze_panes, "filt
     QVERIFY2(!book.isEmpty(), out.constData());
     QCOMPARE(book[u"sheets"].toInt(), 1);
     QCOMPARE(book[u"freeze"].toString(), QStringLiteral("A2"));
-    QCOMPARE(book[u"filter"].toString(), QStringLiteral("A1:F6"));
+    QCOMPARE(book[u"filter"].toString(),
+             QStringLiteral("A1:%1%2").arg(QChar(u'A' + table.ColumnCount() - 1)).arg(table.RowCount() + 1));
     const QJsonArray widths = book[u"widths"].toArray();
     for (int c = 0; c < table.ColumnCount(); ++c) {
         const double w = widths[c].toDouble();
@@ -260,6 +272,10 @@ print(json.dumps({"sheets": len(wb.worksheets), "freeze": ws.freeze_panes, "filt
                 QVERIFY2(cell[u"t"].toString() == u"n" && cell[u"f"].toString() == u"#,##0.00", qPrintable(where));
                 QVERIFY2(cell[u"v"].toDouble() == double(table.Amount(r, c)) / 10000.0, qPrintable(where));
                 break;
+            case TReportColumnKind::Rate:
+                QVERIFY2(cell[u"t"].toString() == u"n" && cell[u"f"].toString() == u"#,##0.0000", qPrintable(where));
+                QVERIFY2(cell[u"v"].toDouble() == double(table.Amount(r, c)) / 10000.0, qPrintable(where));
+                break;
             case TReportColumnKind::Date:
                 QVERIFY2(cell[u"t"].toString() == u"d" && cell[u"f"].toString() == u"dd/mm/yyyy", qPrintable(where));
                 QVERIFY2(cell[u"v"].toString() == table.Date(r, c).toString(Qt::ISODate) + QStringLiteral("T00:00:00"), qPrintable(where));
@@ -269,11 +285,19 @@ print(json.dumps({"sheets": len(wb.worksheets), "freeze": ws.freeze_panes, "filt
     }
 }
 
+void TestReportWriters::xmlReadByParser_data()
+{
+    QTest::addColumn<QString>("tableName");
+    QTest::newRow("small") << "small";
+    QTest::newRow("IBS/CBS rates") << "rates";
+}
+
 void TestReportWriters::xmlReadByParser()
 {
+    QFETCH(QString, tableName);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("relatorio.xml"));
-    const TFixtureTable table = SmallReport();
+    const TFixtureTable table = Table(tableName);
     ReportWriterFor(path).Write(table, kInfo, path);
 
     struct TCell {
@@ -316,6 +340,8 @@ void TestReportWriters::xmlReadByParser()
     QCOMPARE(formats.value(QStringLiteral("Money")), QStringLiteral("#,##0.00"));
     QCOMPARE(formats.value(QStringLiteral("Date")), QStringLiteral("dd/mm/yyyy"));
     QCOMPARE(formats.value(QStringLiteral("Header")), QStringLiteral("bold"));
+    // The rates' style only where there are rates: other files stay as they were.
+    QCOMPARE(formats.value(QStringLiteral("Rate")), tableName == u"rates" ? QStringLiteral("#,##0.0000") : QString());
 
     QCOMPARE(rows.size(), table.RowCount() + 1);
     for (int c = 0; c < table.ColumnCount(); ++c) {
@@ -338,6 +364,10 @@ void TestReportWriters::xmlReadByParser()
                 break;
             case TReportColumnKind::Money:
                 QVERIFY2(cell.Type == u"Number" && cell.Style == u"Money", qPrintable(where));
+                QVERIFY2(ExactDecimal(cell.Text) == table.Amount(r, c), qPrintable(where));
+                break;
+            case TReportColumnKind::Rate:
+                QVERIFY2(cell.Type == u"Number" && cell.Style == u"Rate", qPrintable(where));
                 QVERIFY2(ExactDecimal(cell.Text) == table.Amount(r, c), qPrintable(where));
                 break;
             case TReportColumnKind::Date:
@@ -426,14 +456,20 @@ void TestReportWriters::csvTextCells()
     QCOMPARE(rows[1].toArray(), (QJsonArray{"-2,00", apostrophe ? u'\'' + text : text, "02/03/2025"}));
 }
 
+void TestReportWriters::htmlReadByChromium_data()
+{
+    xmlReadByParser_data();
+}
+
 void TestReportWriters::htmlReadByChromium()
 {
+    QFETCH(QString, tableName);
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty())
         QSKIP("chromium is not installed (scripts/setup installs it)");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("relatório & <cia>.html"));
-    const TFixtureTable table = SmallReport();
+    const TFixtureTable table = Table(tableName);
     ReportWriterFor(path).Write(table, kInfo, path);
 
     const QString dom = QString::fromUtf8(Run(chromium, {QStringLiteral("--headless"), QStringLiteral("--disable-gpu"),
@@ -472,9 +508,10 @@ void TestReportWriters::htmlReadByChromium()
         QCOMPARE(rows[int(r) + 1].size(), table.ColumnCount());
         for (int c = 0; c < table.ColumnCount(); ++c) {
             QCOMPARE(rows[int(r) + 1][c], table.DisplayText(r, c));
-            const QString kind = table.Kind(c) == TReportColumnKind::Money  ? QStringLiteral("dn")
-                                 : table.Kind(c) == TReportColumnKind::Date ? QStringLiteral("dd")
-                                                                            : QStringLiteral("d");
+            const TReportColumnKind k = table.Kind(c);
+            const QString kind = k == TReportColumnKind::Money || k == TReportColumnKind::Rate ? QStringLiteral("dn")
+                                 : k == TReportColumnKind::Date                                ? QStringLiteral("dd")
+                                                                                               : QStringLiteral("d");
             QCOMPARE(classes[int(r) + 1][c], kind);
         }
     }

@@ -58,6 +58,7 @@ public:
         switch (Kind(c)) {
         case TReportColumnKind::Text: return cell.Text;
         case TReportColumnKind::Money: return QString::number(double(cell.Amount) / 10000.0, 'f', 2);
+        case TReportColumnKind::Rate: return QString::number(double(cell.Amount) / 10000.0, 'f', 4);
         case TReportColumnKind::Date: return cell.Date.toString(QStringLiteral("dd/MM/yyyy"));
         }
         return QString();
@@ -163,6 +164,7 @@ QJsonArray Expected(const TTestTable &t, qint64 r, int c)
             return {"empty", "", none, false};
         return {"text", cell.Text.left(32767), none, false}; // what a cell holds
     case TReportColumnKind::Money: return {"number", double(cell.Amount) / 10000.0, "#,##0.00", false};
+    case TReportColumnKind::Rate: return {"number", double(cell.Amount) / 10000.0, "#,##0.0000", false};
     case TReportColumnKind::Date:
         if (!cell.Date.isValid())
             return {"empty", "", none, false};
@@ -316,6 +318,24 @@ private slots:
         QCOMPARE(sheets.size(), 1);
         CompareSheet(sheets[0].toObject(), table, 0, table.RowCount(), "Planilha1");
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"relatorio.xls"});
+    }
+
+    // The IBS/CBS rates: numbers with four decimals beside the amounts.
+    void ratesReadBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ibscbs.xls");
+        const TTestTable table({{"CST IBS/CBS", TReportColumnKind::Text, 11},
+                                {"Base IBS/CBS", TReportColumnKind::Money, 12},
+                                {"IBS UF %", TReportColumnKind::Rate, 10},
+                                {"CBS %", TReportColumnKind::Rate, 10}},
+                               {{Text("000"), Money(928400), Money(1000), Money(9000)},
+                                {Text("200"), Money(0), Money(625), Money(123456789)},
+                                {Text(""), Null(), Null(), Money(0)}});
+        XlsReportWriter().Write(table, {}, path);
+        const QJsonArray sheets = ReadBack(path);
+        QCOMPARE(sheets.size(), 1);
+        CompareSheet(sheets[0].toObject(), table, 0, table.RowCount(), "Planilha1");
     }
 
     void emptyResultKeepsTheHeader()
