@@ -60,9 +60,9 @@ class TestReportRuns : public QObject {
     QStringList Names(TKvClientDataSet &cds)
     {
         QMap<QString, QString> byKey;
-        for (const QString &n : {"aut1", "aut2", "ne", "ap", "replIn", "replOut", "subIn", "subOut", "cancIn", "cancOut",
-                                 "cancYear", "cancApr", "roMT", "ag5", "cst", "before", "after", "semVenda", "sp", "outra", "z"})
-            byKey.insert(m_fx.Key(n), n);
+        for (const char *n : {"aut1", "aut2", "ne", "ap", "replIn", "replOut", "subIn", "subOut", "cancIn", "cancOut",
+                              "cancYear", "cancApr", "roMT", "ag5", "cst", "before", "after", "semVenda", "sp", "outra", "z"})
+            byKey.insert(m_fx.Key(QString::fromLatin1(n)), QString::fromLatin1(n));
         for (const TBilhete &b : Ano2026())
             byKey.insert(m_fx.Key(b.Nome), b.Nome);
         QStringList out;
