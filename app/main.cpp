@@ -5,6 +5,7 @@
 #include "controls/DialogFeedback.h"
 #include "data/DataModule.h"
 #include "data/KvSessionInfo.h"
+#include "platform/QtTranslations.h"
 #include "util/ErrorDisplay.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
 
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarpon"));
+    InstallQtTranslations();
     TDialogFeedback feedback;
     SetUserFeedback(&feedback);
     TReleaseAtExit release;

@@ -2,6 +2,7 @@
 #include "app/cli/CmdExportar.h"
 #include "app/cli/CmdRelatorio.h"
 #include "platform/FileVersion.h"
+#include "platform/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tarpon"));
+    InstallQtTranslations();
     const QStringList args = QCoreApplication::arguments().mid(1);
 
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
@@ -56,6 +58,6 @@ int main(int argc, char *argv[])
         return CmdExportar(args.mid(1));
     if (args.first() == QLatin1String("relatorio"))
         return CmdRelatorio(args.mid(1));
-    std::fprintf(stderr, "tarpon-cli: comando desconhecido: %s\n\n%s", qPrintable(args.first()), kUsage);
+    std::fprintf(stderr, "tarpon-cli: comando desconhecido: %s\n\n%s", args.first().toUtf8().constData(), kUsage);
     return 2;
 }
