@@ -45,6 +45,8 @@ class TestReportRuns : public QObject {
         for (const QString &n : {"aut1", "aut2", "ne", "ap", "replIn", "replOut", "subIn", "subOut", "cancIn", "cancOut",
                                  "cancYear", "cancApr", "roMT", "ag5", "cst", "before", "after", "semVenda", "sp", "outra", "z"})
             byKey.insert(m_fx.Key(n), n);
+        for (const QString &n : {"alfa", "alfaRepl", "alfaSub", "alfaCanc"})
+            byKey.insert(m_fx.Key(n), n);
         QStringList out;
         for (cds.First(); !cds.Eof(); cds.Next())
             out << byKey.value(Col(cds, "BPe_ChaveAcesso"), QStringLiteral("?") + Col(cds, "BPe_ChaveAcesso"));
@@ -110,6 +112,9 @@ private slots:
         p = Params();
         p.CNPJ = kCnpjZ;
         QTest::newRow("CNPJ stored without its leading zero") << p << QStringList{"z"};
+        p = Params(TTipoPeriodo::Embarque);
+        p.CNPJ = kCnpjN;
+        QTest::newRow("alphanumeric CNPJ, boarding") << p << QStringList{"alfaSub", "alfa", "alfaRepl", "alfaCanc"};
     }
 
     void selection()
@@ -163,6 +168,22 @@ private slots:
         QCOMPARE(rows.value("cancIn"), row({"CANCELADO", "BPe normal", "Dentro do mês", "3", "", "", "06/03/2032", "00", "105.5"}));
         QCOMPARE(rows.value("cancYear"), row({"CANCELADO", "BPe normal", "Dentro do mês", "3", "", "", "20/03/2031", "00", "105.5"}));
         QCOMPARE(rows.value("cancOut"), row({"CANCELADO", "BPe normal", "Fora do mês", "2", "", "", "25/02/2032", "00", "105.5"}));
+    }
+
+    // The letters of the CNPJ in the keys, the replaced ticket's key read from the message too.
+    void alphanumericKeys()
+    {
+        TReportParams p = Params();
+        p.CNPJ = kCnpjN;
+        TKvClientDataSet cds;
+        Run(p, cds);
+        QCOMPARE(Names(cds), QStringList({"alfa", "alfaRepl", "alfaSub", "alfaCanc"}));
+        for (cds.First(); !cds.Eof(); cds.Next())
+            QCOMPARE(Col(cds, "BPe_ChaveAcesso").mid(6, 14), kCnpjN);
+        cds.First();
+        cds.Next();
+        QCOMPARE(Col(cds, "BPeOriginal_ChaveAcesso"), m_fx.Key("alfaSub"));
+        QCOMPARE(m_fx.Key("alfaSub").mid(6, 14), kCnpjN);
     }
 
     void agencyName()
