@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QValidator>
 #include <cmath>
 
 namespace {
@@ -123,6 +124,29 @@ QString TrimBlanks(const QString &text)
     return text.mid(b, e - b);
 }
 
+// Character by character, so the text keeps its length and the cursor its place.
+QString InCase(QString text, bool upper)
+{
+    for (QChar &c : text)
+        c = upper ? c.toUpper() : c.toLower();
+    return text;
+}
+
+// Puts the letters of the text into one case. The line edit applies it to every change of
+// the text, typed, pasted or written.
+class TCaseValidator final : public QValidator {
+public:
+    TCaseValidator(bool upper, QObject *parent) : QValidator(parent), m_upper(upper) {}
+    State validate(QString &input, int &) const override
+    {
+        input = InCase(input, m_upper);
+        return Acceptable;
+    }
+
+private:
+    bool m_upper;
+};
+
 }  // namespace
 
 TKvEdit::TKvEdit(QWidget *parent) : QLineEdit(parent), TKvLabelled(this)
@@ -160,6 +184,21 @@ void TKvEdit::SetDisplayFormat(const QString &format)
 void TKvEdit::SetStrZero(int width)
 {
     m_strZero = qBound(0, width, 255);
+}
+
+void TKvEdit::SetCharCase(TKvCharCase charCase)
+{
+    if (m_charCase == charCase)
+        return;
+    m_charCase = charCase;
+    const QValidator *old = validator();
+    setValidator(charCase == ecNormal ? nullptr : new TCaseValidator(charCase == ecUpperCase, this));
+    delete old;
+    if (charCase != ecNormal) {
+        const QString converted = InCase(text(), charCase == ecUpperCase);
+        if (converted != text())
+            setText(converted);
+    }
 }
 
 // ---- typed access

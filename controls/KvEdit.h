@@ -12,6 +12,9 @@
 #include <QTime>
 #include <functional>
 
+// The case the letters of a TKvEdit are kept in.
+enum TKvCharCase : std::uint8_t { ecNormal, ecUpperCase, ecLowerCase };
+
 class TKvEdit : public QLineEdit, public TKvLabelled {
     Q_OBJECT
 public:
@@ -44,6 +47,10 @@ public:
     // Characters a dtString edit accepts from the keyboard (empty: all).
     QString ValidChars() const { return m_validChars; }
     void SetValidChars(const QString &chars) { m_validChars = chars; }
+    // Letters typed, pasted or written go into the text in this case; setting it converts the
+    // text already there. ecNormal keeps them as they come.
+    TKvCharCase CharCase() const { return m_charCase; }
+    void SetCharCase(TKvCharCase charCase);
     // Select all text when the field is entered other than by a mouse click.
     bool AutoSelect() const { return m_autoSelect; }
     void SetAutoSelect(bool on) { m_autoSelect = on; }
@@ -115,6 +122,7 @@ private:
     TNotify m_onValidate;
     TNotify m_onExit;
     int m_strZero = 0;
+    TKvCharCase m_charCase = ecNormal;
     bool m_required = false;
     bool m_trimText = true;
     bool m_validated = false;

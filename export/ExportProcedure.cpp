@@ -4,6 +4,7 @@
 #include "data/KvDocumentFile.h"
 #include "db/KvQuery.h"
 #include "db/KvRowSpool.h"
+#include "util/Cnpj.h"
 #include "util/Exceptions.h"
 #include "util/SerialWorker.h"
 #include "util/StrUtils.h"
@@ -149,8 +150,8 @@ void TExportProcedure::Executar()
     q->SetSQL(Sql());
     const QString uf = m_params.UF.left(2);
     q->SetMacro(QStringLiteral("ChaveAcesso"), Literal(*q, m_params.ChaveAcesso));
-    // Only an empty field means "every company": typed text without digits matches none.
-    QString cnpj = DigitsOnly(m_params.CNPJ);
+    // Only an empty field means "every company": typed text without a digit or letter matches none.
+    QString cnpj = NormalizeCnpj(m_params.CNPJ);
     if (cnpj.isNull())
         cnpj = QStringLiteral("");
     q->SetMacro(QStringLiteral("CNPJ"), m_params.CNPJ.isEmpty() ? QStringLiteral("NULL") : q->QuoteLiteral(cnpj));

@@ -33,10 +33,10 @@ std::optional<TExportCheckFailure> VerificarParametrosExportacao(const TExportCh
         return TExportCheckFailure{TExportField::DataInicial, QStringLiteral("Período inválido.")};
     if (in.CNPJ.isEmpty())
         return EmBranco(TExportField::CNPJ, in.LabelCNPJ);
-    const QString digits = DigitsOnly(in.CNPJ);
-    if (!IsValidCnpj(digits))
+    const QString cnpj = NormalizeCnpj(in.CNPJ);
+    if (!IsValidCnpj(cnpj))
         return TExportCheckFailure{TExportField::None,
-                                   FormatPattern(QStringLiteral("Número de CNPJ inválido: %s"), {digits})};
+                                   FormatPattern(QStringLiteral("Número de CNPJ inválido: %s"), {cnpj})};
     if (in.UFIndex == 0)
         return EmBranco(TExportField::UF, in.LabelUF);
     return std::nullopt;

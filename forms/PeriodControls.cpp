@@ -10,7 +10,6 @@
 #include "util/Cnpj.h"
 #include "util/Exceptions.h"
 #include "util/Messages.h"
-#include "util/StrUtils.h"
 
 #include <QRadioButton>
 
@@ -43,6 +42,8 @@ TPeriodControls TPeriodControls::Create(QWidget *page, int ufIndex)
     c.CNPJ->setObjectName(QStringLiteral("edtCNPJ"));
     c.CNPJ->setGeometry(15, 180, 245, 21);
     c.CNPJ->setMaxLength(18);
+    // An alphanumeric CNPJ has letters, typed in either case and kept in capitals.
+    c.CNPJ->SetCharCase(ecUpperCase);
     LabelAbove(c.CNPJ, QStringLiteral("CNPJ"));
 
     c.UF = new TKvComboBox(page);
@@ -109,10 +110,10 @@ void CnpjExit(TKvEdit *edit)
         edit->clear();
         return;
     }
-    const QString digits = DigitsOnly(edit->AsString());
-    if (!IsValidCnpj(digits))
-        RaiseErrorFmt(QStringLiteral("Número de CNPJ inválido: %s"), {digits});
-    edit->SetAsString(FormatCnpj(digits));
+    const QString cnpj = NormalizeCnpj(edit->AsString());
+    if (!IsValidCnpj(cnpj))
+        RaiseErrorFmt(QStringLiteral("Número de CNPJ inválido: %s"), {cnpj});
+    edit->SetAsString(FormatCnpj(cnpj));
 }
 
 void ChainTabOrder(const QList<QWidget *> &widgets, const TKvJvWizard *wizard)

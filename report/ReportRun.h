@@ -14,7 +14,7 @@ struct TReportParams {
     TTipoPeriodo TipoPeriodo = TTipoPeriodo::Emissao;
     QDate DataInicial;
     QDate DataFinal;
-    QString CNPJ;                 // digits only; empty sends NULL
+    QString CNPJ;                 // without the mask, letters upper-cased; empty sends NULL
     QString UFSigla;              // "RO"; empty sends NULL
     QString AgenciaCodigo;        // as zero-filled by the field; empty sends NULL
     QString CSTBPe;               // empty sends NULL

@@ -18,10 +18,10 @@
 #include "report/DataSetReportTable.h"
 #include "report/ReportCopy.h"
 #include "report/ReportWriter.h"
+#include "util/Cnpj.h"
 #include "util/DisplayFormats.h"
 #include "util/Exceptions.h"
 #include "util/Messages.h"
-#include "util/StrUtils.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -294,7 +294,7 @@ TReportParams TFRelDemoBPe::Parametros() const
     p.TipoPeriodo = Period().Tipo();
     p.DataInicial = edtDataRegistro_Inicial->Date();
     p.DataFinal = edtDataRegistro_Final->Date();
-    p.CNPJ = DigitsOnly(edtCNPJ->AsString());
+    p.CNPJ = NormalizeCnpj(edtCNPJ->AsString());
     p.UFSigla = cbxUF->Text().left(2);
     p.AgenciaCodigo = edtAgencia_Codigo->AsString();
     p.CSTBPe = edtCSTBPe->AsString();

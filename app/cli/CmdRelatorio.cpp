@@ -10,10 +10,10 @@
 #include "report/ReportCopy.h"
 #include "report/ReportRun.h"
 #include "report/ReportWriter.h"
+#include "util/Cnpj.h"
 #include "util/DateUtils.h"
 #include "util/DisplayFormats.h"
 #include "util/Exceptions.h"
-#include "util/StrUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,7 +89,7 @@ int CmdRelatorio(const QStringList &args)
     const bool toStdout = saida == QLatin1String("-");
     try {
         CheckCliPeriod(opts.InicioText, opts.FimText, params.DataInicial, params.DataFinal, params.CNPJ, opts.UFIndex);
-        params.CNPJ = DigitsOnly(params.CNPJ);
+        params.CNPJ = NormalizeCnpj(params.CNPJ);
         // An unknown format fails before the database is asked anything.
         const TReportWriter *writer = toStdout ? nullptr : &ReportWriterFor(saida);
 

@@ -24,5 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         digits.remove(u'.').remove(u'/').remove(u'-');
         FUZZ_CHECK(digits == text);
     }
+    // What the windows and the command line check: reducing twice changes nothing, and the
+    // mask of a valid CNPJ reduces back to it.
+    const QString cnpj = NormalizeCnpj(text);
+    FUZZ_CHECK(NormalizeCnpj(cnpj) == cnpj);
+    if (IsValidCnpj(cnpj))
+        FUZZ_CHECK(NormalizeCnpj(FormatCnpj(cnpj)) == cnpj);
     return 0;
 }

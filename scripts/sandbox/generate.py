@@ -9,8 +9,9 @@ Every run starts with a fixed set of scenario tickets (replacements and cancella
 across months, no-boarding and seat-change events, rejected transactions, NULL messages, a sale
 without an agency, a ticket without a sale...) and fills the rest of --tickets with random
 tickets around the base month (--month, default 2024-12): about 10% in the second half of the
-month before, 78% in the month, 12% in the first half of the month after. With --ibscbs, a few
-tickets of March 2026 whose messages carry the IBS and CBS group come on top of --tickets.
+month before, 78% in the month, 12% in the first half of the month after. A company with an
+alphanumeric CNPJ adds a few tickets of its own in the base month, beyond --tickets. With
+--ibscbs, a few tickets of March 2026 whose messages carry the IBS and CBS group come on top.
 """
 
 import argparse
@@ -84,6 +85,13 @@ EMPRESAS = [
     ("E", "37250684", "0001", "NORTE SUL TURISMO LTDA", "NORTE SUL", "CUIABÁ",
      ("AV. MARECHAL DEODORO", "1850", "CENTRO NORTE", "78005100")),
 ]
+# A company registered since the CNPJ may hold letters (the tax authority's own example), with
+# routes of its own inside Rondônia. Its rows come from a random stream of their own and are
+# numbered after all others, so the companies above get the same rows as before it came.
+EMPRESA_ALFANUMERICA = ("N", "12ABC345", "01DE", "NOVA ROTA TRANSPORTES LTDA", "NOVA ROTA", "PORTO VELHO",
+                        ("AV. SETE DE SETEMBRO", "1200", "CENTRO", "76801078"))
+ROUTES_ALFANUMERICA = [("N", "0001", "0003", 6980, 0, 1), ("N", "0003", "0001", 6980, 0, 1),
+                       ("N", "0001", "0005", 13460, 0, 1)]
 
 # Sections: code, name, type, locality, owner company key.
 SECCIONAMENTOS = [
@@ -206,11 +214,17 @@ LINE_STYLES = [("", 55), ("\r\n", 35), ("\n", 8), ("\r", 2)]
 
 
 def cnpj_dv(base12):
-    digits = [int(c) for c in base12]
+    # Digits and letters alike count as their ASCII code minus 48.
+    values = [ord(c) - 48 for c in base12]
     for weights in ([5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2], [6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2]):
-        r = sum(d * w for d, w in zip(digits, weights)) % 11
-        digits.append(0 if r < 2 else 11 - r)
-    return "".join(map(str, digits))
+        r = sum(v * w for v, w in zip(values, weights)) % 11
+        values.append(0 if r < 2 else 11 - r)
+    return base12 + "%d%d" % tuple(values[12:])
+
+
+def cnpj_gravado(cnpj):
+    """The CNPJ as the issuing system stores it: a numeric one as a number, without leading zeros."""
+    return int(cnpj) if cnpj.isdigit() else cnpj
 
 
 def cpf(rng):
@@ -270,6 +284,7 @@ class Empresa:
         self.tar = "%08d" % rng.randrange(10 ** 8)
         self.cert = base64.b64encode(bytes(rng.randrange(256) for _ in range(1190))).decode()
         self.pessoa_id = None
+        self.acrescida = False  # numbered after the original companies
 
 
 class Chave:
@@ -280,8 +295,8 @@ class Chave:
         self.id = self.numero = self.chave = None
 
     def montar(self):
-        k = "%02d%s%014d63%03d%09d1%08d" % (UF_CODE[self.uf], self.criada.strftime("%y%m"),
-                                            int(self.empresa.cnpj), self.serie, self.numero, self.cbp)
+        k = "%02d%s%s63%03d%09d1%08d" % (UF_CODE[self.uf], self.criada.strftime("%y%m"),
+                                         self.empresa.cnpj, self.serie, self.numero, self.cbp)
         self.chave = k + key_dv(k)
 
 
@@ -301,7 +316,7 @@ class Bilhete:
 
 
 class Venda:
-    __slots__ = ("id", "agencia", "orig", "dest", "quando", "viagem", "poltrona", "valor")
+    __slots__ = ("id", "agencia", "orig", "dest", "quando", "viagem", "poltrona", "valor", "acrescida")
 
 
 # --------------------------------------------------------------------------------------------
@@ -312,6 +327,7 @@ class Generator:
     def __init__(self, tickets, seed, year, month, ibscbs=False):
         self.ibscbs = ibscbs
         self.rng = random.Random(seed)
+        self.seed = seed
         self.n = tickets
         self.y, self.m = year, month
         self.empresas = {row[0]: Empresa(row, self.rng) for row in EMPRESAS}
@@ -331,7 +347,7 @@ class Generator:
         return (dt.date(y, m, 1) - dt.timedelta(days=1)).day
 
     def rota(self, empresa, orig, dest):
-        for r in ROUTES:
+        for r in ROUTES + ROUTES_ALFANUMERICA:
             if r[0] == empresa and r[1] == orig and r[2] == dest:
                 return r
         raise ValueError((empresa, orig, dest))
@@ -393,6 +409,7 @@ class Generator:
             v.quando = emissao - dt.timedelta(seconds=rng.randrange(20, 240))
             v.viagem, v.poltrona = embarque, b.poltrona
             v.valor = None
+            v.acrescida = b.empresa.acrescida
             b.venda = v
             self.vendas.append(v)
         self.bilhetes.append(b)
@@ -476,6 +493,27 @@ class Generator:
                               cenario="cancelado_fora_mes_empresa_a")
         self.evento(b, "CANCELAMENTO", d(0, 2, 8, 0, 0))
         return rejeitadas
+
+    def empresa_alfanumerica(self):
+        """The company with an alphanumeric CNPJ and its tickets of the base month."""
+        principal = self.rng
+        self.rng = random.Random(self.seed * 7919 + 36)
+        e = Empresa(EMPRESA_ALFANUMERICA, self.rng)
+        e.acrescida = True
+        self.empresas[e.key] = e
+        d, r = self.dia, self.rota
+        self.novo_bilhete(r("N", "0001", "0003"), d(0, 3, 7, 15, 20), d(0, 3, 14, 0), cenario="cnpj_alfanumerico")
+        self.novo_bilhete(r("N", "0003", "0001"), d(0, 9, 16, 40, 5), d(0, 10, 6, 30))
+        self.novo_bilhete(r("N", "0001", "0005"), d(0, 12, 10, 0, 0), d(0, 13, 21, 0), desconto=DESCONTOS[0])
+        o = self.novo_bilhete(r("N", "0001", "0005"), d(0, 14, 9, 10, 0), d(0, 18, 21, 0))
+        self.substituir(o, d(0, 15, 11, 20, 0), d(0, 20, 21, 0), cenario="cnpj_alfanumerico_substituicao")
+        b = self.novo_bilhete(r("N", "0003", "0001"), d(0, 19, 8, 0, 0), d(0, 21, 6, 30), "CANCELADO",
+                              cenario="cnpj_alfanumerico_cancelado")
+        self.evento(b, "CANCELAMENTO", d(0, 19, 17, 45, 0))
+        b = self.novo_bilhete(r("N", "0001", "0003"), d(0, 22, 12, 0, 0), d(0, 23, 7, 0), "NAO_EMBARQUE",
+                              cenario="cnpj_alfanumerico_nao_embarque")
+        self.evento(b, "NAO_EMBARQUE", d(0, 23, 9, 30, 0))
+        self.rng = principal
 
     def aleatorio(self, restantes):
         """One random story: a ticket, maybe with its replacements. Returns the tickets made."""
@@ -562,6 +600,7 @@ class Generator:
             sys.exit("generate: --tickets must be at least %d (the fixed scenarios)" % n_cen)
         while len(self.bilhetes) < self.n:
             self.aleatorio(self.n - len(self.bilhetes))
+        self.empresa_alfanumerica()
         if self.ibscbs:
             self.ano_2026()
         self.numerar()
@@ -586,20 +625,22 @@ class Generator:
 
     def numerar(self):
         # Keys and numbers follow the emission order; each company, state and series counts alone.
-        self.chaves.sort(key=lambda c: c.criada)
+        # An added company's rows come after all others.
+        self.chaves.sort(key=lambda c: (c.empresa.acrescida, c.criada))
         numeros = {}
         for i, c in enumerate(self.chaves, 1):
             c.id = i
             k = (c.empresa.cnpj, c.uf, c.serie)
             if k not in numeros:
-                numeros[k] = 10000 * (1 + len(numeros)) + 1 + (int(c.empresa.cnpj[:8]) % 97) * 1000
+                raiz = c.empresa.cnpj[:8]
+                numeros[k] = 10000 * (1 + len(numeros)) + 1 + (int(raiz, 10 if raiz.isdigit() else 36) % 97) * 1000
             c.numero = numeros[k]
             numeros[k] += 1
             c.montar()
-        self.bilhetes.sort(key=lambda b: (b.emissao, b.seq))
+        self.bilhetes.sort(key=lambda b: (b.empresa.acrescida, b.emissao, b.seq))
         for i, b in enumerate(self.bilhetes, 1):
             b.id = i
-        self.vendas.sort(key=lambda v: v.quando)
+        self.vendas.sort(key=lambda v: (v.acrescida, v.quando))
         for i, v in enumerate(self.vendas, 1):
             v.id = i
 
@@ -911,7 +952,7 @@ def write_all(g, out):
     t = table("BPe", "ChaveAcesso", "Id", "IBGEUF", "AnoMes", "CNPJ", "Modelo", "Serie", "Numero",
               "TipoEmissao", "CodigoNumerico", "DataHoraCriacao")
     for c in g.chaves:
-        t.add(c.id, UF_CODE[c.uf], c.criada.strftime("%y%m"), int(c.empresa.cnpj), "63", c.serie, c.numero, 1,
+        t.add(c.id, UF_CODE[c.uf], c.criada.strftime("%y%m"), cnpj_gravado(c.empresa.cnpj), "63", c.serie, c.numero, 1,
               c.cbp, c.criada)
 
     # Every message in time order gets the next transaction id and, when accepted, a protocol.
@@ -928,7 +969,7 @@ def write_all(g, out):
             if b.evento.rejeitado_antes:
                 msgs.append((b.evento.quando - dt.timedelta(minutes=5), 2, "evento_rejeitado", b))
             msgs.append((b.evento.quando, 3, "evento", b))
-    msgs.sort(key=lambda m: (m[0], m[1]))
+    msgs.sort(key=lambda m: (m[3].empresa.acrescida, m[0], m[1]))
 
     proto = {}
     seq = 0
@@ -949,7 +990,8 @@ def write_all(g, out):
     totals = {"vbp": 0, "bc": 0, "icms": 0}
     tx = table("BPe", "Transacao", "Id", "ChaveAcesso_Id", "Tipo", "Sucesso", "DataHora", "CodigoStatus", "Motivo",
                "Mensagem", "RetornoWebService")
-    rng = random.Random(g.n * 7919 + len(msgs))
+    # Seeded by the original companies' messages only: an added company changes none of theirs.
+    rng = random.Random(g.n * 7919 + sum(1 for m in msgs if not m[3].empresa.acrescida))
     for i, (quando, _, kind, obj) in enumerate(msgs, 1):
         if kind == "bpe_rejeitado_so":
             cstat, motivo = REJEICOES_BPE[2]
@@ -990,7 +1032,8 @@ def write_all(g, out):
         t.add(b.id, b.chave.id, b.tx_id, b.emissao, b.embarque, b.situacao, b.tp_sub,
               b.original.id if b.original is not None else None, b.protocolo, b.poltrona)
 
-    eventos = sorted((b for b in g.bilhetes if b.evento is not None), key=lambda b: (b.evento.quando, b.id))
+    eventos = sorted((b for b in g.bilhetes if b.evento is not None),
+                     key=lambda b: (b.empresa.acrescida, b.evento.quando, b.id))
     t = table("BPe", "Evento", "Id", "ChaveAcesso_Id", "Transacao_Id", "TipoEvento", "DataHoraRegistro", "Sequencia",
               "Protocolo", "Justificativa")
     for i, b in enumerate(eventos, 1):

@@ -22,13 +22,14 @@ CREATE TABLE IF NOT EXISTS UF (
   UNIQUE KEY UK_UF_Sigla (Sigla)
 ) ENGINE=InnoDB;
 
--- The parts of a 44-digit access key. CNPJ is numeric, so a CNPJ that begins with zero is
--- stored (and read back) with 13 digits.
+-- The parts of a 44-character access key. CNPJ is text since the alphanumeric CNPJ (letters in
+-- its first 12 characters), but a numeric CNPJ is still written as the number it was, so one
+-- that begins with zero is stored (and read back) with 13 digits.
 CREATE TABLE IF NOT EXISTS ChaveAcesso (
   Id              INT NOT NULL AUTO_INCREMENT,
   IBGEUF          TINYINT UNSIGNED NOT NULL,
   AnoMes          CHAR(4) NOT NULL,                      -- AAMM of the emission
-  CNPJ            BIGINT UNSIGNED NOT NULL,
+  CNPJ            VARCHAR(14) NOT NULL,
   Modelo          CHAR(2) NOT NULL DEFAULT '63',
   Serie           SMALLINT UNSIGNED NOT NULL DEFAULT 1,
   Numero          INT UNSIGNED NOT NULL,
@@ -96,9 +97,10 @@ CREATE TABLE IF NOT EXISTS Evento (
 DROP FUNCTION IF EXISTS ChaveAcessoMontar;
 DELIMITER //
 -- cUF(2) AAMM(4) CNPJ(14) mod(2) serie(3) nBP(9) tpEmis(1) cBP(8) cDV(1); the check digit is
--- modulo 11 over the first 43 digits with weights 2..9 repeating from the right, written out as
--- one expression (a WHILE loop costs five times as much per call, and reports call this once or
--- twice per row). DETERMINISTIC lets the optimizer look up VendaItemBPe.ChaveAcesso by index
+-- modulo 11 over the first 43 characters, each worth its ASCII code minus 48 (a digit its
+-- value, a letter of an alphanumeric CNPJ 17 to 42), with weights 2..9 repeating from the
+-- right, written out as one expression (a WHILE loop costs five times as much per call, and
+-- reports call this once or twice per row). DETERMINISTIC lets the optimizer look up VendaItemBPe.ChaveAcesso by index
 -- when a statement joins on this function.
 CREATE FUNCTION ChaveAcessoMontar(pChaveAcesso_Id INT) RETURNS CHAR(44) CHARSET utf8mb4
   DETERMINISTIC
@@ -118,17 +120,21 @@ BEGIN
   END IF;
 
   SET vResto = (
-    SUBSTRING(vChave, 1, 1) * 4 + SUBSTRING(vChave, 2, 1) * 3 + SUBSTRING(vChave, 3, 1) * 2 + SUBSTRING(vChave, 4, 1) * 9 +
-    SUBSTRING(vChave, 5, 1) * 8 + SUBSTRING(vChave, 6, 1) * 7 + SUBSTRING(vChave, 7, 1) * 6 + SUBSTRING(vChave, 8, 1) * 5 +
-    SUBSTRING(vChave, 9, 1) * 4 + SUBSTRING(vChave, 10, 1) * 3 + SUBSTRING(vChave, 11, 1) * 2 + SUBSTRING(vChave, 12, 1) * 9 +
-    SUBSTRING(vChave, 13, 1) * 8 + SUBSTRING(vChave, 14, 1) * 7 + SUBSTRING(vChave, 15, 1) * 6 + SUBSTRING(vChave, 16, 1) * 5 +
-    SUBSTRING(vChave, 17, 1) * 4 + SUBSTRING(vChave, 18, 1) * 3 + SUBSTRING(vChave, 19, 1) * 2 + SUBSTRING(vChave, 20, 1) * 9 +
-    SUBSTRING(vChave, 21, 1) * 8 + SUBSTRING(vChave, 22, 1) * 7 + SUBSTRING(vChave, 23, 1) * 6 + SUBSTRING(vChave, 24, 1) * 5 +
-    SUBSTRING(vChave, 25, 1) * 4 + SUBSTRING(vChave, 26, 1) * 3 + SUBSTRING(vChave, 27, 1) * 2 + SUBSTRING(vChave, 28, 1) * 9 +
-    SUBSTRING(vChave, 29, 1) * 8 + SUBSTRING(vChave, 30, 1) * 7 + SUBSTRING(vChave, 31, 1) * 6 + SUBSTRING(vChave, 32, 1) * 5 +
-    SUBSTRING(vChave, 33, 1) * 4 + SUBSTRING(vChave, 34, 1) * 3 + SUBSTRING(vChave, 35, 1) * 2 + SUBSTRING(vChave, 36, 1) * 9 +
-    SUBSTRING(vChave, 37, 1) * 8 + SUBSTRING(vChave, 38, 1) * 7 + SUBSTRING(vChave, 39, 1) * 6 + SUBSTRING(vChave, 40, 1) * 5 +
-    SUBSTRING(vChave, 41, 1) * 4 + SUBSTRING(vChave, 42, 1) * 3 + SUBSTRING(vChave, 43, 1) * 2) MOD 11;
+    (ASCII(SUBSTRING(vChave, 1, 1)) - 48) * 4 + (ASCII(SUBSTRING(vChave, 2, 1)) - 48) * 3 + (ASCII(SUBSTRING(vChave, 3, 1)) - 48) * 2 +
+    (ASCII(SUBSTRING(vChave, 4, 1)) - 48) * 9 + (ASCII(SUBSTRING(vChave, 5, 1)) - 48) * 8 + (ASCII(SUBSTRING(vChave, 6, 1)) - 48) * 7 +
+    (ASCII(SUBSTRING(vChave, 7, 1)) - 48) * 6 + (ASCII(SUBSTRING(vChave, 8, 1)) - 48) * 5 + (ASCII(SUBSTRING(vChave, 9, 1)) - 48) * 4 +
+    (ASCII(SUBSTRING(vChave, 10, 1)) - 48) * 3 + (ASCII(SUBSTRING(vChave, 11, 1)) - 48) * 2 + (ASCII(SUBSTRING(vChave, 12, 1)) - 48) * 9 +
+    (ASCII(SUBSTRING(vChave, 13, 1)) - 48) * 8 + (ASCII(SUBSTRING(vChave, 14, 1)) - 48) * 7 + (ASCII(SUBSTRING(vChave, 15, 1)) - 48) * 6 +
+    (ASCII(SUBSTRING(vChave, 16, 1)) - 48) * 5 + (ASCII(SUBSTRING(vChave, 17, 1)) - 48) * 4 + (ASCII(SUBSTRING(vChave, 18, 1)) - 48) * 3 +
+    (ASCII(SUBSTRING(vChave, 19, 1)) - 48) * 2 + (ASCII(SUBSTRING(vChave, 20, 1)) - 48) * 9 + (ASCII(SUBSTRING(vChave, 21, 1)) - 48) * 8 +
+    (ASCII(SUBSTRING(vChave, 22, 1)) - 48) * 7 + (ASCII(SUBSTRING(vChave, 23, 1)) - 48) * 6 + (ASCII(SUBSTRING(vChave, 24, 1)) - 48) * 5 +
+    (ASCII(SUBSTRING(vChave, 25, 1)) - 48) * 4 + (ASCII(SUBSTRING(vChave, 26, 1)) - 48) * 3 + (ASCII(SUBSTRING(vChave, 27, 1)) - 48) * 2 +
+    (ASCII(SUBSTRING(vChave, 28, 1)) - 48) * 9 + (ASCII(SUBSTRING(vChave, 29, 1)) - 48) * 8 + (ASCII(SUBSTRING(vChave, 30, 1)) - 48) * 7 +
+    (ASCII(SUBSTRING(vChave, 31, 1)) - 48) * 6 + (ASCII(SUBSTRING(vChave, 32, 1)) - 48) * 5 + (ASCII(SUBSTRING(vChave, 33, 1)) - 48) * 4 +
+    (ASCII(SUBSTRING(vChave, 34, 1)) - 48) * 3 + (ASCII(SUBSTRING(vChave, 35, 1)) - 48) * 2 + (ASCII(SUBSTRING(vChave, 36, 1)) - 48) * 9 +
+    (ASCII(SUBSTRING(vChave, 37, 1)) - 48) * 8 + (ASCII(SUBSTRING(vChave, 38, 1)) - 48) * 7 + (ASCII(SUBSTRING(vChave, 39, 1)) - 48) * 6 +
+    (ASCII(SUBSTRING(vChave, 40, 1)) - 48) * 5 + (ASCII(SUBSTRING(vChave, 41, 1)) - 48) * 4 + (ASCII(SUBSTRING(vChave, 42, 1)) - 48) * 3 +
+    (ASCII(SUBSTRING(vChave, 43, 1)) - 48) * 2) MOD 11;
   RETURN CONCAT(vChave, IF(vResto < 2, 0, 11 - vResto));
 END //
 DELIMITER ;

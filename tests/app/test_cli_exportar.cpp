@@ -18,6 +18,7 @@ namespace {
 
 const QString kCnpj = QStringLiteral("86500001000110");
 const QString kMasked = QStringLiteral("86.500.001/0001-10");
+const QString kCnpjAlfa = QStringLiteral("865AN001000152");
 const QString kBulkCnpj = QStringLiteral("86600001000192");
 const int kBulkBase = 8660000;
 const int kBulkRows = 3000;
@@ -63,10 +64,12 @@ private:
 
     static QList<TTicket> Tickets()
     {
-        const QList<TTicket> mundo = Mundo({kCnpj, QString()});
+        const QList<TTicket> mundo = Mundo({kCnpj, QString(), kCnpjAlfa});
         QList<TTicket> l;
         for (const TTicket &t : mundo)
-            if (QStringList({"aut", "ne", "cancIn", "cancOut", "sp", "spCanc", "subOut", "replOut"}).contains(t.Nome))
+            if (QStringList({"aut", "ne", "cancIn", "cancOut", "sp", "spCanc", "subOut", "replOut", "alfaAut",
+                             "alfaSub", "alfaRepl", "alfaCanc"})
+                    .contains(t.Nome))
                 l << t;
         return l;
     }
@@ -165,6 +168,22 @@ private slots:
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
         const TExpectation e = Esperado(m_fx, QStringLiteral("2031-03"), tipo, full, {kCnpj, uf, ticket});
+        QCOMPARE(r.out, Saida(e));
+        const QString diff = TreeDiff(ReadTree(pasta), e.Tree);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // Letters in the CNPJ, typed masked in lower case: its folder and keys carry them.
+    void cnpjAlfanumerico()
+    {
+        const QString pasta = NovaPasta();
+        QStringList args = Base(pasta);
+        args[args.indexOf(kCnpj)] = QStringLiteral("86.5an.001/0001-52");
+        const TResult r = RunCli(args);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.code, 0);
+        const TExpectation e = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kCnpjAlfa, "", ""});
+        QCOMPARE(e.Rows, 3);
         QCOMPARE(r.out, Saida(e));
         const QString diff = TreeDiff(ReadTree(pasta), e.Tree);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));

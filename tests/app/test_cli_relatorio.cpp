@@ -185,6 +185,22 @@ private slots:
         QCOMPARE(r.err, totais);
         QCOMPARE(r.out.count(QStringLiteral("\r\n")), 2);
     }
+
+    // Letters in the CNPJ, typed masked in lower case: the company's rows, keys with its letters.
+    void cnpjAlfanumerico()
+    {
+        const TResult r = Run(With({"--cnpj", "87.an0.001/0001-02"}));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString::fromUtf8("Quantidade de BP-e: 4\nTotal de valor contábil: 422,00\n"
+                                          "Total de base cálculo: 422,00\nTotal de valor ICMS: 50,64\n"));
+        const QStringList lines = r.out.chopped(2).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 5);
+        const char *const order[] = {"alfa", "alfaRepl", "alfaSub", "alfaCanc"};
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(lines.at(i + 1).contains(QStringLiteral("\t%1\t").arg(m_fx.Key(QLatin1String(order[i])))),
+                     qPrintable(lines.at(i + 1)));
+        QVERIFY(m_fx.Key(QStringLiteral("alfa")).contains(kCnpjN));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliRelatorio)

@@ -49,6 +49,8 @@ private Q_SLOTS:
     void initTestCase();
     void keystrokeFilter_data();
     void keystrokeFilter();
+    void charCase_data();
+    void charCase();
     void validate_data();
     void validate();
     void validateRunsOnceUntilTheTextChanges();
@@ -115,6 +117,54 @@ void TestKvEdit::keystrokeFilter()
     // Backspace and the other control characters always go through.
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), text.left(text.size() - 1));
+}
+
+void TestKvEdit::charCase_data()
+{
+    QTest::addColumn<int>("charCase");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("upper") << int(ecUpperCase) << "12ab.cé-D" << "12AB.CÉ-D";
+    QTest::newRow("lower") << int(ecLowerCase) << "12AB.cÉ-d" << "12ab.cé-d";
+    QTest::newRow("normal") << int(ecNormal) << "12aB.cÉ" << "12aB.cÉ";
+}
+
+// Typed, pasted and written text all take the case; the cursor stays after what went in.
+void TestKvEdit::charCase()
+{
+    QFETCH(int, charCase);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+
+    KvTestForm form;
+    auto *edit = new TKvEdit(&form);
+    edit->SetCharCase(TKvCharCase(charCase));
+    QVERIFY(form.ShowActive());
+    edit->setFocus();
+    for (QChar c : typed) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+    QCOMPARE(edit->text(), text);
+
+    const auto cased = [&](const QString &s) {
+        return charCase == ecUpperCase ? s.toUpper() : charCase == ecLowerCase ? s.toLower() : s;
+    };
+    edit->setCursorPosition(2);
+    edit->insert(QStringLiteral("xY"));
+    QCOMPARE(edit->text(), text.left(2) + cased(QStringLiteral("xY")) + text.mid(2));
+    QCOMPARE(edit->cursorPosition(), 4);
+    edit->SetAsString(QStringLiteral("aBc"));
+    QCOMPARE(edit->AsString(), cased(QStringLiteral("aBc")));
+
+    // Choosing a case converts the text already there; going back to normal keeps it so.
+    auto *other = new TKvEdit(&form);
+    other->setText(QStringLiteral("aBc"));
+    other->SetCharCase(TKvCharCase(charCase));
+    QCOMPARE(other->text(), cased(QStringLiteral("aBc")));
+    other->SetCharCase(ecNormal);
+    other->setText(QStringLiteral("dEf"));
+    QCOMPARE(other->text(), QStringLiteral("dEf"));
 }
 
 void TestKvEdit::validate_data()

@@ -1,7 +1,8 @@
 #pragma once
 // The tickets of the export tests and what each export must write for them: a company with
-// two states, one whose CNPJ begins with zero, every situation, replacements and cancellations
-// inside and across months, odd documents, and a few rows that make a run fail.
+// two states, one whose CNPJ begins with zero, one whose CNPJ has letters, every situation,
+// replacements and cancellations inside and across months, odd documents, and a few rows that
+// make a run fail.
 #include "export/ExportFixture.h"
 
 #include <QDate>
@@ -25,6 +26,7 @@ inline const QByteArray kNulRetBytes = QByteArrayLiteral("abc\r\n");
 struct TCompanhias {
     QString A;  // 14 digits, states 11 and 35
     QString Z;  // stored with 13 digits, state 51
+    QString N;  // alphanumeric, state 11; none when empty
 };
 
 inline TTicket T(const QString &nome, const QString &cnpj, int ibge, const QString &emissao, const QString &embarque,
@@ -134,6 +136,15 @@ inline QList<TTicket> Mundo(const TCompanhias &c)
       << Evento(T("spCanc", A, 35, "2031-03-05 11:00:00", "2031-03-05 13:00:00", "CANCELADO"), "CANCELAMENTO",
                 "2031-03-06 10:00:00")
       << T("z13", Z, 51, "2031-03-05 10:00:00", "2031-03-06 10:00:00");
+    // Letters in the CNPJ, so in the folder's name and in every key, the replaced one too.
+    if (!c.N.isEmpty()) {
+        const QString N = c.N;
+        l << T("alfaAut", N, 11, "2031-03-08 10:00:00", "2031-03-08 12:00:00")
+          << T("alfaSub", N, 11, "2031-02-21 10:00:00", "2031-02-22 10:00:00", "SUBSTITUIDO")
+          << Substituto(T("alfaRepl", N, 11, "2031-03-09 11:00:00", "2031-03-09 13:00:00"), "alfaSub")
+          << Evento(T("alfaCanc", N, 11, "2031-03-10 10:00:00", "2031-03-11 10:00:00", "CANCELADO"), "CANCELAMENTO",
+                    "2031-03-10 11:00:00");
+    }
     // July: a situation the boarding run cannot file, after a good row.
     l << T("unk1", A, 11, "2031-07-01 10:00:00", "2031-07-01 12:00:00")
       << T("unk2", A, 11, "2031-07-01 11:00:00", "2031-07-02 12:00:00", "DENEGADO");
@@ -193,6 +204,7 @@ inline QList<TRowOut> Saidas()
     quatro('C', "CANCELADO_DENTRO_MES", "cancIn");
     quatro('C', "CANCELADO_DENTRO_MES", "cancYear");
     quatro('C', "CANCELADO_DENTRO_MES", "spCanc");
+    quatro('C', "CANCELADO_DENTRO_MES", "alfaCanc");
     r << TRowOut{M, 'C', "cancOut", {Main("CANCELADO_FORA_MES", "cancOut")},
                  {Ev("CANCELADO_FORA_MES", "cancOut"), EvR("CANCELADO_FORA_MES", "cancOut")}};
     for (const char *t : {"cancFirst", "cancLast"})
@@ -201,7 +213,8 @@ inline QList<TRowOut> Saidas()
                  {Main("CANCELADO_DENTRO_MES", "cancLower"), Resp("CANCELADO_DENTRO_MES", "cancLower"),
                   Ev("CANCELADO_DENTRO_MES", "cancLower")}};
     // Emission.
-    for (const char *t : {"aut", "first", "last", "embLate", "cancNot", "replIn", "yearRepl", "lf", "cp", "sp", "z13"})
+    for (const char *t :
+         {"aut", "first", "last", "embLate", "cancNot", "replIn", "yearRepl", "lf", "cp", "sp", "z13", "alfaAut"})
         simples('E', "AUTORIZADO", t);
     for (const char *t : {"nullDoc", "emptyDoc"})
         r << TRowOut{M, 'E', t, {Main("AUTORIZADO", t)}, {Main("AUTORIZADO", t)}};
@@ -211,22 +224,24 @@ inline QList<TRowOut> Saidas()
                  {Main("SUBSTITUIDO_DENTRO_MES", "subIn"), Resp("SUBSTITUIDO_DENTRO_MES", "subIn")}};
     r << TRowOut{M, 'E', "chainMid", {Main("SUBSTITUIDO_FORA_MES", "chainMid"), Resp("SUBSTITUIDO_FORA_MES", "chainMid")},
                  {Main("SUBSTITUIDO_FORA_MES", "chainMid"), Resp("SUBSTITUIDO_FORA_MES", "chainMid")}};
-    for (const auto &[repl, orig] : {std::pair{"replOut", "subOut"}, std::pair{"fbRepl", "fbOrig"}, std::pair{"travRepl", "travOrig"}})
+    for (const auto &[repl, orig] : {std::pair{"replOut", "subOut"}, std::pair{"fbRepl", "fbOrig"},
+                                     std::pair{"travRepl", "travOrig"}, std::pair{"alfaRepl", "alfaSub"}})
         r << TRowOut{M, 'E', repl, {Main("AUTORIZADO", repl), Main("SUBSTITUIDO_FORA_MES", orig)},
                      {Main("AUTORIZADO", repl), Resp("AUTORIZADO", repl), Main("SUBSTITUIDO_FORA_MES", orig),
                       Resp("SUBSTITUIDO_FORA_MES", orig)}};
     // Boarding.
-    for (const char *t : {"aut", "first", "last", "embEarly", "cancNot", "lf", "cp", "sp", "z13"})
+    for (const char *t : {"aut", "first", "last", "embEarly", "cancNot", "lf", "cp", "sp", "z13", "alfaAut"})
         simples('B', "AUTORIZADO", t);
     for (const char *t : {"nullDoc", "emptyDoc"})
         r << TRowOut{M, 'B', t, {Main("AUTORIZADO", t)}, {Main("AUTORIZADO", t)}};
-    for (const char *t : {"replIn", "replOut", "fbRepl", "travRepl", "yearRepl"})
+    for (const char *t : {"replIn", "replOut", "fbRepl", "travRepl", "yearRepl", "alfaRepl"})
         simples('B', "SUBSTITUICAO - AUTORIZADOS", t);
     for (const char *t : {"subIn", "chainMid"})
         simples('B', "SUBSTITUIDO", t);
     quatro('B', "NAO_EMBARQUE", "ne");
     quatro('B', "CANCELADO", "cancIn");
     quatro('B', "CANCELADO", "spCanc");
+    quatro('B', "CANCELADO", "alfaCanc");
     r << TRowOut{M, 'B', "ap", {Main("ALTERACAO_POLTRONA", "ap")}, {Main("ALTERACAO_POLTRONA", "ap")}};
     // The failing months: what is written before the failure.
     r << TRowOut{"2031-07", 'B', "unk1", {Main("AUTORIZADO", "unk1")}, {Main("AUTORIZADO", "unk1"), Resp("AUTORIZADO", "unk1")}};
@@ -255,7 +270,7 @@ inline QString Sigla(int ibge)
     return QString();
 }
 
-// Which tickets the filters let through: CNPJ by its 14 digits ("" every one), UF by its
+// Which tickets the filters let through: CNPJ by its 14 characters ("" every one), UF by its
 // abbreviation ("" every one), key by ticket name ("" every one); "-" lets none through.
 struct TFiltro {
     QString Cnpj14, Uf, Ticket;

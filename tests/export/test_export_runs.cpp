@@ -19,8 +19,10 @@ Q_DECLARE_METATYPE(exportfx::TFiltro)
 
 namespace {
 
-const TCompanhias kEmpresas{QStringLiteral("86400001000149"), QStringLiteral("7319524000199")};
+const TCompanhias kEmpresas{QStringLiteral("86400001000149"), QStringLiteral("7319524000199"),
+                            QStringLiteral("864AN001000180")};
 const QString kA = kEmpresas.A;
+const QString kN = kEmpresas.N;
 const QString kCaptionC = QStringLiteral("Aguarde enquanto o sistema processa os dados de cancelamentos...");
 const QString kCaptionEB = QStringLiteral("Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques...");
 const QString kBusca = QStringLiteral("Aguarde enquanto o sistema busca os dados...");
@@ -151,6 +153,7 @@ private slots:
         m_fx.Insert(*m_admin);
         for (const TTicket &t : m_fx.Tickets())
             QVERIFY2(t.SemChaveAcesso || m_fx.Key(t.Nome).size() == 44, qPrintable(t.Nome));
+        QCOMPARE(m_fx.Key(QStringLiteral("alfaAut")).mid(6, 14), kN);
     }
 
     void cleanupTestCase()
@@ -190,6 +193,13 @@ private slots:
         QTest::newRow("CNPJ stored with 13 digits") << 'E' << "Talvik" << true << "07.319.524/0001-99" << "" << ""
                                                     << "raiz" << TFiltro{"07319524000199", "", ""};
         QTest::newRow("CNPJ text without digits") << 'E' << "Talvik" << true << "abc" << "" << "" << "raiz" << TFiltro{"-", "", ""};
+        // Letters in the CNPJ: typed masked in lower case, they reach the statement in capitals.
+        QTest::newRow("alphanumeric CNPJ, emissao") << 'E' << "Talvik" << true << "86.4an.001/0001-80" << "" << ""
+                                                    << "raiz" << TFiltro{kN, "", ""};
+        QTest::newRow("alphanumeric CNPJ, embarque Dominio") << 'B' << "Domínio" << false << kN << "RO" << "" << "raiz"
+                                                             << TFiltro{kN, "RO", ""};
+        QTest::newRow("alphanumeric key") << 'E' << "Talvik" << true << kN << "" << "@alfaCanc" << "raiz"
+                                          << TFiltro{kN, "", "alfaCanc"};
         QTest::newRow("key of a cancellation") << 'E' << "Talvik" << true << kA << "" << "@cancIn" << "raiz"
                                                << TFiltro{kA, "", "cancIn"};
         QTest::newRow("key of a no-boarding") << 'B' << "Domínio" << false << kA << "" << "@ne" << "raiz" << TFiltro{kA, "", "ne"};

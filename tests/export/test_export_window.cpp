@@ -192,6 +192,8 @@ void TestExportWindow::checks_data()
                                              << "Número de CNPJ inválido: 12345678000190." << "edtChaveAcesso";
     QTest::newRow("CNPJ curto") << QDate(2024, 12, 1) << QDate(2024, 12, 31) << "1234" << 0
                                 << "Número de CNPJ inválido: 1234." << "edtChaveAcesso";
+    QTest::newRow("CNPJ alfanumérico inválido") << QDate(2024, 12, 1) << QDate(2024, 12, 31) << "12.ABC.345/01DE-36" << 0
+                                                << "Número de CNPJ inválido: 12ABC34501DE36." << "edtChaveAcesso";
     QTest::newRow("UF item vazio") << QDate(2024, 12, 1) << QDate(2024, 12, 31) << "12.345.678/0001-95" << 0
                                    << "O campo 'UF' não pode ficar em branco." << "cbxUF";
 }
@@ -261,6 +263,11 @@ void TestExportWindow::cnpjExit_data()
     QTest::newRow("mascarado inválido") << "12.345.678/0001-9" << "12.345.678/0001-9"
                                         << "Número de CNPJ inválido: 1234567800019.";
     QTest::newRow("vazio") << "" << "" << "";
+    // Letters typed in either case are kept in capitals.
+    QTest::newRow("alfanumérico em minúsculas") << "12abc34501de35" << "12.ABC.345/01DE-35" << "";
+    QTest::newRow("alfanumérico mascarado") << "12.ABC.345/01DE-35" << "12.ABC.345/01DE-35" << "";
+    QTest::newRow("alfanumérico inválido fica como digitado, em maiúsculas") << "12abc34501de36" << "12ABC34501DE36"
+                                                                            << "Número de CNPJ inválido: 12ABC34501DE36.";
 }
 
 void TestExportWindow::cnpjExit()

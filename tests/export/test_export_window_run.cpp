@@ -10,6 +10,7 @@
 #include "util/UserFeedback.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +21,8 @@ namespace {
 // folder is named with 13 digits.
 const QString kCnpj = QStringLiteral("04.826.513/0001-07");
 const QString kCnpjPasta = QStringLiteral("4826513000107");
+// The sandbox's company whose CNPJ has letters; it issues in Rondônia in December 2024 too.
+const QString kCnpjAlfa = QStringLiteral("12ABC34501DE35");
 
 QStringList Subfolders(const QString &path)
 {
@@ -59,6 +62,7 @@ private slots:
     void runEndsWithMessage();
     void cancelEndsSilently();
     void runErrorIsShown();
+    void cnpjAlfanumerico();
 
 private:
     QTemporaryDir m_tmp;
@@ -205,6 +209,43 @@ void TestExportWindowRun::runErrorIsShown()
     QVERIFY(!AnyNoticeShowing());
     QCOMPARE(&UserFeedback(), before);
     QVERIFY(f->isVisible());
+}
+
+// The CNPJ typed in lower case: masked in capitals on leaving the field, and its folder and the
+// files' keys carry the letters, as the core writes them.
+void TestExportWindowRun::cnpjAlfanumerico()
+{
+    QTemporaryDir dir;
+    auto *f = new TFBPeGerarXML;
+    QVERIFY(ShowActive(f));
+    Fill(f, 0);
+    f->edtCNPJ->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f->edtCNPJ, QStringLiteral("12abc34501de35"));
+    QTest::keyClick(f->edtCNPJ, Qt::Key_Tab);
+    QCOMPARE(f->edtCNPJ->AsString(), QStringLiteral("12.ABC.345/01DE-35"));
+
+    TModalDriver driver;
+    driver.folder = dir.path();
+    PressGerar(f);
+    QCOMPARE(driver.BoxTexts(), QStringList{QStringLiteral("Operação concluída")});
+    QCOMPARE(Subfolders(dir.path()), QStringList{kCnpjAlfa});
+    const exportfx::TTree mine = exportfx::ReadTree(dir.path());
+    int files = 0;
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
+        if (it.value() == exportfx::kDir)
+            continue;
+        ++files;
+        QCOMPARE(QFileInfo(it.key()).fileName().mid(6, 14), kCnpjAlfa);
+    }
+    QVERIFY(files >= 5);
+
+    QTemporaryDir direct;
+    TExportParams p;
+    p.DataInicial = QDate(2024, 12, 1);
+    p.DataFinal = QDate(2024, 12, 31);
+    p.CNPJ = kCnpjAlfa;
+    exportfx::Exportar(direct.path() + u'/', p);
+    QCOMPARE(mine, exportfx::ReadTree(direct.path()));
 }
 
 int main(int argc, char *argv[])

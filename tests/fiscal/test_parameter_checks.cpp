@@ -41,6 +41,12 @@ private slots:
                                        << "O campo 'UF' não pode ficar em branco.";
         QTest::newRow("UF never chosen passes") << "01/03/2031" << "31/03/2031" << ok << -1 << TExportField::None << "";
         QTest::newRow("bare CNPJ, a state") << "01/03/2031" << "31/03/2031" << "12345678000195" << 26 << TExportField::None << "";
+        // An alphanumeric CNPJ, masked or not, in either case; the message names it in capitals.
+        QTest::newRow("alphanumeric CNPJ") << "01/03/2031" << "31/03/2031" << "12ABC34501DE35" << 26 << TExportField::None << "";
+        QTest::newRow("alphanumeric CNPJ, masked, lower case") << "01/03/2031" << "31/03/2031" << "12.abc.345/01de-35" << 26
+                                                               << TExportField::None << "";
+        QTest::newRow("alphanumeric CNPJ invalid") << "01/03/2031" << "31/03/2031" << "12.abc.345/01de-36" << 26
+                                                   << TExportField::None << "Número de CNPJ inválido: 12ABC34501DE36.";
     }
 
     void ordem()

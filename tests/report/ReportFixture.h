@@ -18,6 +18,7 @@ namespace reportfx {
 inline const QString kCnpjA = QStringLiteral("87000001000114");
 inline const QString kCnpjZ = QStringLiteral("08700002000103"); // stored as 13 digits
 inline const QString kCnpjB = QStringLiteral("87000003000103");
+inline const QString kCnpjN = QStringLiteral("87AN0001000102"); // alphanumeric
 inline constexpr int kBase = 8700000;
 
 // The IBS/CBS group of a ticket issued under the 2026 rules (the test year's rates).
@@ -158,12 +159,13 @@ public:
         for (int i = 0; i < m_bilhetes.size(); ++i) {
             const TBilhete &b = m_bilhetes.at(i);
             const int id = kBase + i;
-            Exec(c, QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
-                                   "VALUES (%1, %2, '%3', %4, 7, %5, 12345678)")
-                        .arg(id)
-                        .arg(b.IBGE)
-                        .arg(b.Emissao.mid(2, 2) + b.Emissao.mid(5, 2), b.CNPJ)
-                        .arg(Numero(b.Nome)));
+            Exec(c,
+                 QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
+                                "VALUES (%1, %2, '%3', '%4', 7, %5, 12345678)")
+                     .arg(id)
+                     .arg(b.IBGE)
+                     .arg(b.Emissao.mid(2, 2) + b.Emissao.mid(5, 2), b.CNPJ)
+                     .arg(Numero(b.Nome)));
         }
         TKvQuery k(&c);
         k.SQL() = QStringLiteral("SELECT Id, BPe.ChaveAcessoMontar(Id) AS Chave FROM BPe.ChaveAcesso WHERE Id BETWEEN %1 AND %2")
@@ -268,7 +270,8 @@ inline QList<TBilhete> Ano2026()
 }
 
 // One company's March of 2032 in Rondônia with every kind of row the report lists, the
-// tickets it must leave out, and a few of other months, states and companies.
+// tickets it must leave out, and a few of other months, states and companies, one of them
+// with letters in its CNPJ.
 inline QList<TBilhete> Mundo()
 {
     QList<TBilhete> l;
@@ -317,6 +320,16 @@ inline QList<TBilhete> Mundo()
     outra.CNPJ = kCnpjB;
     TBilhete z = B("z", "2032-03-10 14:00:00", "2032-03-10 15:00:00");
     z.CNPJ = kCnpjZ.mid(1);
+    const auto alfa = [](const QString &nome, const QString &emissao, const QString &embarque,
+                         const QString &situacao) {
+        TBilhete b = B(nome, emissao, embarque, situacao);
+        b.CNPJ = kCnpjN;
+        return b;
+    };
+    TBilhete alfaRepl = alfa("alfaRepl", "2032-03-05 10:00:00", "2032-03-06 10:00:00", "AUTORIZADO");
+    alfaRepl.Substitui = QStringLiteral("alfaSub");
+    TBilhete alfaCanc = alfa("alfaCanc", "2032-03-08 10:00:00", "2032-03-09 10:00:00", "CANCELADO");
+    alfaCanc.Cancelamento = QStringLiteral("2032-03-08 11:00:00");
     // Inserted out of the order the report lists them in.
     l << B("ap", "2032-03-31 23:59:59", "2032-04-02 10:00:00", "ALTERACAO_POLTRONA") << cst << ag5 << roMT
       << B("aut2", "2032-03-10 10:00:00", "2032-03-12 08:00:00") << B("ne", "2032-03-05 10:00:00", "2032-03-06 10:00:00", "NAO_EMBARQUE")
@@ -324,6 +337,8 @@ inline QList<TBilhete> Mundo()
       << B("subIn", "2032-03-01 00:00:00", "2032-03-02 12:00:00", "SUBSTITUIDO") << aut1
       << B("before", "2032-02-29 23:59:59", "2032-03-01 09:00:00") << B("after", "2032-04-01 00:00:00", "2032-04-01 10:00:00")
       << semVenda << sp << outra << z;
+    l << alfaCanc << alfaRepl << alfa("alfaSub", "2032-03-02 10:00:00", "2032-03-03 10:00:00", "SUBSTITUIDO")
+      << alfa("alfa", "2032-03-04 10:00:00", "2032-03-04 12:00:00", "AUTORIZADO");
     return l + Ano2026();
 }
 

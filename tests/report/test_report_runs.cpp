@@ -65,6 +65,8 @@ class TestReportRuns : public QObject {
             byKey.insert(m_fx.Key(QString::fromLatin1(n)), QString::fromLatin1(n));
         for (const TBilhete &b : Ano2026())
             byKey.insert(m_fx.Key(b.Nome), b.Nome);
+        for (const char *n : {"alfa", "alfaRepl", "alfaSub", "alfaCanc"})
+            byKey.insert(m_fx.Key(QString::fromLatin1(n)), QString::fromLatin1(n));
         QStringList out;
         for (cds.First(); !cds.Eof(); cds.Next())
             out << byKey.value(Col(cds, "BPe_ChaveAcesso"), QStringLiteral("?") + Col(cds, "BPe_ChaveAcesso"));
@@ -139,6 +141,9 @@ private slots:
         p = Marco2026(TTipoPeriodo::Embarque);
         QTest::newRow("2026 by boarding date with the IBS/CBS columns")
             << p << QStringList{"ibs1", "ibsSubIn", "ibsReplIn", "ibs2", "ibsRed", "ibsSem", "ibsCanc", "ibsReplOut"};
+        p = Params(TTipoPeriodo::Embarque);
+        p.CNPJ = kCnpjN;
+        QTest::newRow("alphanumeric CNPJ, boarding") << p << QStringList{"alfaSub", "alfa", "alfaRepl", "alfaCanc"};
     }
 
     void selection()
@@ -287,6 +292,22 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
         QCOMPARE(rows.value("cancIn"), row({"CANCELADO", "BPe normal", "Dentro do mês", "3", "", "", "06/03/2032", "00", "105.5"}));
         QCOMPARE(rows.value("cancYear"), row({"CANCELADO", "BPe normal", "Dentro do mês", "3", "", "", "20/03/2031", "00", "105.5"}));
         QCOMPARE(rows.value("cancOut"), row({"CANCELADO", "BPe normal", "Fora do mês", "2", "", "", "25/02/2032", "00", "105.5"}));
+    }
+
+    // The letters of the CNPJ in the keys, the replaced ticket's key read from the message too.
+    void alphanumericKeys()
+    {
+        TReportParams p = Params();
+        p.CNPJ = kCnpjN;
+        TKvClientDataSet cds;
+        Run(p, cds);
+        QCOMPARE(Names(cds), QStringList({"alfa", "alfaRepl", "alfaSub", "alfaCanc"}));
+        for (cds.First(); !cds.Eof(); cds.Next())
+            QCOMPARE(Col(cds, "BPe_ChaveAcesso").mid(6, 14), kCnpjN);
+        cds.First();
+        cds.Next();
+        QCOMPARE(Col(cds, "BPeOriginal_ChaveAcesso"), m_fx.Key("alfaSub"));
+        QCOMPARE(m_fx.Key("alfaSub").mid(6, 14), kCnpjN);
     }
 
     void agencyName()

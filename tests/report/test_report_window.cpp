@@ -254,6 +254,8 @@ void TestReportWindow::checks_data()
     // The invalid CNPJ leaves the focus where it was, its digits only in the message.
     QTest::newRow("CNPJ inválido") << QDate(2024, 12, 1) << QDate(2024, 12, 31) << "12.345.678/0001-90" << 26
                                    << "Número de CNPJ inválido: 12345678000190." << "edtCSTBPe";
+    QTest::newRow("CNPJ alfanumérico inválido") << QDate(2024, 12, 1) << QDate(2024, 12, 31) << "12.ABC.345/01DE-36" << 26
+                                                << "Número de CNPJ inválido: 12ABC34501DE36." << "edtCSTBPe";
     QTest::newRow("UF em branco") << QDate(2024, 12, 1) << QDate(2024, 12, 31) << valid << 0
                                   << "O campo 'UF' não pode ficar em branco." << "cbxUF";
 }
@@ -312,6 +314,10 @@ void TestReportWindow::cnpjExit_data()
     QTest::newRow("mascarado válido") << "12.345.678/0001-95" << "12.345.678/0001-95" << "";
     QTest::newRow("inválido") << "12345678000190" << "12345678000190" << "Número de CNPJ inválido: 12345678000190.";
     QTest::newRow("vazio") << "" << "" << "";
+    // Letters typed in either case are kept in capitals.
+    QTest::newRow("alfanumérico em minúsculas") << "12abc34501de35" << "12.ABC.345/01DE-35" << "";
+    QTest::newRow("alfanumérico inválido") << "12.abc.345/01de-36" << "12.ABC.345/01DE-36"
+                                           << "Número de CNPJ inválido: 12ABC34501DE36.";
 }
 
 void TestReportWindow::cnpjExit()

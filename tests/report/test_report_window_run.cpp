@@ -53,9 +53,12 @@ QList<TBilhete> Bilhetes()
     TBilhete junho2 = B("junho2", "2033-06-02 10:00:00", "2033-06-02 12:00:00");
     junho2.V.IbsCbs = IbsCbs(QStringLiteral("1091.20"), QStringLiteral("1.09"), QStringLiteral("9.825"));
     junho2.V.vTotDFe = QStringLiteral("105.50");
+    TBilhete alfa = B("alfa", "2033-05-06 10:00:00", "2033-05-06 12:00:00");
+    alfa.CNPJ = kCnpjN;
     // Inserted out of the report's order (by date).
     return {caro,   meio,   B("primeiro", "2033-05-01 10:00:00", "2033-05-01 12:00:00"),
-            junho2, junho1, B("junho3", "2033-06-03 10:00:00", "2033-06-03 12:00:00")};
+            junho2, junho1, B("junho3", "2033-06-03 10:00:00", "2033-06-03 12:00:00"),
+            alfa};
 }
 
 int FieldOf(TFRelDemoBPe *f, const char *name)
@@ -146,6 +149,7 @@ private slots:
     void agencyName();
     void runShowsRowsAndTotals();
     void failedRunStaysOnParameters();
+    void cnpjAlfanumerico();
     void copiesAndCount();
     void ibsCbs();
     void exportar();
@@ -269,6 +273,26 @@ void TestReportWindowRun::failedRunStaysOnParameters()
     QCOMPARE(driver.BoxTexts(), QStringList{QStringLiteral("Nenhum registro disponível para esta operação.")});
     QCOMPARE(f->Assistente->ActivePage(), f->pagMestre);
     QVERIFY(!(f->windowState() & Qt::WindowMaximized));
+}
+
+// Letters typed in lower case into the CNPJ: masked in capitals on leaving the field, and the
+// run lists that company's ticket, its key holding the letters.
+void TestReportWindowRun::cnpjAlfanumerico()
+{
+    TModalDriver driver;
+    TFRelDemoBPe *f = Open();
+    f->edtCNPJ->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f->edtCNPJ, QStringLiteral("87an0001000102"));
+    QTest::keyClick(f->edtCNPJ, Qt::Key_Tab);
+    QCOMPARE(f->edtCNPJ->AsString(), QStringLiteral("87.AN0.001/0001-02"));
+    f->edtCSTBPe->setFocus(Qt::TabFocusReason);
+    PressEnter(f);
+    QCOMPARE(driver.BoxTexts(), QStringList());
+    QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
+    QCOMPARE(f->cxGrid1->model()->rowCount(), 1);
+    QCOMPARE(f->cxGrid1->model()->index(0, FieldOf(f, "BPe_ChaveAcesso")).data().toString(),
+             m_fx.Key(QStringLiteral("alfa")));
+    QCOMPARE(m_fx.Key(QStringLiteral("alfa")).mid(6, 14), kCnpjN);
 }
 
 void TestReportWindowRun::copiesAndCount()

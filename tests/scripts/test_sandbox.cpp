@@ -92,6 +92,8 @@ qint64 Cents(const QString &text)
     return m.hasMatch() ? m.captured(1).toLongLong() * 100 + m.captured(2).toLongLong() : -1;
 }
 
+// Modulo 11 over the first 43 characters, each worth its code minus 48 (a letter of an
+// alphanumeric CNPJ too).
 bool KeyCheckDigitOk(const QString &key)
 {
     int sum = 0, weight = 2;
@@ -241,11 +243,12 @@ void TestSandbox::accessKeys()
         "SELECT Id, LPAD(IBGEUF, 2, '0'), AnoMes, LPAD(CNPJ, 14, '0'), LPAD(Serie, 3, '0'), LPAD(Numero, 9, '0'), "
         "LPAD(CodigoNumerico, 8, '0'), BPe.ChaveAcessoMontar(Id) FROM BPe.ChaveAcesso ORDER BY Id"));
     QVERIFY(rows.size() >= 40);
-    static const QRegularExpression digits44(QStringLiteral("^\\d{44}$"));
+    // Digits, but for letters of an alphanumeric CNPJ at positions 7 to 18.
+    static const QRegularExpression shape(QStringLiteral("^\\d{6}[0-9A-Z]{12}\\d{26}$"));
     QSet<QString> seen;
     for (const Row &r : rows) {
         const QString key = r.at(7).value_or(QString());
-        QVERIFY2(digits44.match(key).hasMatch(), qPrintable(QStringLiteral("id %1: '%2'").arg(*r.at(0), key)));
+        QVERIFY2(shape.match(key).hasMatch(), qPrintable(QStringLiteral("id %1: '%2'").arg(*r.at(0), key)));
         QVERIFY2(KeyCheckDigitOk(key), qPrintable(key));
         const QString expected = *r.at(1) + *r.at(2) + *r.at(3) + QStringLiteral("63") + *r.at(4) + *r.at(5)
                                  + QStringLiteral("1") + *r.at(6);
@@ -497,6 +500,12 @@ void TestSandbox::defaultDataCoversTheCases_data()
     QTest::newRow("CR lines") << QStringLiteral("SELECT COUNT(*) FROM BPe.Transacao WHERE INSTR(Mensagem, CHAR(13)) AND NOT INSTR(Mensagem, CHAR(10))");
     QTest::newRow("one line") << QStringLiteral("SELECT COUNT(*) FROM BPe.Transacao WHERE NOT INSTR(Mensagem, CHAR(10)) AND NOT INSTR(Mensagem, CHAR(13))");
     QTest::newRow("CNPJ of 13 digits") << QStringLiteral("SELECT COUNT(*) FROM BPe.ChaveAcesso WHERE LENGTH(CNPJ) = 13");
+    QTest::newRow("alphanumeric CNPJ") << QStringLiteral(
+        "SELECT COUNT(*) FROM BPe.BPe JOIN BPe.ChaveAcesso ON ChaveAcesso.Id = BPe.ChaveAcesso_Id "
+        "WHERE CAST(ChaveAcesso.CNPJ AS BINARY) REGEXP '^[0-9A-Z]{12}[0-9]{2}$' "
+        "AND CAST(ChaveAcesso.CNPJ AS BINARY) REGEXP '[A-Z]' "
+        "AND EXISTS (SELECT 1 FROM BPe.Evento WHERE Evento.ChaveAcesso_Id = BPe.ChaveAcesso_Id) "
+        "AND BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id) LIKE CONCAT('______', ChaveAcesso.CNPJ, '%')");
     QTest::newRow("CNPJ in two states") << QStringLiteral(
         "SELECT COUNT(*) FROM (SELECT CNPJ FROM BPe.ChaveAcesso GROUP BY CNPJ HAVING COUNT(DISTINCT IBGEUF) > 1) x");
     QTest::newRow("trip inside RO") << QStringLiteral(
