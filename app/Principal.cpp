@@ -59,8 +59,8 @@ TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("FPrincipal"));
     setWindowTitle(QStringLiteral("Tarpon"));
     // Single fixed border, system menu and minimise button only.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(KvFormFont(11));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -157,9 +157,9 @@ bool TFPrincipal::event(QEvent *event)
 
 void TFPrincipal::FormShow()
 {
-    setWindowTitle(windowTitle() + QLatin1Char(' ') +
-                   FileVersionText(FileVersion(QCoreApplication::applicationFilePath())) +
-                   QStringLiteral(" :: ") + ComputerName());
+    setWindowTitle(windowTitle() + QLatin1Char(' ')
+                   + FileVersionText(FileVersion(QCoreApplication::applicationFilePath())) + QStringLiteral(" :: ")
+                   + ComputerName());
     // Hints on the active title bar's colour; the text takes its matching colour so it stays legible.
     QPalette tip = QToolTip::palette();
     const QPalette app = QApplication::palette();

@@ -128,52 +128,184 @@ void TConfigLocal::SetProxyEndereco(const QString &value)
 }
 
 // ConfigPadrao
-QString TConfigLocal::SQLServidorPadrao() const { return ReadPadrao(QStringLiteral("SQLServidorPadrao")); }
-void TConfigLocal::SetSQLServidorPadrao(const QString &value) { WritePadrao(QStringLiteral("SQLServidorPadrao"), value); }
-QString TConfigLocal::SQLBancoPadrao() const { return ReadPadrao(QStringLiteral("SQLBancoPadrao")); }
-void TConfigLocal::SetSQLBancoPadrao(const QString &value) { WritePadrao(QStringLiteral("SQLBancoPadrao"), value); }
-int TConfigLocal::SQLPortaPadrao() const { return m_ini.ReadInteger(kPadrao, QStringLiteral("SQLPortaPadrao"), 0); }
-void TConfigLocal::SetSQLPortaPadrao(int value) { m_ini.WriteInteger(kPadrao, QStringLiteral("SQLPortaPadrao"), value); }
-QString TConfigLocal::SQLUsuarioPadrao() const { return ReadPadrao(QStringLiteral("SQLUsuarioPadrao")); }
-void TConfigLocal::SetSQLUsuarioPadrao(const QString &value) { WritePadrao(QStringLiteral("SQLUsuarioPadrao"), value); }
-QString TConfigLocal::SQLSenhaPadrao() const { return DecodePassword(ReadPadrao(QStringLiteral("SQLSenhaPadrao"))); }
-void TConfigLocal::SetSQLSenhaPadrao(const QString &value) { WritePadrao(QStringLiteral("SQLSenhaPadrao"), EncodePassword(value)); }
-QString TConfigLocal::SQLLayoutPadrao() const { return ReadPadrao(QStringLiteral("SQLLayoutPadrao")); }
-void TConfigLocal::SetSQLLayoutPadrao(const QString &value) { WritePadrao(QStringLiteral("SQLLayoutPadrao"), value); }
-QString TConfigLocal::SQLLeituraServidorPadrao() const { return ReadPadrao(QStringLiteral("SQLLeituraServidorPadrao")); }
-void TConfigLocal::SetSQLLeituraServidorPadrao(const QString &value) { WritePadrao(QStringLiteral("SQLLeituraServidorPadrao"), value); }
-QString TConfigLocal::SQLLeituraBancoPadrao() const { return ReadPadrao(QStringLiteral("SQLLeituraBancoPadrao")); }
-void TConfigLocal::SetSQLLeituraBancoPadrao(const QString &value) { WritePadrao(QStringLiteral("SQLLeituraBancoPadrao"), value); }
-int TConfigLocal::SQLLeituraPortaPadrao() const { return m_ini.ReadInteger(kPadrao, QStringLiteral("SQLLeituraPortaPadrao"), 0); }
-void TConfigLocal::SetSQLLeituraPortaPadrao(int value) { m_ini.WriteInteger(kPadrao, QStringLiteral("SQLLeituraPortaPadrao"), value); }
-QString TConfigLocal::SQLLeituraUsuarioPadrao() const { return ReadPadrao(QStringLiteral("SQLLeituraUsuarioPadrao")); }
-void TConfigLocal::SetSQLLeituraUsuarioPadrao(const QString &value) { WritePadrao(QStringLiteral("SQLLeituraUsuarioPadrao"), value); }
-QString TConfigLocal::SQLLeituraSenhaPadrao() const { return DecodePassword(ReadPadrao(QStringLiteral("SQLLeituraSenhaPadrao"))); }
-void TConfigLocal::SetSQLLeituraSenhaPadrao(const QString &value) { WritePadrao(QStringLiteral("SQLLeituraSenhaPadrao"), EncodePassword(value)); }
+QString TConfigLocal::SQLServidorPadrao() const
+{
+    return ReadPadrao(QStringLiteral("SQLServidorPadrao"));
+}
+void TConfigLocal::SetSQLServidorPadrao(const QString &value)
+{
+    WritePadrao(QStringLiteral("SQLServidorPadrao"), value);
+}
+QString TConfigLocal::SQLBancoPadrao() const
+{
+    return ReadPadrao(QStringLiteral("SQLBancoPadrao"));
+}
+void TConfigLocal::SetSQLBancoPadrao(const QString &value)
+{
+    WritePadrao(QStringLiteral("SQLBancoPadrao"), value);
+}
+int TConfigLocal::SQLPortaPadrao() const
+{
+    return m_ini.ReadInteger(kPadrao, QStringLiteral("SQLPortaPadrao"), 0);
+}
+void TConfigLocal::SetSQLPortaPadrao(int value)
+{
+    m_ini.WriteInteger(kPadrao, QStringLiteral("SQLPortaPadrao"), value);
+}
+QString TConfigLocal::SQLUsuarioPadrao() const
+{
+    return ReadPadrao(QStringLiteral("SQLUsuarioPadrao"));
+}
+void TConfigLocal::SetSQLUsuarioPadrao(const QString &value)
+{
+    WritePadrao(QStringLiteral("SQLUsuarioPadrao"), value);
+}
+QString TConfigLocal::SQLSenhaPadrao() const
+{
+    return DecodePassword(ReadPadrao(QStringLiteral("SQLSenhaPadrao")));
+}
+void TConfigLocal::SetSQLSenhaPadrao(const QString &value)
+{
+    WritePadrao(QStringLiteral("SQLSenhaPadrao"), EncodePassword(value));
+}
+QString TConfigLocal::SQLLayoutPadrao() const
+{
+    return ReadPadrao(QStringLiteral("SQLLayoutPadrao"));
+}
+void TConfigLocal::SetSQLLayoutPadrao(const QString &value)
+{
+    WritePadrao(QStringLiteral("SQLLayoutPadrao"), value);
+}
+QString TConfigLocal::SQLLeituraServidorPadrao() const
+{
+    return ReadPadrao(QStringLiteral("SQLLeituraServidorPadrao"));
+}
+void TConfigLocal::SetSQLLeituraServidorPadrao(const QString &value)
+{
+    WritePadrao(QStringLiteral("SQLLeituraServidorPadrao"), value);
+}
+QString TConfigLocal::SQLLeituraBancoPadrao() const
+{
+    return ReadPadrao(QStringLiteral("SQLLeituraBancoPadrao"));
+}
+void TConfigLocal::SetSQLLeituraBancoPadrao(const QString &value)
+{
+    WritePadrao(QStringLiteral("SQLLeituraBancoPadrao"), value);
+}
+int TConfigLocal::SQLLeituraPortaPadrao() const
+{
+    return m_ini.ReadInteger(kPadrao, QStringLiteral("SQLLeituraPortaPadrao"), 0);
+}
+void TConfigLocal::SetSQLLeituraPortaPadrao(int value)
+{
+    m_ini.WriteInteger(kPadrao, QStringLiteral("SQLLeituraPortaPadrao"), value);
+}
+QString TConfigLocal::SQLLeituraUsuarioPadrao() const
+{
+    return ReadPadrao(QStringLiteral("SQLLeituraUsuarioPadrao"));
+}
+void TConfigLocal::SetSQLLeituraUsuarioPadrao(const QString &value)
+{
+    WritePadrao(QStringLiteral("SQLLeituraUsuarioPadrao"), value);
+}
+QString TConfigLocal::SQLLeituraSenhaPadrao() const
+{
+    return DecodePassword(ReadPadrao(QStringLiteral("SQLLeituraSenhaPadrao")));
+}
+void TConfigLocal::SetSQLLeituraSenhaPadrao(const QString &value)
+{
+    WritePadrao(QStringLiteral("SQLLeituraSenhaPadrao"), EncodePassword(value));
+}
 
 // The user's section
-QString TConfigLocal::SQLServidor() const { return ReadString(QStringLiteral("SQLServidor"), SQLServidorPadrao()); }
-void TConfigLocal::SetSQLServidor(const QString &value) { WriteString(QStringLiteral("SQLServidor"), value); }
-QString TConfigLocal::SQLBanco() const { return ReadString(QStringLiteral("SQLBanco"), SQLBancoPadrao()); }
-void TConfigLocal::SetSQLBanco(const QString &value) { WriteString(QStringLiteral("SQLBanco"), value); }
-int TConfigLocal::SQLPorta() const { return ReadInteger(QStringLiteral("SQLPorta"), SQLPortaPadrao()); }
-void TConfigLocal::SetSQLPorta(int value) { WriteInteger(QStringLiteral("SQLPorta"), value); }
-QString TConfigLocal::SQLUsuario() const { return ReadString(QStringLiteral("SQLUsuario"), SQLUsuarioPadrao()); }
-void TConfigLocal::SetSQLUsuario(const QString &value) { WriteString(QStringLiteral("SQLUsuario"), value); }
-QString TConfigLocal::SQLSenha() const { return ReadUserPassword(QStringLiteral("SQLSenha"), QStringLiteral("SQLSenhaPadrao")); }
-void TConfigLocal::SetSQLSenha(const QString &value) { WriteString(QStringLiteral("SQLSenha"), EncodePassword(value)); }
-QString TConfigLocal::SQLMonitor() const { return ReadString(QStringLiteral("SQLMonitor"), QString()); }
-void TConfigLocal::SetSQLMonitor(const QString &value) { WriteString(QStringLiteral("SQLMonitor"), value); }
-QString TConfigLocal::SQLLeituraServidor() const { return ReadString(QStringLiteral("SQLLeituraServidor"), SQLLeituraServidorPadrao()); }
-void TConfigLocal::SetSQLLeituraServidor(const QString &value) { WriteString(QStringLiteral("SQLLeituraServidor"), value); }
-QString TConfigLocal::SQLLeituraBanco() const { return ReadString(QStringLiteral("SQLLeituraBanco"), SQLLeituraBancoPadrao()); }
-void TConfigLocal::SetSQLLeituraBanco(const QString &value) { WriteString(QStringLiteral("SQLLeituraBanco"), value); }
-int TConfigLocal::SQLLeituraPorta() const { return ReadInteger(QStringLiteral("SQLLeituraPorta"), SQLLeituraPortaPadrao()); }
-void TConfigLocal::SetSQLLeituraPorta(int value) { WriteInteger(QStringLiteral("SQLLeituraPorta"), value); }
-QString TConfigLocal::SQLLeituraUsuario() const { return ReadString(QStringLiteral("SQLLeituraUsuario"), SQLLeituraUsuarioPadrao()); }
-void TConfigLocal::SetSQLLeituraUsuario(const QString &value) { WriteString(QStringLiteral("SQLLeituraUsuario"), value); }
-QString TConfigLocal::SQLLeituraSenha() const { return ReadUserPassword(QStringLiteral("SQLLeituraSenha"), QStringLiteral("SQLLeituraSenhaPadrao")); }
-void TConfigLocal::SetSQLLeituraSenha(const QString &value) { WriteString(QStringLiteral("SQLLeituraSenha"), EncodePassword(value)); }
+QString TConfigLocal::SQLServidor() const
+{
+    return ReadString(QStringLiteral("SQLServidor"), SQLServidorPadrao());
+}
+void TConfigLocal::SetSQLServidor(const QString &value)
+{
+    WriteString(QStringLiteral("SQLServidor"), value);
+}
+QString TConfigLocal::SQLBanco() const
+{
+    return ReadString(QStringLiteral("SQLBanco"), SQLBancoPadrao());
+}
+void TConfigLocal::SetSQLBanco(const QString &value)
+{
+    WriteString(QStringLiteral("SQLBanco"), value);
+}
+int TConfigLocal::SQLPorta() const
+{
+    return ReadInteger(QStringLiteral("SQLPorta"), SQLPortaPadrao());
+}
+void TConfigLocal::SetSQLPorta(int value)
+{
+    WriteInteger(QStringLiteral("SQLPorta"), value);
+}
+QString TConfigLocal::SQLUsuario() const
+{
+    return ReadString(QStringLiteral("SQLUsuario"), SQLUsuarioPadrao());
+}
+void TConfigLocal::SetSQLUsuario(const QString &value)
+{
+    WriteString(QStringLiteral("SQLUsuario"), value);
+}
+QString TConfigLocal::SQLSenha() const
+{
+    return ReadUserPassword(QStringLiteral("SQLSenha"), QStringLiteral("SQLSenhaPadrao"));
+}
+void TConfigLocal::SetSQLSenha(const QString &value)
+{
+    WriteString(QStringLiteral("SQLSenha"), EncodePassword(value));
+}
+QString TConfigLocal::SQLMonitor() const
+{
+    return ReadString(QStringLiteral("SQLMonitor"), QString());
+}
+void TConfigLocal::SetSQLMonitor(const QString &value)
+{
+    WriteString(QStringLiteral("SQLMonitor"), value);
+}
+QString TConfigLocal::SQLLeituraServidor() const
+{
+    return ReadString(QStringLiteral("SQLLeituraServidor"), SQLLeituraServidorPadrao());
+}
+void TConfigLocal::SetSQLLeituraServidor(const QString &value)
+{
+    WriteString(QStringLiteral("SQLLeituraServidor"), value);
+}
+QString TConfigLocal::SQLLeituraBanco() const
+{
+    return ReadString(QStringLiteral("SQLLeituraBanco"), SQLLeituraBancoPadrao());
+}
+void TConfigLocal::SetSQLLeituraBanco(const QString &value)
+{
+    WriteString(QStringLiteral("SQLLeituraBanco"), value);
+}
+int TConfigLocal::SQLLeituraPorta() const
+{
+    return ReadInteger(QStringLiteral("SQLLeituraPorta"), SQLLeituraPortaPadrao());
+}
+void TConfigLocal::SetSQLLeituraPorta(int value)
+{
+    WriteInteger(QStringLiteral("SQLLeituraPorta"), value);
+}
+QString TConfigLocal::SQLLeituraUsuario() const
+{
+    return ReadString(QStringLiteral("SQLLeituraUsuario"), SQLLeituraUsuarioPadrao());
+}
+void TConfigLocal::SetSQLLeituraUsuario(const QString &value)
+{
+    WriteString(QStringLiteral("SQLLeituraUsuario"), value);
+}
+QString TConfigLocal::SQLLeituraSenha() const
+{
+    return ReadUserPassword(QStringLiteral("SQLLeituraSenha"), QStringLiteral("SQLLeituraSenhaPadrao"));
+}
+void TConfigLocal::SetSQLLeituraSenha(const QString &value)
+{
+    WriteString(QStringLiteral("SQLLeituraSenha"), EncodePassword(value));
+}
 
 // The process's single instance.
 namespace {

@@ -83,8 +83,8 @@ double TKvConfig::ReadDec(const QString &ident, double defValue, int decimals) c
 
 double TKvConfig::ReadDec(const QString &ident, double defValue, double minValue, double maxValue, int decimals) const
 {
-    return ReadFloat(ident, Regional::TruncateDecimals(defValue, decimals), Regional::TruncateDecimals(minValue, decimals),
-                     Regional::TruncateDecimals(maxValue, decimals));
+    return ReadFloat(ident, Regional::TruncateDecimals(defValue, decimals),
+                     Regional::TruncateDecimals(minValue, decimals), Regional::TruncateDecimals(maxValue, decimals));
 }
 
 QDateTime TKvConfig::ReadDateTime(const QString &ident, const QDateTime &defValue) const
@@ -107,7 +107,8 @@ QDate TKvConfig::ReadDate(const QString &ident, const QDate &defValue) const
     return v.isValid() ? v.date() : defValue;
 }
 
-QDate TKvConfig::ReadDate(const QString &ident, const QDate &defValue, const QDate &minValue, const QDate &maxValue) const
+QDate TKvConfig::ReadDate(const QString &ident, const QDate &defValue, const QDate &minValue,
+                          const QDate &maxValue) const
 {
     return InRange(ReadDate(ident, defValue), defValue, minValue, maxValue);
 }
@@ -118,7 +119,8 @@ QTime TKvConfig::ReadTime(const QString &ident, const QTime &defValue) const
     return v.isValid() ? v.time() : defValue;
 }
 
-QTime TKvConfig::ReadTime(const QString &ident, const QTime &defValue, const QTime &minValue, const QTime &maxValue) const
+QTime TKvConfig::ReadTime(const QString &ident, const QTime &defValue, const QTime &minValue,
+                          const QTime &maxValue) const
 {
     return InRange(ReadTime(ident, defValue), defValue, minValue, maxValue);
 }

@@ -11,7 +11,8 @@
 
 class TKvConfig {
 public:
-    using TReadEvent = std::function<void(const TKvConfig &sender, const QString &ident, const QString &defValue, QString &value)>;
+    using TReadEvent =
+        std::function<void(const TKvConfig &sender, const QString &ident, const QString &defValue, QString &value)>;
     using TWriteEvent = std::function<void(TKvConfig &sender, const QString &ident, const QString &value)>;
 
     TKvConfig() = default;
@@ -44,7 +45,8 @@ public:
     // A null value stands for "no date" (the Windows zero date-time) and is stored as empty text;
     // a bare time is stored on day zero, 30/12/1899.
     QDateTime ReadDateTime(const QString &ident, const QDateTime &defValue = QDateTime()) const;
-    QDateTime ReadDateTime(const QString &ident, const QDateTime &defValue, const QDateTime &minValue, const QDateTime &maxValue) const;
+    QDateTime ReadDateTime(const QString &ident, const QDateTime &defValue, const QDateTime &minValue,
+                           const QDateTime &maxValue) const;
     QDate ReadDate(const QString &ident, const QDate &defValue = QDate()) const;
     QDate ReadDate(const QString &ident, const QDate &defValue, const QDate &minValue, const QDate &maxValue) const;
     QTime ReadTime(const QString &ident, const QTime &defValue = QTime()) const;

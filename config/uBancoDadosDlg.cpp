@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QStyle>
 
-
 namespace {
 
 template <class C>
@@ -110,9 +109,9 @@ TFBancoDadosDlg::TFBancoDadosDlg(QWidget *owner) : TFBaseAssMap(owner)
     cbSQLLayout->SetItems({QStringLiteral("Domínio"), QStringLiteral("Talvik")});
     SetLabel(cbSQLLayout, QStringLiteral("Layout de gravação"));
 
-    const QList<QWidget *> tabOrder = {edtSQLServidor, edtSQLBanco,   edtSQLPorta,
-                                       edtSQLUsuario,  edtSQLSenha,   btnSQLTestar,
-                                       edtSQLMonitor,  btnSQLDefinirComoPadrao, cbSQLLayout};
+    const QList<QWidget *> tabOrder = {edtSQLServidor, edtSQLBanco,  edtSQLPorta,   edtSQLUsuario,
+                                       edtSQLSenha,    btnSQLTestar, edtSQLMonitor, btnSQLDefinirComoPadrao,
+                                       cbSQLLayout};
     for (int i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
@@ -223,8 +222,8 @@ void TFBancoDadosDlg::edtSQLMonitorButtonClick()
 
 QString TFBancoDadosDlg::AvisoProximaVez()
 {
-    return QStringLiteral("Esta alteração terá efeito a partir da próxima vez") + QChar(13) +
-           QStringLiteral("em que este programa for iniciado.");
+    return QStringLiteral("Esta alteração terá efeito a partir da próxima vez") + QChar(13)
+           + QStringLiteral("em que este programa for iniciado.");
 }
 
 void TFBancoDadosDlg::FormCloseQuery(bool &canClose)

@@ -45,8 +45,8 @@ protected:
 private:
     void CarregarCampos();
     // Opens and closes a temporary connection; raises the server's or client library's error.
-    void TestarConexao(const QString &Servidor, const QString &Banco, const QString &Senha,
-                       const QString &Usuario, int Porta);
+    void TestarConexao(const QString &Servidor, const QString &Banco, const QString &Senha, const QString &Usuario,
+                       int Porta);
     void TestarConfiguracao();
     int PortaInformada() const;
 };

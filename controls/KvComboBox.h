@@ -5,8 +5,8 @@
 #include <QComboBox>
 
 enum TKvComboStyle : std::uint8_t {
-    csDropDown,     // free typing plus the list
-    csDropDownList  // the list only
+    csDropDown,    // free typing plus the list
+    csDropDownList // the list only
 };
 
 class TKvComboBox : public QComboBox, public TKvLabelled {

@@ -23,16 +23,14 @@ QIcon IconFromGlyphs(const QPixmap &glyph, int numGlyphs)
     return icon;
 }
 
-}  // namespace
+} // namespace
 
 void PlaceInnerButton(QLineEdit *edit, QWidget *button, int width, bool visible)
 {
     QStyleOptionFrame opt;
     opt.initFrom(edit);
     opt.rect = edit->rect();
-    opt.lineWidth = edit->hasFrame()
-                        ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit)
-                        : 0;
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
     opt.midLineWidth = 0;
     opt.state |= QStyle::State_Sunken;
     const QRect inner = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);

@@ -1,11 +1,11 @@
 #include "controls/KvDBGrid.h"
 
+#include "controls/KvDataSetModel.h"
 #include "db/KvClientDataSet.h"
 #include "db/KvDataSet.h"
-#include "controls/KvDataSetModel.h"
+#include "platform/WorkArea.h"
 #include "report/DataSetReportTable.h"
 #include "report/ReportCopy.h"
-#include "platform/WorkArea.h"
 #include "util/Exceptions.h"
 #include "util/Messages.h"
 #include "util/StrUtils.h"
@@ -36,7 +36,7 @@ constexpr QRgb kPaleYellow = qRgb(0xFF, 0xFF, 0xE1);
 constexpr QRgb kMoneyGreen = qRgb(0xC0, 0xDC, 0xC0);
 // Width of the row indicator, the fixed column left of the data.
 constexpr int kIndicatorWidth = 12;
-}
+} // namespace
 
 // The grid's columns and rows as the copies read them: the view's order, the text hooks applied.
 class TKvDBGrid::TTable final : public TReportTable {
@@ -75,8 +75,8 @@ public:
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
         // Selected cells keep the platform's colours, the others follow the rules.
-        const bool selected = opt.state.testFlag(QStyle::State_Selected) &&
-                              (m_grid.selectionBehavior() == QAbstractItemView::SelectRows || m_grid.hasFocus());
+        const bool selected = opt.state.testFlag(QStyle::State_Selected)
+                              && (m_grid.selectionBehavior() == QAbstractItemView::SelectRows || m_grid.hasFocus());
         QColor brush, font;
         if (selected) {
             brush = opt.palette.color(QPalette::Highlight);
@@ -92,9 +92,9 @@ public:
             DrawCheck(painter, opt.rect, state);
         } else {
             const QRect r = opt.rect.adjusted(3, 0, -3, 0);
-            painter->drawText(r, int(m_grid.ColumnAlignment(index.column())) | Qt::AlignVCenter,
-                              opt.fontMetrics.elidedText(m_grid.DisplayText(index.row(), index.column()),
-                                                         Qt::ElideRight, r.width()));
+            painter->drawText(
+                r, int(m_grid.ColumnAlignment(index.column())) | Qt::AlignVCenter,
+                opt.fontMetrics.elidedText(m_grid.DisplayText(index.row(), index.column()), Qt::ElideRight, r.width()));
         }
         painter->restore();
     }
@@ -121,8 +121,7 @@ private:
 TKvDBGrid::TKvDBGrid(QWidget *parent)
     : TKvDataGrid(parent),
       m_exOptions({TKvDBGridOption::dgCalculatedColor, TKvDBGridOption::dgReadOnlyColor,
-                   TKvDBGridOption::dgCurrentRowColor, TKvDBGridOption::dgAllowDelete,
-                   TKvDBGridOption::dgAllowInsert}),
+                   TKvDBGridOption::dgCurrentRowColor, TKvDBGridOption::dgAllowDelete, TKvDBGridOption::dgAllowInsert}),
       m_calculatedColor(kPaleYellow),
       m_readOnlyColor(kPaleYellow),
       m_currentRowColor(kMoneyGreen),
@@ -184,7 +183,10 @@ void TKvDBGrid::RecordChanged(TKvDataSet &)
     viewport()->update();
 }
 
-bool TKvDBGrid::DataLinkActive() const { return m_dataSet && m_dataSet->Active(); }
+bool TKvDBGrid::DataLinkActive() const
+{
+    return m_dataSet && m_dataSet->Active();
+}
 
 void TKvDBGrid::SetExOptions(TKvDBGridOptions options)
 {
@@ -204,7 +206,10 @@ void TKvDBGrid::SetColor(QColor &slot, const QColor &value)
     viewport()->update();
 }
 
-QColor TKvDBGrid::Color() const { return palette().color(QPalette::Base); }
+QColor TKvDBGrid::Color() const
+{
+    return palette().color(QPalette::Base);
+}
 
 void TKvDBGrid::SetAutoColWidths(const QStringList &names)
 {
@@ -261,7 +266,10 @@ void TKvDBGrid::SetPickList(const QString &fieldName, const QStringList &list)
         m_pickLists.insert(FieldKey(c), list);
 }
 
-QStringList TKvDBGrid::PickList(int column) const { return m_pickLists.value(FieldKey(column)); }
+QStringList TKvDBGrid::PickList(int column) const
+{
+    return m_pickLists.value(FieldKey(column));
+}
 
 void TKvDBGrid::SetColumnCaption(const QString &fieldName, const QString &caption)
 {
@@ -292,8 +300,8 @@ Qt::Alignment TKvDBGrid::ColumnAlignment(int column) const
     const auto a = m_alignments.constFind(FieldKey(column));
     if (a != m_alignments.cend())
         return *a;
-    return DataModel()->data(DataModel()->index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>() &
-           Qt::AlignHorizontal_Mask;
+    return DataModel()->data(DataModel()->index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>()
+           & Qt::AlignHorizontal_Mask;
 }
 
 QString TKvDBGrid::DisplayText(int row, int column) const
@@ -342,8 +350,8 @@ void TKvDBGrid::CellColors(int row, int column, QColor &brush, QColor &font) con
     TKvField *field = ColumnField(column);
     if (m_exOptions.Contains(TKvDBGridOption::dgCurrentRowColor) && row == CurrentRow() && row >= 0)
         brush = m_currentRowColor;
-    else if (m_exOptions.Contains(TKvDBGridOption::dgCalculatedColor) && field &&
-             field->FieldKind() == TKvFieldKind::fkCalculated)
+    else if (m_exOptions.Contains(TKvDBGridOption::dgCalculatedColor) && field
+             && field->FieldKind() == TKvFieldKind::fkCalculated)
         brush = m_calculatedColor;
     else if (m_exOptions.Contains(TKvDBGridOption::dgReadOnlyColor) && field && field->ReadOnly())
         brush = m_readOnlyColor;
@@ -411,7 +419,8 @@ void TKvDBGrid::ToggleBoolean()
     if (cds->State() == TKvDataSetState::dsBrowse)
         cds->Edit();
     field->SetAsString(field->AsString() == t ? f : t);
-    if (TextInList(field->DisplayName().trimmed(), {QStringLiteral("X"), QStringLiteral("Selecionado"), QStringLiteral("Selecao")}))
+    if (TextInList(field->DisplayName().trimmed(),
+                   {QStringLiteral("X"), QStringLiteral("Selecionado"), QStringLiteral("Selecao")}))
         cds->Post();
 }
 
@@ -419,8 +428,8 @@ void TKvDBGrid::keyPressEvent(QKeyEvent *event)
 {
     const int column = SelectedColumn();
     if (column >= 0) {
-        if (QKeySequence(event->keyCombination()) == m_buttonShortCut &&
-            ButtonStyle(column) == TKvColumnButtonStyle::cbsEllipsis) {
+        if (QKeySequence(event->keyCombination()) == m_buttonShortCut
+            && ButtonStyle(column) == TKvColumnButtonStyle::cbsEllipsis) {
             if (OnEditButtonClick)
                 OnEditButtonClick(column);
             return;
@@ -434,8 +443,8 @@ void TKvDBGrid::keyPressEvent(QKeyEvent *event)
                 ToggleBoolean();
                 return;
             }
-            if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) &&
-                event->modifiers() == Qt::NoModifier) {
+            if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+                && event->modifiers() == Qt::NoModifier) {
                 auto *cds = static_cast<TKvClientDataSet *>(m_dataSet);
                 if (cds->State() == TKvDataSetState::dsBrowse)
                     cds->Edit();
@@ -450,9 +459,9 @@ void TKvDBGrid::keyPressEvent(QKeyEvent *event)
     const bool editable = cds && !m_readOnly && DataLinkActive();
     const bool atEnd = DataLinkActive() && (m_dataSet->IsEmpty() || CurrentRow() == DataModel()->rowCount() - 1);
     const bool mayInsert = editable && m_exOptions.Contains(TKvDBGridOption::dgAllowInsert);
-    const bool appendKey = event->key() == Qt::Key_Insert ||
-                           ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Tab) && atEnd &&
-                            event->modifiers() == Qt::NoModifier);
+    const bool appendKey = event->key() == Qt::Key_Insert
+                           || ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Tab) && atEnd
+                               && event->modifiers() == Qt::NoModifier);
     if (appendKey && DataLinkActive()) {
         if (mayInsert)
             cds->Append();
@@ -463,9 +472,9 @@ void TKvDBGrid::keyPressEvent(QKeyEvent *event)
         if (!editable || !m_exOptions.Contains(TKvDBGridOption::dgAllowDelete) || m_dataSet->IsEmpty())
             return;
         // Over an updatable data set this deletes the row in the database: never without asking.
-        const TMsgAnswer answer =
-            AskCentered(QStringLiteral("Confirma a exclusão do registro?"), TMsgKind::Confirmation,
-                        {TMsgButton::Yes, TMsgButton::No}, TMsgButton::No);
+        const TMsgAnswer answer = AskCentered(QStringLiteral("Confirma a exclusão do registro?"),
+                                              TMsgKind::Confirmation, {TMsgButton::Yes, TMsgButton::No},
+                                              TMsgButton::No);
         if (answer == TMsgAnswer::Yes)
             cds->Delete();
         return;
@@ -558,9 +567,15 @@ QMenu *TKvDBGrid::PreparedPopupMenu()
     return menu;
 }
 
-void TKvDBGrid::contextMenuEvent(QContextMenuEvent *event) { PreparedPopupMenu()->popup(event->globalPos()); }
+void TKvDBGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    PreparedPopupMenu()->popup(event->globalPos());
+}
 
-void TKvDBGrid::SetClipboard(const QString &text) { QGuiApplication::clipboard()->setText(text); }
+void TKvDBGrid::SetClipboard(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
 
 void TKvDBGrid::CopyCell()
 {
@@ -643,7 +658,8 @@ void TKvDBGrid::ShowFindDialog()
         auto *layout = new QHBoxLayout(m_findDialog);
         layout->addLayout(left);
         layout->addLayout(buttons);
-        connect(next, &QPushButton::clicked, this, [this] { FindDialogFind(m_findText->text(), m_findDown->isChecked()); });
+        connect(next, &QPushButton::clicked, this,
+                [this] { FindDialogFind(m_findText->text(), m_findDown->isChecked()); });
         connect(cancel, &QPushButton::clicked, m_findDialog, &QDialog::close);
     }
     m_findDialog->setWindowTitle(QStringLiteral("Localizar :: ") + ColumnField(column)->DisplayName());

@@ -89,16 +89,14 @@ QVariant TKvDataSetModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || !m_text)
         return QVariant();
     switch (role) {
-    case Qt::DisplayRole:
-        return Text(index.row(), index.column());
+    case Qt::DisplayRole: return Text(index.row(), index.column());
     case Qt::TextAlignmentRole: {
         const TKvFieldType type = m_dataSet->Fields(index.column()).DataType();
         const bool number = KvStorageOf(type) != TKvStorage::Bytes && !KvIsDateTimeType(type)
                             && type != TKvFieldType::ftBoolean;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 
@@ -142,10 +140,8 @@ struct TRowLess {
         if (nullA || nullB)
             return nullA && !nullB;
         switch (column.Storage()) {
-        case TKvStorage::Int:
-            return column.Int(a) < column.Int(b);
-        case TKvStorage::Float:
-            return column.Float(a) < column.Float(b);
+        case TKvStorage::Int: return column.Int(a) < column.Int(b);
+        case TKvStorage::Float: return column.Float(a) < column.Float(b);
         case TKvStorage::Bytes:
             // Texts equal but for case fall back to their bytes: a total order.
             if (const int c = keys->Compare(column, a, b, false))

@@ -46,7 +46,7 @@ bool IsSeparator(QChar c)
     return c == LocaleDateSeparator() || c == u'/' || c == u'-' || c == u'.';
 }
 
-}  // namespace
+} // namespace
 
 TKvwwDBDateTimePicker::TKvwwDBDateTimePicker(QWidget *parent) : QLineEdit(parent), TKvLabelled(this)
 {
@@ -90,7 +90,8 @@ QDate TKvwwDBDateTimePicker::ParseText(const QString &text) const
     QList<int> widths;
     if (IsDigits(t)) {
         switch (t.size()) {
-        case 1: case 2: widths = {int(t.size())}; break;
+        case 1:
+        case 2: widths = {int(t.size())}; break;
         case 4: widths = {2, 2}; break;
         case 6: widths = {2, 2, 2}; break;
         case 8: widths = LocaleOrder() == Order::YMD ? QList<int>{4, 2, 2} : QList<int>{2, 2, 4}; break;
@@ -125,19 +126,37 @@ QDate TKvwwDBDateTimePicker::ParseText(const QString &text) const
     switch (order) {
     case Order::DMY:
         day = at(0);
-        if (values.size() > 1) month = at(1);
-        if (values.size() > 2) { year = at(2); yearWidth = widths.at(2); }
+        if (values.size() > 1)
+            month = at(1);
+        if (values.size() > 2) {
+            year = at(2);
+            yearWidth = widths.at(2);
+        }
         break;
     case Order::MDY:
-        if (values.size() == 1) { day = at(0); break; }
+        if (values.size() == 1) {
+            day = at(0);
+            break;
+        }
         month = at(0);
         day = at(1);
-        if (values.size() > 2) { year = at(2); yearWidth = widths.at(2); }
+        if (values.size() > 2) {
+            year = at(2);
+            yearWidth = widths.at(2);
+        }
         break;
     case Order::YMD:
-        if (values.size() == 1) { day = at(0); break; }
-        if (values.size() == 2) { month = at(0); day = at(1); break; }
-        year = at(0); yearWidth = widths.at(0);
+        if (values.size() == 1) {
+            day = at(0);
+            break;
+        }
+        if (values.size() == 2) {
+            month = at(0);
+            day = at(1);
+            break;
+        }
+        year = at(0);
+        yearWidth = widths.at(0);
         month = at(1);
         day = at(2);
         break;

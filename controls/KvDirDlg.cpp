@@ -16,7 +16,10 @@
 
 namespace {
 
-bool FolderExists(const QString &path) { return QFileInfo(path).isDir(); }
+bool FolderExists(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
 
 class TDirForm final : public TKvCentredDialog {
 public:
@@ -41,8 +44,8 @@ public:
         ok->setObjectName(QStringLiteral("btnOk"));
         ok->setDefault(true);
         ok->setGeometry(editRight - 250, buttonTop, 80, ok->sizeHint().height());
-        auto *cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                       QStringLiteral("Cancelar"), this);
+        auto *cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancelar"),
+                                       this);
         cancel->setObjectName(QStringLiteral("btnCancel"));
         cancel->setAutoDefault(false);
         cancel->setGeometry(ok->x() + ok->width() + 5, buttonTop, 80, ok->height());
@@ -140,11 +143,20 @@ QString IncludeTrailingSeparator(const QString &path)
 
 TKvDirDlg::TKvDirDlg() : m_title(DefaultTitle()), m_prompt(DefaultPrompt()) {}
 
-QString TKvDirDlg::DefaultTitle() { return QStringLiteral("Pasta"); }
+QString TKvDirDlg::DefaultTitle()
+{
+    return QStringLiteral("Pasta");
+}
 
-QString TKvDirDlg::DefaultPrompt() { return QStringLiteral("Digite o endereço da pasta ou clique em Procurar"); }
+QString TKvDirDlg::DefaultPrompt()
+{
+    return QStringLiteral("Digite o endereço da pasta ou clique em Procurar");
+}
 
-QString TKvDirDlg::Dir() const { return IncludeTrailingSeparator(m_dir); }
+QString TKvDirDlg::Dir() const
+{
+    return IncludeTrailingSeparator(m_dir);
+}
 
 bool TKvDirDlg::Execute()
 {
@@ -183,4 +195,7 @@ bool TKvDirDlg::ClassExecute(QString &dir, TKvDirOptions options)
     return ClassExecute(dir, DefaultTitle(), DefaultPrompt(), options);
 }
 
-bool TKvDirDlg::ClassExecute(QString &dir) { return ClassExecute(dir, DefaultTitle(), DefaultPrompt(), kAllDirOptions); }
+bool TKvDirDlg::ClassExecute(QString &dir)
+{
+    return ClassExecute(dir, DefaultTitle(), DefaultPrompt(), kAllDirOptions);
+}

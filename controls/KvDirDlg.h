@@ -7,9 +7,9 @@
 #include <cstdint>
 
 enum TKvDirOption : std::uint8_t {
-    dopValidate,     // check the folder on OK
-    dopCreate,       // a missing folder may be created
-    dopCreatePrompt  // ask before creating it
+    dopValidate,    // check the folder on OK
+    dopCreate,      // a missing folder may be created
+    dopCreatePrompt // ask before creating it
 };
 using TKvDirOptions = TEnumSet<TKvDirOption>;
 

@@ -147,7 +147,7 @@ private:
     bool m_upper;
 };
 
-}  // namespace
+} // namespace
 
 TKvEdit::TKvEdit(QWidget *parent) : QLineEdit(parent), TKvLabelled(this)
 {

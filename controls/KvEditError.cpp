@@ -14,11 +14,10 @@ TKvErrorHandler &Handler()
 void RaiseLater(std::exception_ptr error)
 {
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [error] { std::rethrow_exception(error); },
-        Qt::QueuedConnection);
+        QCoreApplication::instance(), [error] { std::rethrow_exception(error); }, Qt::QueuedConnection);
 }
 
-}  // namespace
+} // namespace
 
 void KvReportError(std::exception_ptr error)
 {

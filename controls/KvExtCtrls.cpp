@@ -76,9 +76,8 @@ void TKvRadioGroup::ArrangeButtons()
     const int buttonHeight = free / perColumn;
     const int topMargin = fontHeight + 1 + (free % perColumn) / 2;
     for (int i = 0; i < m_buttons.size(); ++i) {
-        m_buttons.at(i)->setGeometry((i / perColumn) * buttonWidth + 8,
-                                     (i % perColumn) * buttonHeight + topMargin, buttonWidth,
-                                     buttonHeight);
+        m_buttons.at(i)->setGeometry((i / perColumn) * buttonWidth + 8, (i % perColumn) * buttonHeight + topMargin,
+                                     buttonWidth, buttonHeight);
     }
 }
 
@@ -100,8 +99,8 @@ void TKvRadioGroup::changeEvent(QEvent *event)
 namespace {
 
 struct BevelColors {
-    QColor first;   // top and left edges
-    QColor second;  // bottom and right edges
+    QColor first;  // top and left edges
+    QColor second; // bottom and right edges
 };
 
 BevelColors ColorsFor(const QPalette &pal, bool lowered)
@@ -122,7 +121,7 @@ void BevelRect(QPainter &p, const QRect &r, const QColor &first, const QColor &s
     p.drawLine(r.right(), r.bottom(), r.left(), r.bottom());
 }
 
-}  // namespace
+} // namespace
 
 TKvBevel::TKvBevel(QWidget *parent) : QWidget(parent)
 {
@@ -147,9 +146,7 @@ void TKvBevel::paintEvent(QPaintEvent *)
     const BevelColors c = ColorsFor(palette(), m_style == bsLowered);
     const int w = width(), h = height();
     switch (m_shape) {
-    case bsBox:
-        BevelRect(p, QRect(0, 0, w, h), c.first, c.second);
-        break;
+    case bsBox: BevelRect(p, QRect(0, 0, w, h), c.first, c.second); break;
     case bsFrame:
         BevelRect(p, QRect(1, 1, w - 1, h - 1), c.second, c.second);
         BevelRect(p, QRect(0, 0, w - 1, h - 1), c.first, c.first);
@@ -178,8 +175,7 @@ void TKvBevel::paintEvent(QPaintEvent *)
         p.setPen(c.second);
         p.drawLine(w - 1, 0, w - 1, h - 1);
         break;
-    case bsSpacer:
-        break;
+    case bsSpacer: break;
     }
 }
 
@@ -261,8 +257,7 @@ void TKvPanel::paintEvent(QPaintEvent *)
     frame(m_bevelOuter);
     frame(m_bevelInner);
     if (!m_caption.isEmpty()) {
-        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                 QPalette::ButtonText));
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         p.drawText(r.adjusted(2, 0, -2, 0), int(m_alignment) | Qt::TextSingleLine, m_caption);
     }
 }

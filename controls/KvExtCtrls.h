@@ -2,10 +2,10 @@
 // Plain library controls: the radio group, the bevel and the panel that reports the mouse
 // entering and leaving it.
 #include <QGroupBox>
-#include <cstdint>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 
 class QButtonGroup;
 class QRadioButton;

@@ -8,8 +8,7 @@
 QFont KvFormFont(int pixelSize, bool bold)
 {
     QFont font = QGuiApplication::font();
-    QStringList families{QStringLiteral("Tahoma"), QStringLiteral("Verdana"),
-                         QStringLiteral("DejaVu Sans")};
+    QStringList families{QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
     const QStringList fallback = QGuiApplication::font().families();
     for (const QString &f : fallback) {
         if (!families.contains(f))
@@ -35,8 +34,8 @@ QFont KvFixedFont(const QString &family, int pointSize)
 {
     // The requested face, then faces found on the platforms the program ships on, then the
     // system's fixed font.
-    static const char *const known[] = {"Consolas", "Courier New", "DejaVu Sans Mono", "Liberation Mono",
-                                        "Noto Sans Mono", "Nimbus Mono PS"};
+    static const char *const known[] = {"Consolas",        "Courier New",    "DejaVu Sans Mono",
+                                        "Liberation Mono", "Noto Sans Mono", "Nimbus Mono PS"};
     QList<QFont> candidates;
     auto add = [&](const QString &name) {
         QFont font(name, pointSize);

@@ -34,7 +34,7 @@ QRect MasterRect(QWidget *master, QWidget *target)
     return r;
 }
 
-}  // namespace
+} // namespace
 
 void PlaceControl(QWidget *master, QWidget *target, TKvPosition pos, bool autoSize, int space)
 {
@@ -59,40 +59,34 @@ void PlaceControl(QWidget *master, QWidget *target, TKvPosition pos, bool autoSi
 
     int left = 0;
     switch (pos) {
-    case poLeftTop: case poLeftCenter: case poLeftBottom:
-        left = m.left() - space - tw;
-        break;
-    case poRightTop: case poRightCenter: case poRightBottom:
-        left = m.left() + m.width() + space;
-        break;
-    case poTopLeft: case poBottomLeft:
-        left = m.left();
-        break;
-    case poTopCenter: case poBottomCenter:
-        left = m.left() + (m.width() - tw) / 2;
-        break;
-    case poTopRight: case poBottomRight:
-        left = m.left() + m.width() - tw;
-        break;
+    case poLeftTop:
+    case poLeftCenter:
+    case poLeftBottom: left = m.left() - space - tw; break;
+    case poRightTop:
+    case poRightCenter:
+    case poRightBottom: left = m.left() + m.width() + space; break;
+    case poTopLeft:
+    case poBottomLeft: left = m.left(); break;
+    case poTopCenter:
+    case poBottomCenter: left = m.left() + (m.width() - tw) / 2; break;
+    case poTopRight:
+    case poBottomRight: left = m.left() + m.width() - tw; break;
     }
 
     int top = 0;
     switch (pos) {
-    case poLeftTop: case poRightTop:
-        top = m.top();
-        break;
-    case poLeftCenter: case poRightCenter:
-        top = m.top() + (m.height() - th) / 2;
-        break;
-    case poLeftBottom: case poRightBottom:
-        top = m.top() + m.height() - th;
-        break;
-    case poTopLeft: case poTopCenter: case poTopRight:
-        top = m.top() - space - th;
-        break;
-    case poBottomLeft: case poBottomCenter: case poBottomRight:
-        top = m.top() + m.height() + space;
-        break;
+    case poLeftTop:
+    case poRightTop: top = m.top(); break;
+    case poLeftCenter:
+    case poRightCenter: top = m.top() + (m.height() - th) / 2; break;
+    case poLeftBottom:
+    case poRightBottom: top = m.top() + m.height() - th; break;
+    case poTopLeft:
+    case poTopCenter:
+    case poTopRight: top = m.top() - space - th; break;
+    case poBottomLeft:
+    case poBottomCenter:
+    case poBottomRight: top = m.top() + m.height() + space; break;
     }
     target->move(left, top);
 }
@@ -198,22 +192,13 @@ protected:
         if (watched == m_owner->m_control) {
             switch (event->type()) {
             case QEvent::Move:
-            case QEvent::Resize:
-                m_owner->ControlGeometryChanged();
-                break;
+            case QEvent::Resize: m_owner->ControlGeometryChanged(); break;
             case QEvent::ShowToParent:
             case QEvent::HideToParent:
-            case QEvent::ParentChange:
-                m_owner->UpdateLabel();
-                break;
-            case QEvent::EnabledChange:
-                m_owner->ControlEnabledChanged();
-                break;
-            case QEvent::ReadOnlyChange:
-                m_owner->UpdateColor();
-                break;
-            default:
-                break;
+            case QEvent::ParentChange: m_owner->UpdateLabel(); break;
+            case QEvent::EnabledChange: m_owner->ControlEnabledChanged(); break;
+            case QEvent::ReadOnlyChange: m_owner->UpdateColor(); break;
+            default: break;
             }
         } else if (watched == m_owner->m_label && event->type() == QEvent::FontChange) {
             m_owner->AdjustLabel();

@@ -67,8 +67,7 @@ public:
     QWidget *Master() const { return m_master; }
     TKvLinkControl &Add();
     // Shorthand for Add() with every field set; places the control at once.
-    TKvLinkControl &Add(QWidget *control, TKvPosition pos = poRightCenter, int space = 5,
-                        bool autoSize = false);
+    TKvLinkControl &Add(QWidget *control, TKvPosition pos = poRightCenter, int space = 5, bool autoSize = false);
     int Count() const { return int(m_items.size()); }
     TKvLinkControl &Item(int index) { return *m_items.at(std::size_t(index)); }
     const TKvLinkControl &Item(int index) const { return *m_items.at(std::size_t(index)); }

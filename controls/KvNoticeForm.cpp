@@ -6,8 +6,7 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
-TKvNoticeForm::TKvNoticeForm()
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TKvNoticeForm::TKvNoticeForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     // Blocks the user's input elsewhere without a modal loop: the caller keeps running.
     setWindowModality(Qt::ApplicationModal);

@@ -2,9 +2,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QApplication>
 #include <QPointer>
 #include <QProxyStyle>
 
@@ -63,7 +63,7 @@ QAccessibleInterface *PassEditAccessibleFactory(const QString &, QObject *object
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 TKvPassEdit::TKvPassEdit(QWidget *parent) : QLineEdit(parent), TKvLabelled(this)
 {
@@ -108,10 +108,8 @@ QVariant TKvPassEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImSurroundingText:
     case Qt::ImCurrentSelection:
     case Qt::ImTextBeforeCursor:
-    case Qt::ImTextAfterCursor:
-        return QString();
-    default:
-        return QLineEdit::inputMethodQuery(query);
+    case Qt::ImTextAfterCursor: return QString();
+    default: return QLineEdit::inputMethodQuery(query);
     }
 }
 

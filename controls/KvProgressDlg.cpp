@@ -33,7 +33,8 @@ QLabel *NewLabel(QWidget *parent, const char *name)
 } // namespace
 
 TKvProgressDlg::TKvProgressDlg()
-    : m_form(std::make_unique<TKvNoticeForm>()), m_tick(SystemTick),
+    : m_form(std::make_unique<TKvNoticeForm>()),
+      m_tick(SystemTick),
       m_caption(QStringLiteral("Processamento demorado..."))
 {
     m_form->setWindowTitle(QStringLiteral("Aguarde"));
@@ -65,7 +66,10 @@ TKvProgressDlg::TKvProgressDlg()
     UpdateLayout();
 }
 
-TKvProgressDlg::~TKvProgressDlg() { Close(); }
+TKvProgressDlg::~TKvProgressDlg()
+{
+    Close();
+}
 
 void TKvProgressDlg::Show()
 {
@@ -114,9 +118,15 @@ void TKvProgressDlg::SetCaption(const QString &caption)
     UpdateLayout();
 }
 
-QString TKvProgressDlg::Title() const { return m_form->windowTitle(); }
+QString TKvProgressDlg::Title() const
+{
+    return m_form->windowTitle();
+}
 
-void TKvProgressDlg::SetTitle(const QString &title) { m_form->setWindowTitle(title); }
+void TKvProgressDlg::SetTitle(const QString &title)
+{
+    m_form->setWindowTitle(title);
+}
 
 void TKvProgressDlg::SetShowCancel(bool show)
 {
@@ -142,17 +152,41 @@ void TKvProgressDlg::SetWidth(int width)
     UpdateLayout();
 }
 
-int TKvProgressDlg::Min() const { return m_bar->minimum(); }
-void TKvProgressDlg::SetMin(int min) { m_bar->setMinimum(min); }
-int TKvProgressDlg::Max() const { return m_bar->maximum(); }
-void TKvProgressDlg::SetMax(int max) { m_bar->setMaximum(max); }
-int TKvProgressDlg::Position() const { return m_bar->value(); }
+int TKvProgressDlg::Min() const
+{
+    return m_bar->minimum();
+}
+void TKvProgressDlg::SetMin(int min)
+{
+    m_bar->setMinimum(min);
+}
+int TKvProgressDlg::Max() const
+{
+    return m_bar->maximum();
+}
+void TKvProgressDlg::SetMax(int max)
+{
+    m_bar->setMaximum(max);
+}
+int TKvProgressDlg::Position() const
+{
+    return m_bar->value();
+}
 
-bool TKvProgressDlg::Visible() const { return m_form->isVisible(); }
+bool TKvProgressDlg::Visible() const
+{
+    return m_form->isVisible();
+}
 
-void TKvProgressDlg::SetTickSource(TKvTickSource source) { m_tick = source ? std::move(source) : SystemTick; }
+void TKvProgressDlg::SetTickSource(TKvTickSource source)
+{
+    m_tick = source ? std::move(source) : SystemTick;
+}
 
-QWidget *TKvProgressDlg::Form() const { return m_form.get(); }
+QWidget *TKvProgressDlg::Form() const
+{
+    return m_form.get();
+}
 
 QString TKvProgressDlg::ElapsedText(quint32 ms)
 {

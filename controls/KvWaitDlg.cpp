@@ -16,8 +16,7 @@ namespace {
 constexpr int kMargin = 15;
 }
 
-TKvWaitDlg::TKvWaitDlg()
-    : m_form(std::make_unique<TKvNoticeForm>()), m_msg(QStringLiteral("Processamento demorado..."))
+TKvWaitDlg::TKvWaitDlg() : m_form(std::make_unique<TKvNoticeForm>()), m_msg(QStringLiteral("Processamento demorado..."))
 {
     m_form->setWindowTitle(QStringLiteral("Aguarde..."));
     m_label = new QLabel(m_form.get());
@@ -101,7 +100,10 @@ void TKvWaitDlg::SetMsg(const QString &msg)
     UpdateLayout();
 }
 
-QString TKvWaitDlg::Title() const { return m_form->windowTitle(); }
+QString TKvWaitDlg::Title() const
+{
+    return m_form->windowTitle();
+}
 
 void TKvWaitDlg::SetTitle(const QString &title)
 {
@@ -109,9 +111,15 @@ void TKvWaitDlg::SetTitle(const QString &title)
         m_form->setWindowTitle(title);
 }
 
-QFont TKvWaitDlg::Font() const { return m_label->font(); }
+QFont TKvWaitDlg::Font() const
+{
+    return m_label->font();
+}
 
-void TKvWaitDlg::SetFont(const QFont &font) { m_label->setFont(font); }
+void TKvWaitDlg::SetFont(const QFont &font)
+{
+    m_label->setFont(font);
+}
 
 void TKvWaitDlg::SetShowCancel(bool show)
 {
@@ -121,7 +129,10 @@ void TKvWaitDlg::SetShowCancel(bool show)
     UpdateLayout();
 }
 
-bool TKvWaitDlg::Visible() const { return m_form->isVisible(); }
+bool TKvWaitDlg::Visible() const
+{
+    return m_form->isVisible();
+}
 
 void TKvWaitDlg::SetVisible(bool visible)
 {
@@ -131,7 +142,10 @@ void TKvWaitDlg::SetVisible(bool visible)
         Close();
 }
 
-QWidget *TKvWaitDlg::Form() const { return m_form.get(); }
+QWidget *TKvWaitDlg::Form() const
+{
+    return m_form.get();
+}
 
 bool TKvWaitDlg::eventFilter(QObject *watched, QEvent *event)
 {

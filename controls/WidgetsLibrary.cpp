@@ -1,2 +1,4 @@
 // The widget library starts here; controls, dialogs and forms add their sources beside it.
-namespace tarpon_widgets_anchor { int anchor = 0; }
+namespace tarpon_widgets_anchor {
+int anchor = 0;
+}

@@ -69,7 +69,10 @@ void TDM::ConectarBancoDados()
     m_connection.Connect();
 }
 
-std::unique_ptr<TKvZReadOnlyQuery> TDM::CriarROQuery() { return std::make_unique<TKvZReadOnlyQuery>(&m_connection); }
+std::unique_ptr<TKvZReadOnlyQuery> TDM::CriarROQuery()
+{
+    return std::make_unique<TKvZReadOnlyQuery>(&m_connection);
+}
 
 QString TDM::FDConnectionName(const QString &login, QTime time)
 {
@@ -167,4 +170,7 @@ TDM &DM()
     return *g_dm;
 }
 
-void DMRelease() { g_dm.reset(); }
+void DMRelease()
+{
+    g_dm.reset();
+}

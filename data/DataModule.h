@@ -42,8 +42,7 @@ public:
     // A new query on FDConexaoMysqlLeitura(); the caller owns it.
     std::unique_ptr<TKvQuery> CriarFDQuery();
     // Recovery of the export connection: retry, up to MaxReconnectAttempts.
-    TKvRecoverAction FDConnectionLeituraRecover(TKvZConnection &connection, const EKvDatabaseError &error,
-                                                int attempt);
+    TKvRecoverAction FDConnectionLeituraRecover(TKvZConnection &connection, const EKvDatabaseError &error, int attempt);
     // "Kestrel|FD|" + login + "|" + hhmm.
     static QString FDConnectionName(const QString &login, QTime time);
     bool FDConexaoCriada() const { return m_fdConexao != nullptr; }

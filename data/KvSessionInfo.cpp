@@ -165,7 +165,7 @@ QString TKvSession::ReplaceValues(const QString &text) const
     // value of its own name produced is recognised as a loop.
     QString result = text;
     QList<int> origin(result.size(), 0);
-    QList<QSet<QString>> chains {QSet<QString>()};
+    QList<QSet<QString>> chains{QSet<QString>()};
     for (;;) {
         const qsizetype start = result.indexOf(kMarker, 0, Qt::CaseInsensitive);
         if (start < 0)

@@ -397,7 +397,10 @@ void TKvClientDataSet::SaveToField(TKvField &field, TKvDataPacketFormat format)
     field.SetAsBytes(SaveToBytes(format));
 }
 
-void TKvClientDataSet::LoadFromField(TKvField &field) { LoadFromBytes(field.AsBytes()); }
+void TKvClientDataSet::LoadFromField(TKvField &field)
+{
+    LoadFromBytes(field.AsBytes());
+}
 
 const TKvIndexDef *TKvClientDataSet::FindIndexDef(const QString &name) const
 {
@@ -422,9 +425,8 @@ void TKvClientDataSet::AddIndex(const QString &name, const QString &fields, bool
 
 void TKvClientDataSet::DeleteIndex(const QString &name)
 {
-    const auto it = std::find_if(m_indexDefs.begin(), m_indexDefs.end(), [&](const TKvIndexDef &d) {
-        return d.Name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    const auto it = std::find_if(m_indexDefs.begin(), m_indexDefs.end(),
+                                 [&](const TKvIndexDef &d) { return d.Name.compare(name, Qt::CaseInsensitive) == 0; });
     if (it == m_indexDefs.end())
         RaiseErrorFmt(QStringLiteral("Index '%s' not found"), {name});
     const bool current = it->Name.compare(m_indexName, Qt::CaseInsensitive) == 0;
@@ -486,7 +488,9 @@ std::vector<quint32> TKvClientDataSet::SortedOrder(const TKvIndexDef &def) const
                 c = na == nb ? 0 : (na ? -1 : 1); // nulls first
             } else {
                 switch (k.col->Storage()) {
-                case TKvStorage::Int: c = k.col->Int(a) < k.col->Int(b) ? -1 : (k.col->Int(a) > k.col->Int(b) ? 1 : 0); break;
+                case TKvStorage::Int:
+                    c = k.col->Int(a) < k.col->Int(b) ? -1 : (k.col->Int(a) > k.col->Int(b) ? 1 : 0);
+                    break;
                 case TKvStorage::Float:
                     c = k.col->Float(a) < k.col->Float(b) ? -1 : (k.col->Float(a) > k.col->Float(b) ? 1 : 0);
                     break;

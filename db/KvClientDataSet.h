@@ -10,7 +10,7 @@
 
 struct TKvIndexDef {
     QString Name;
-    QString Fields;          // field names separated by ";"
+    QString Fields; // field names separated by ";"
     bool Descending = false;
     bool CaseInsensitive = false;
 };

@@ -136,8 +136,7 @@ void TKvColumn::AppendRows(const TKvColumn &other, const quint32 *order, qint64 
             ++m_size;
         }
         return;
-    case TKvStorage::Bytes:
-        break;
+    case TKvStorage::Bytes: break;
     }
     // The other column's blocks join ours after our own; its positions move by that many.
     const quint64 base = quint64(m_blocks.size());

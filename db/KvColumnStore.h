@@ -5,8 +5,8 @@
 #include "db/KvFieldType.h"
 
 #include <QByteArrayView>
-#include <algorithm>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -113,9 +113,9 @@ private:
     TKvChunkedVector<quint64> m_where;
     TKvChunkedVector<quint32> m_lengths;
     std::vector<std::shared_ptr<char[]>> m_blocks;
-    qsizetype m_open = -1;     // index of the block small values go to; -1: none yet
+    qsizetype m_open = -1; // index of the block small values go to; -1: none yet
     qsizetype m_openSize = 0;
-    qsizetype m_used = 0;      // bytes used in that block
+    qsizetype m_used = 0; // bytes used in that block
     qint64 m_garbage = 0; // bytes left behind by replaced values
     qint64 m_total = 0;
 };

@@ -76,11 +76,20 @@ qint64 TKvDataSet::EditRow() const
     return row;
 }
 
-void TKvDataSet::ClearCell(int field) { m_store.Column(field).SetNull(EditRow()); }
+void TKvDataSet::ClearCell(int field)
+{
+    m_store.Column(field).SetNull(EditRow());
+}
 
-void TKvDataSet::SetCellInt(int field, qint64 value) { m_store.Column(field).SetInt(EditRow(), value); }
+void TKvDataSet::SetCellInt(int field, qint64 value)
+{
+    m_store.Column(field).SetInt(EditRow(), value);
+}
 
-void TKvDataSet::SetCellFloat(int field, double value) { m_store.Column(field).SetFloat(EditRow(), value); }
+void TKvDataSet::SetCellFloat(int field, double value)
+{
+    m_store.Column(field).SetFloat(EditRow(), value);
+}
 
 void TKvDataSet::SetCellText(int field, const char *data, qsizetype size)
 {

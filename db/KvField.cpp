@@ -8,7 +8,10 @@
 
 namespace {
 
-QString FloatText(double v) { return QString::number(v, 'g', 15); }
+QString FloatText(double v)
+{
+    return QString::number(v, 'g', 15);
+}
 
 bool ParseFloat(const QString &text, double &out)
 {
@@ -66,9 +69,15 @@ void TKvField::FocusControl() const
         m_focus();
 }
 
-bool TKvField::IsNull() const { return !Cell().first; }
+bool TKvField::IsNull() const
+{
+    return !Cell().first;
+}
 
-std::pair<const TKvColumn *, qint64> TKvField::Cell() const { return m_dataSet->CellAt(m_index); }
+std::pair<const TKvColumn *, qint64> TKvField::Cell() const
+{
+    return m_dataSet->CellAt(m_index);
+}
 
 void TKvField::ConvertError(const QString &text, const char *what) const
 {
@@ -85,10 +94,8 @@ QString TKvField::AsString() const
         const QByteArrayView v = c->Bytes(row);
         return QString::fromUtf8(v.data(), v.size());
     }
-    case TKvStorage::Float:
-        return FloatText(c->Float(row));
-    case TKvStorage::Int:
-        break;
+    case TKvStorage::Float: return FloatText(c->Float(row));
+    case TKvStorage::Int: break;
     }
     const qint64 v = c->Int(row);
     switch (m_def.DataType) {
@@ -110,10 +117,8 @@ qint64 TKvField::AsInteger() const
         if (KvIsDateTimeType(m_def.DataType))
             return qint64(std::floor(AsFloat()));
         return c->Int(row);
-    case TKvStorage::Float:
-        return std::llround(c->Float(row));
-    case TKvStorage::Bytes:
-        break;
+    case TKvStorage::Float: return std::llround(c->Float(row));
+    case TKvStorage::Bytes: break;
     }
     const QString t = AsString();
     qint64 v = 0;
@@ -132,14 +137,12 @@ double TKvField::AsFloat() const
     if (!c)
         return 0;
     switch (c->Storage()) {
-    case TKvStorage::Float:
-        return c->Float(row);
+    case TKvStorage::Float: return c->Float(row);
     case TKvStorage::Int:
         if (KvIsDateTimeType(m_def.DataType))
             return KvDateTimeToDays(AsDateTime());
         return double(c->Int(row));
-    case TKvStorage::Bytes:
-        break;
+    case TKvStorage::Bytes: break;
     }
     const QString t = AsString();
     double v = 0;
@@ -171,8 +174,7 @@ QDateTime TKvField::AsDateTime() const
     if (!c)
         return KvZeroDateTime();
     switch (c->Storage()) {
-    case TKvStorage::Float:
-        return KvDaysToDateTime(c->Float(row));
+    case TKvStorage::Float: return KvDaysToDateTime(c->Float(row));
     case TKvStorage::Int: {
         const qint64 v = c->Int(row);
         switch (m_def.DataType) {
@@ -182,8 +184,7 @@ QDateTime TKvField::AsDateTime() const
         default: return KvDaysToDateTime(double(v));
         }
     }
-    case TKvStorage::Bytes:
-        break;
+    case TKvStorage::Bytes: break;
     }
     const QString t = AsString();
     const QDateTime dt = KvParseDateTimeText(t);
@@ -195,9 +196,15 @@ QDateTime TKvField::AsDateTime() const
     return dt;
 }
 
-QDate TKvField::AsDate() const { return AsDateTime().date(); }
+QDate TKvField::AsDate() const
+{
+    return AsDateTime().date();
+}
 
-QTime TKvField::AsTime() const { return AsDateTime().time(); }
+QTime TKvField::AsTime() const
+{
+    return AsDateTime().time();
+}
 
 QByteArray TKvField::AsBytes() const
 {
@@ -237,7 +244,10 @@ void TKvField::CheckWritable() const
         RaiseErrorFmt(QStringLiteral("Field '%s' cannot be modified"), {DisplayName()});
 }
 
-void TKvField::StoreText(const QByteArray &utf8) { m_dataSet->SetCellText(m_index, utf8.constData(), utf8.size()); }
+void TKvField::StoreText(const QByteArray &utf8)
+{
+    m_dataSet->SetCellText(m_index, utf8.constData(), utf8.size());
+}
 
 void TKvField::Clear()
 {
@@ -350,8 +360,9 @@ void TKvField::SetAsDateTime(const QDateTime &value)
     switch (ds.CellStorage(m_index)) {
     case TKvStorage::Float: ds.SetCellFloat(m_index, KvDateTimeToDays(value)); return;
     case TKvStorage::Bytes:
-        StoreText(value.toString(value.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd")
-                                                             : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        StoreText(value
+                      .toString(value.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd")
+                                                            : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                       .toUtf8());
         return;
     case TKvStorage::Int: break;
@@ -391,4 +402,7 @@ void TKvField::SetAsBytes(const QByteArray &value)
         SetAsString(QString::fromUtf8(value));
 }
 
-void TKvField::SetValue(const QVariant &value) { KvAssignVariant(*this, value); }
+void TKvField::SetValue(const QVariant &value)
+{
+    KvAssignVariant(*this, value);
+}

@@ -15,7 +15,7 @@ class TKvDataSet;
 struct TKvFieldDef {
     QString Name;
     TKvFieldType DataType = TKvFieldType::ftString;
-    int Size = 0;           // characters, for ftString; 0 means unbounded
+    int Size = 0; // characters, for ftString; 0 means unbounded
     bool Required = false;
 };
 

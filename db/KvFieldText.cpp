@@ -83,8 +83,10 @@ QString KvFormatAmount(const QString &pattern, qint64 tenThousandths)
 }
 
 TKvFieldText::TKvFieldText(const TKvDataSet &dataSet)
-    : m_dataSet(dataSet), m_dateFormat(LocaleShortDateFormat()),
-      m_timeFormat(m_locale.timeFormat(QLocale::LongFormat)), m_decimal(m_locale.decimalPoint().at(0)),
+    : m_dataSet(dataSet),
+      m_dateFormat(LocaleShortDateFormat()),
+      m_timeFormat(m_locale.timeFormat(QLocale::LongFormat)),
+      m_decimal(m_locale.decimalPoint().at(0)),
       m_group(m_locale.groupSeparator().at(0))
 {
     const QString money = DisplayFormats().at(kMoneyFormat);
@@ -147,17 +149,12 @@ void TKvFieldText::AppendText(int field, qint64 row, QString &out) const
         out += FormatNumber(info.Format, v);
         return;
     }
-    case TKvStorage::Int:
-        break;
+    case TKvStorage::Int: break;
     }
     const qint64 v = c.Int(row);
     switch (info.Type) {
-    case TKvFieldType::ftDate:
-        out += DateText(info, v);
-        return;
-    case TKvFieldType::ftTime:
-        out += m_locale.toString(KvDecodeTime(v), m_timeFormat);
-        return;
+    case TKvFieldType::ftDate: out += DateText(info, v); return;
+    case TKvFieldType::ftTime: out += m_locale.toString(KvDecodeTime(v), m_timeFormat); return;
     case TKvFieldType::ftDateTime: {
         QDate date;
         QTime time;
@@ -167,11 +164,7 @@ void TKvFieldText::AppendText(int field, qint64 row, QString &out) const
             out += u' ' + m_locale.toString(time, m_timeFormat);
         return;
     }
-    case TKvFieldType::ftBoolean:
-        out += v ? QLatin1StringView("True") : QLatin1StringView("False");
-        return;
-    default:
-        out += info.Format.isEmpty() ? QString::number(v) : FormatNumber(info.Format, double(v));
-        return;
+    case TKvFieldType::ftBoolean: out += v ? QLatin1StringView("True") : QLatin1StringView("False"); return;
+    default: out += info.Format.isEmpty() ? QString::number(v) : FormatNumber(info.Format, double(v)); return;
     }
 }

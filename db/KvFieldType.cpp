@@ -33,18 +33,15 @@ TKvStorage KvStorageOf(TKvFieldType type)
 {
     switch (type) {
     case TKvFieldType::ftFloat:
-    case TKvFieldType::ftCurrency:
-        return TKvStorage::Float;
+    case TKvFieldType::ftCurrency: return TKvStorage::Float;
     case TKvFieldType::ftSmallint:
     case TKvFieldType::ftInteger:
     case TKvFieldType::ftLargeint:
     case TKvFieldType::ftBoolean:
     case TKvFieldType::ftDate:
     case TKvFieldType::ftTime:
-    case TKvFieldType::ftDateTime:
-        return TKvStorage::Int;
-    default:
-        return TKvStorage::Bytes;
+    case TKvFieldType::ftDateTime: return TKvStorage::Int;
+    default: return TKvStorage::Bytes;
     }
 }
 
@@ -81,19 +78,40 @@ TKvFieldType KvFieldTypeFromName(const QString &name)
     return TKvFieldType::ftUnknown;
 }
 
-QDate KvZeroDate() { return QDate(1899, 12, 30); }
+QDate KvZeroDate()
+{
+    return QDate(1899, 12, 30);
+}
 
-QDateTime KvZeroDateTime() { return QDateTime(KvZeroDate(), QTime(0, 0)); }
+QDateTime KvZeroDateTime()
+{
+    return QDateTime(KvZeroDate(), QTime(0, 0));
+}
 
-qint64 KvEncodeDate(QDate date) { return date.toJulianDay(); }
+qint64 KvEncodeDate(QDate date)
+{
+    return date.toJulianDay();
+}
 
-QDate KvDecodeDate(qint64 value) { return QDate::fromJulianDay(value); }
+QDate KvDecodeDate(qint64 value)
+{
+    return QDate::fromJulianDay(value);
+}
 
-qint64 KvEncodeTime(QTime time) { return time.msecsSinceStartOfDay(); }
+qint64 KvEncodeTime(QTime time)
+{
+    return time.msecsSinceStartOfDay();
+}
 
-QTime KvDecodeTime(qint64 value) { return QTime::fromMSecsSinceStartOfDay(int(((value % kMsPerDay) + kMsPerDay) % kMsPerDay)); }
+QTime KvDecodeTime(qint64 value)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(((value % kMsPerDay) + kMsPerDay) % kMsPerDay));
+}
 
-qint64 KvEncodeDateTime(const QDateTime &dateTime) { return KvEncodeDateTime(dateTime.date(), dateTime.time()); }
+qint64 KvEncodeDateTime(const QDateTime &dateTime)
+{
+    return KvEncodeDateTime(dateTime.date(), dateTime.time());
+}
 
 qint64 KvEncodeDateTime(QDate date, QTime time)
 {
@@ -204,8 +222,8 @@ QDateTime KvParseDateTimeText(const QString &text)
 {
     static const QRegularExpression iso(QStringLiteral(
         R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,6}))?)?)?\s*$)"));
-    static const QRegularExpression br(QStringLiteral(
-        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+    static const QRegularExpression br(
+        QStringLiteral(R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
     QRegularExpressionMatch m = iso.match(text);
     if (m.hasMatch()) {

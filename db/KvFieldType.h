@@ -6,9 +6,9 @@
 
 enum class TKvFieldType {
     ftUnknown,
-    ftString,   // text with a size in characters
-    ftMemo,     // long text
-    ftBlob,     // bytes
+    ftString, // text with a size in characters
+    ftMemo,   // long text
+    ftBlob,   // bytes
     ftSmallint,
     ftInteger,
     ftLargeint,
@@ -28,9 +28,9 @@ enum class TKvFieldKind { fkData, fkCalculated, fkLookup, fkAggregate };
 enum class TKvStorage { Int, Float, Bytes };
 
 TKvStorage KvStorageOf(TKvFieldType type);
-bool KvIsTextType(TKvFieldType type);      // ftString, ftMemo, ftBCD
-bool KvIsIntegerType(TKvFieldType type);   // ftSmallint, ftInteger, ftLargeint, ftBoolean
-bool KvIsDateTimeType(TKvFieldType type);  // ftDate, ftTime, ftDateTime
+bool KvIsTextType(TKvFieldType type);     // ftString, ftMemo, ftBCD
+bool KvIsIntegerType(TKvFieldType type);  // ftSmallint, ftInteger, ftLargeint, ftBoolean
+bool KvIsDateTimeType(TKvFieldType type); // ftDate, ftTime, ftDateTime
 QString KvFieldTypeName(TKvFieldType type);
 TKvFieldType KvFieldTypeFromName(const QString &name); // ftUnknown when unknown
 
@@ -39,9 +39,9 @@ QDate KvZeroDate();
 QDateTime KvZeroDateTime();
 
 // Dates, times and date-times are stored as one 64-bit number each.
-qint64 KvEncodeDate(QDate date);          // Julian day
+qint64 KvEncodeDate(QDate date); // Julian day
 QDate KvDecodeDate(qint64 value);
-qint64 KvEncodeTime(QTime time);          // milliseconds of the day
+qint64 KvEncodeTime(QTime time); // milliseconds of the day
 QTime KvDecodeTime(qint64 value);
 qint64 KvEncodeDateTime(const QDateTime &dateTime); // Julian day * 86400000 + milliseconds, wall clock
 qint64 KvEncodeDateTime(QDate date, QTime time);

@@ -15,9 +15,7 @@ TKvMetaField *TKvMetaFields::Add()
     return m_items.back().get();
 }
 
-TKvMetadata::TKvMetadata() : m_fields(this)
-{
-}
+TKvMetadata::TKvMetadata() : m_fields(this) {}
 
 void TKvMetadata::SetFields(const TKvMetaFields *fields)
 {

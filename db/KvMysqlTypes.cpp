@@ -26,9 +26,9 @@ TKvMysqlColumn KvMysqlColumnOf(const MYSQL_FIELD &f)
     case MYSQL_TYPE_INT24:
     case MYSQL_TYPE_LONG:
     case MYSQL_TYPE_LONGLONG:
-        d.DataType = (f.type == MYSQL_TYPE_LONGLONG) ? TKvFieldType::ftLargeint
+        d.DataType = (f.type == MYSQL_TYPE_LONGLONG)                             ? TKvFieldType::ftLargeint
                      : (f.type == MYSQL_TYPE_LONG || f.type == MYSQL_TYPE_INT24) ? TKvFieldType::ftInteger
-                                                                                : TKvFieldType::ftSmallint;
+                                                                                 : TKvFieldType::ftSmallint;
         col.Value = TKvMysqlValue::Int;
         break;
     case MYSQL_TYPE_FLOAT:
@@ -92,8 +92,9 @@ bool KvMysqlDateValue(const MYSQL_TIME &t, bool withTime, qint64 &value)
     const QDate date(int(t.year), int(t.month), int(t.day));
     if (!date.isValid() || t.year == 0)
         return false;
-    value = withTime ? KvEncodeDateTime(date, QTime(int(t.hour), int(t.minute), int(t.second), int(t.second_part / 1000)))
-                     : KvEncodeDate(date);
+    value = withTime
+                ? KvEncodeDateTime(date, QTime(int(t.hour), int(t.minute), int(t.second), int(t.second_part / 1000)))
+                : KvEncodeDate(date);
     return true;
 }
 

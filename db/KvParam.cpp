@@ -62,7 +62,10 @@ void TKvParam::SetAsBytes(const QByteArray &value)
     m_value = value;
 }
 
-void TKvParam::SetValue(const QVariant &value) { KvAssignVariant(*this, value); }
+void TKvParam::SetValue(const QVariant &value)
+{
+    KvAssignVariant(*this, value);
+}
 
 QString TKvParam::AsString() const
 {

@@ -23,7 +23,7 @@ public:
     void SetAsInteger(qint64 value);
     void SetAsFloat(double value);
     void SetAsBoolean(bool value);
-    void SetAsDate(QDate value);          // an invalid date clears
+    void SetAsDate(QDate value); // an invalid date clears
     void SetAsTime(QTime value);
     void SetAsDateTime(const QDateTime &value);
     void SetAsBytes(const QByteArray &value);

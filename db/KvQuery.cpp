@@ -92,7 +92,7 @@ void ToMysqlTime(const QDate &d, const QTime &t, MYSQL_TIME &out, enum_mysql_tim
 // One run of the statement: handle, bound parameters and the result's binds.
 struct TKvQuery::TPrepared {
     TStmtPtr stmt;
-    QString text;               // after macros, with ?
+    QString text; // after macros, with ?
     QStringList occurrences;
     std::vector<TKvParam *> params;
     // Parameter buffers (sized before binding, so addresses stay put).
@@ -195,7 +195,8 @@ QString TKvQuery::ExpandedSQL()
         case TKvMacro::Kind::Literal:
             if (!m_connection)
                 RaiseError(QStringLiteral("Conexão com o banco de dados não definida."));
-            values.insert(m->Name().toUpper(), m_connection->QuotedLiteral(m->Value().isNull() ? QStringLiteral("") : m->Value()));
+            values.insert(m->Name().toUpper(),
+                          m_connection->QuotedLiteral(m->Value().isNull() ? QStringLiteral("") : m->Value()));
             break;
         case TKvMacro::Kind::Unset: break;
         }
@@ -250,7 +251,7 @@ std::unique_ptr<TKvQuery::TPrepared> TKvQuery::Prepare()
             case TKvParamType::ptInteger:
             case TKvParamType::ptBoolean:
                 p->paramInts[i] = param.DataType() == TKvParamType::ptBoolean ? (param.Value().toBool() ? 1 : 0)
-                                                                                : param.Value().toLongLong();
+                                                                              : param.Value().toLongLong();
                 b.buffer_type = MYSQL_TYPE_LONGLONG;
                 b.buffer = &p->paramInts[i];
                 break;

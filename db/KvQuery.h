@@ -30,11 +30,11 @@ public:
     int ParamCount();
     TKvParam &Params(int index);
     TKvParam *FindParam(const QString &name);
-    TKvParam &ParamByName(const QString &name);   // raises "Parameter '%s' not found"
+    TKvParam &ParamByName(const QString &name); // raises "Parameter '%s' not found"
     int MacroCount();
     TKvMacro &Macros(int index);
     TKvMacro *FindMacro(const QString &name);
-    TKvMacro &MacroByName(const QString &name);   // raises "Macro '%s' not found"
+    TKvMacro &MacroByName(const QString &name); // raises "Macro '%s' not found"
     void SetMacro(const QString &name, const QString &rawSql) { MacroByName(name).SetAsRaw(rawSql); }
     void SetMacroLiteral(const QString &name, const QString &text) { MacroByName(name).SetAsLiteral(text); }
     void SetMacroNull(const QString &name) { MacroByName(name).SetAsNull(); }

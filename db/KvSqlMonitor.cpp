@@ -10,7 +10,10 @@ std::shared_ptr<TKvSqlMonitor> TKvSqlMonitor::ToFile(const QString &path)
     return std::make_shared<TKvSqlMonitor>([path] { return path; });
 }
 
-QString TKvSqlMonitor::Path() const { return m_path ? m_path().trimmed() : QString(); }
+QString TKvSqlMonitor::Path() const
+{
+    return m_path ? m_path().trimmed() : QString();
+}
 
 void TKvSqlMonitor::Append(const QString &entry)
 {
@@ -28,12 +31,13 @@ void TKvSqlMonitor::LogEvent(const QString &connection, const QString &text)
 {
     if (!m_path)
         return;
-    Append(QStringLiteral("%1 [%2] %3\n")
-               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), connection, text));
+    Append(
+        QStringLiteral("%1 [%2] %3\n")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), connection, text));
 }
 
-void TKvSqlMonitor::LogStatement(const QString &connection, const QString &sql, const QString &params,
-                                 qint64 elapsedMs, qint64 rows, const QString &error)
+void TKvSqlMonitor::LogStatement(const QString &connection, const QString &sql, const QString &params, qint64 elapsedMs,
+                                 qint64 rows, const QString &error)
 {
     if (!m_path)
         return;

@@ -4,8 +4,14 @@
 
 namespace {
 
-bool IsNameStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool IsNameStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+bool IsNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
 
 // Calls onCode(i) for each character outside literals, quoted identifiers and comments;
 // onCode returns how many characters it consumed (at least 1).

@@ -15,14 +15,13 @@ QStringList KvSqlMacroNames(const QString &sql, TKvSqlScanOptions options = {});
 
 // Replaces every &Name whose name (case ignored) is a key of `values`, with upper-case keys,
 // by its value; other ampersands stay as written.
-QString KvSqlExpandMacros(const QString &sql, const QHash<QString, QString> &values,
-                          TKvSqlScanOptions options = {});
+QString KvSqlExpandMacros(const QString &sql, const QHash<QString, QString> &values, TKvSqlScanOptions options = {});
 
 // Names of the :Name parameters of the text, each once, in order of first occurrence.
 QStringList KvSqlParamNames(const QString &sql, TKvSqlScanOptions options = {});
 
 struct TKvPositionalSql {
-    QString Text;             // every :Name replaced by ?
-    QStringList Occurrences;  // the parameter name of each ?, in order
+    QString Text;            // every :Name replaced by ?
+    QStringList Occurrences; // the parameter name of each ?, in order
 };
 TKvPositionalSql KvSqlToPositional(const QString &sql, TKvSqlScanOptions options = {});

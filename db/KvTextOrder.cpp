@@ -104,7 +104,10 @@ int CompareTies(QByteArrayView va, QByteArrayView vb, bool caseSensitive)
 
 } // namespace
 
-std::string KvFoldedText(QByteArrayView utf8, bool keepAccents) { return Folded(utf8, keepAccents); }
+std::string KvFoldedText(QByteArrayView utf8, bool keepAccents)
+{
+    return Folded(utf8, keepAccents);
+}
 
 int KvCompareText(QByteArrayView a, QByteArrayView b, bool caseSensitive)
 {

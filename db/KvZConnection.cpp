@@ -5,14 +5,20 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <mysql.h>
 #include <errmsg.h>
+#include <mysql.h>
 #include <mysqld_error.h>
 
 namespace {
 
-QByteArray OrNull(const QString &s) { return s.toUtf8(); }
-const char *CStr(const QByteArray &b) { return b.isEmpty() ? nullptr : b.constData(); }
+QByteArray OrNull(const QString &s)
+{
+    return s.toUtf8();
+}
+const char *CStr(const QByteArray &b)
+{
+    return b.isEmpty() ? nullptr : b.constData();
+}
 
 } // namespace
 
@@ -25,14 +31,16 @@ bool EKvDatabaseError::ConnectionLost() const
     case ER_CONNECTION_KILLED:
     case 4031: // disconnected by the server for inactivity
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 TKvZConnection::TKvZConnection() = default;
 
-TKvZConnection::~TKvZConnection() { CloseHandle(); }
+TKvZConnection::~TKvZConnection()
+{
+    CloseHandle();
+}
 
 EKvDatabaseError TKvZConnection::LastError() const
 {
@@ -42,7 +50,10 @@ EKvDatabaseError TKvZConnection::LastError() const
                             QString::fromLatin1(mysql_sqlstate(m_mysql)));
 }
 
-void TKvZConnection::RaiseLastError() const { throw LastError(); }
+void TKvZConnection::RaiseLastError() const
+{
+    throw LastError();
+}
 
 MYSQL *TKvZConnection::Handle()
 {
@@ -72,8 +83,7 @@ void TKvZConnection::OpenHandle()
     my_bool reconnect = 0;
     mysql_options(m, MYSQL_OPT_RECONNECT, &reconnect);
 
-    const QByteArray host = OrNull(m_host), user = OrNull(m_user), pass = m_password.toUtf8(),
-                     db = OrNull(m_database);
+    const QByteArray host = OrNull(m_host), user = OrNull(m_user), pass = m_password.toUtf8(), db = OrNull(m_database);
     if (m_monitor)
         m_monitor->LogEvent(m_name, QStringLiteral("Conectando a %1:%2, banco %3, usuário %4")
                                         .arg(m_host, QString::number(m_port), m_database, m_user));
@@ -95,8 +105,8 @@ void TKvZConnection::OpenHandle()
         throw;
     }
     if (m_monitor)
-        m_monitor->LogEvent(m_name, QStringLiteral("Conectado (servidor %1, id %2)")
-                                        .arg(ServerVersion(), QString::number(ThreadId())));
+        m_monitor->LogEvent(
+            m_name, QStringLiteral("Conectado (servidor %1, id %2)").arg(ServerVersion(), QString::number(ThreadId())));
 }
 
 void TKvZConnection::ApplySession()
@@ -158,8 +168,9 @@ void TKvZConnection::RunWithRecovery(const std::function<void()> &work)
                 throw;
             // The library's text alone ("Lost connection ...") does not say it was the database.
             if (!m_autoReconnect || m_inTransaction)
-                throw EKvDatabaseError(QStringLiteral("A conexão com o banco de dados foi perdida: %1").arg(e.Message()),
-                                       e.ErrorCode(), e.SqlState());
+                throw EKvDatabaseError(
+                    QStringLiteral("A conexão com o banco de dados foi perdida: %1").arg(e.Message()), e.ErrorCode(),
+                    e.SqlState());
             Reconnect(e, attempt);
         }
     }
@@ -181,8 +192,9 @@ void TKvZConnection::Reconnect(const EKvDatabaseError &cause, int &attempt)
                 m_monitor->LogEvent(m_name, QStringLiteral("Reconexão abandonada: %1").arg(last.Message()));
             // The failure to connect again alone would hide why a running export stopped.
             if (last.ErrorCode() == cause.ErrorCode() && last.Message() == cause.Message())
-                throw EKvDatabaseError(QStringLiteral("A conexão com o banco de dados foi perdida: %1").arg(cause.Message()),
-                                       cause.ErrorCode(), cause.SqlState());
+                throw EKvDatabaseError(
+                    QStringLiteral("A conexão com o banco de dados foi perdida: %1").arg(cause.Message()),
+                    cause.ErrorCode(), cause.SqlState());
             throw EKvDatabaseError(QStringLiteral("A conexão com o banco de dados foi perdida: %1\n%2")
                                        .arg(cause.Message(), last.Message()),
                                    last.ErrorCode(), last.SqlState());
@@ -190,7 +202,8 @@ void TKvZConnection::Reconnect(const EKvDatabaseError &cause, int &attempt)
         if (attempt > 1 && m_reconnectDelayMs > 0)
             QThread::msleep(unsigned(m_reconnectDelayMs));
         if (m_monitor)
-            m_monitor->LogEvent(m_name, QStringLiteral("Reconectando (tentativa %1): %2").arg(attempt).arg(last.Message()));
+            m_monitor->LogEvent(m_name,
+                                QStringLiteral("Reconectando (tentativa %1): %2").arg(attempt).arg(last.Message()));
         CloseHandle();
         try {
             OpenHandle();
@@ -283,7 +296,10 @@ QString TKvZConnection::ServerVersion() const
     return m_mysql ? QString::fromUtf8(mysql_get_server_info(m_mysql)) : QString();
 }
 
-unsigned long TKvZConnection::ThreadId() const { return m_mysql ? mysql_thread_id(m_mysql) : 0; }
+unsigned long TKvZConnection::ThreadId() const
+{
+    return m_mysql ? mysql_thread_id(m_mysql) : 0;
+}
 
 bool TKvZConnection::CancelRunningStatement() const
 {
@@ -297,7 +313,8 @@ bool TKvZConnection::CancelRunningStatement() const
     mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     const QByteArray host = OrNull(m_host), user = OrNull(m_user), pass = m_password.toUtf8();
     bool ok = false;
-    if (mysql_real_connect(m, CStr(host), CStr(user), pass.constData(), nullptr, unsigned(qMax(0, m_port)), nullptr, 0)) {
+    if (mysql_real_connect(m, CStr(host), CStr(user), pass.constData(), nullptr, unsigned(qMax(0, m_port)), nullptr,
+                           0)) {
         const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(id));
         ok = mysql_real_query(m, kill.constData(), (unsigned long)kill.size()) == 0;
     }

@@ -16,7 +16,9 @@ typedef struct st_mysql MYSQL;
 class EKvDatabaseError : public Exception {
 public:
     EKvDatabaseError(const QString &message, unsigned errorCode, const QString &sqlState = QString())
-        : Exception(message), m_code(errorCode), m_sqlState(sqlState) {}
+        : Exception(message), m_code(errorCode), m_sqlState(sqlState)
+    {
+    }
     unsigned ErrorCode() const { return m_code; }
     const QString &SqlState() const { return m_sqlState; }
     // The connection itself broke (server gone, connection lost or killed).
@@ -76,7 +78,10 @@ public:
     void SetMaxReconnectAttempts(int v) { m_maxReconnectAttempts = v; }
     void SetReconnectDelayMs(int ms) { m_reconnectDelayMs = ms; }
     void SetOnRecover(TRecoverHandler handler) { m_onRecover = std::move(handler); }
-    void SetOnStartTransaction(std::function<void(TKvZConnection &)> handler) { m_onStartTransaction = std::move(handler); }
+    void SetOnStartTransaction(std::function<void(TKvZConnection &)> handler)
+    {
+        m_onStartTransaction = std::move(handler);
+    }
 
     void SetMonitor(std::shared_ptr<TKvSqlMonitor> monitor) { m_monitor = std::move(monitor); }
     TKvSqlMonitor *Monitor() const { return m_monitor.get(); }
@@ -114,8 +119,7 @@ public:
     [[noreturn]] void RaiseLastError() const;
     // Runs `work`, reconnecting and running it again as AutoReconnect says.
     void RunWithRecovery(const std::function<void()> &work);
-    void LogStatement(const QString &sql, const QString &params, qint64 elapsedMs, qint64 rows,
-                      const QString &error);
+    void LogStatement(const QString &sql, const QString &params, qint64 elapsedMs, qint64 rows, const QString &error);
 
 private:
     void OpenHandle();

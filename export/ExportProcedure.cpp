@@ -24,16 +24,22 @@ QString ComSeparador(const QString &path)
 QString MensagemCategoria(const QString &categoria)
 {
     static const QMap<QString, QString> mensagens = {
-        {QStringLiteral("CANCELADO_DENTRO_MES"), QStringLiteral("Não foi possível criar o diretório para os cancelados dentro do mês.")},
-        {QStringLiteral("CANCELADO_FORA_MES"), QStringLiteral("Não foi possível criar o diretório para os cancelados fora do mês.")},
+        {QStringLiteral("CANCELADO_DENTRO_MES"),
+         QStringLiteral("Não foi possível criar o diretório para os cancelados dentro do mês.")},
+        {QStringLiteral("CANCELADO_FORA_MES"),
+         QStringLiteral("Não foi possível criar o diretório para os cancelados fora do mês.")},
         {QStringLiteral("AUTORIZADO"), QStringLiteral("Não foi possível criar o diretório para os autorizados.")},
         {QStringLiteral("NAO_EMBARQUE"), QStringLiteral("Não foi possível criar o diretório para os não embarques.")},
-        {QStringLiteral("ALTERACAO_POLTRONA"), QStringLiteral("Não foi possível criar o diretório para as alterações de poltrona.")},
-        {QStringLiteral("SUBSTITUIDO_DENTRO_MES"), QStringLiteral("Não foi possível criar o diretório para os substituídos dentro do mês.")},
-        {QStringLiteral("SUBSTITUIDO_FORA_MES"), QStringLiteral("Não foi possível criar o diretório para os substituídos fora do mês.")},
+        {QStringLiteral("ALTERACAO_POLTRONA"),
+         QStringLiteral("Não foi possível criar o diretório para as alterações de poltrona.")},
+        {QStringLiteral("SUBSTITUIDO_DENTRO_MES"),
+         QStringLiteral("Não foi possível criar o diretório para os substituídos dentro do mês.")},
+        {QStringLiteral("SUBSTITUIDO_FORA_MES"),
+         QStringLiteral("Não foi possível criar o diretório para os substituídos fora do mês.")},
         {QStringLiteral("SUBSTITUIDO"), QStringLiteral("Não foi possível criar o diretório para os substituídos.")},
         {QStringLiteral("CANCELADO"), QStringLiteral("Não foi possível criar o diretório para os cancelados.")},
-        {QStringLiteral("SUBSTITUICAO - AUTORIZADOS"), QStringLiteral("Não foi possível criar o diretório para as substituições de autorizados.")},
+        {QStringLiteral("SUBSTITUICAO - AUTORIZADOS"),
+         QStringLiteral("Não foi possível criar o diretório para as substituições de autorizados.")},
     };
     return mensagens.value(categoria);
 }
@@ -83,9 +89,15 @@ bool TExportProcedure::LayoutCompleto() const
     return layout == QLatin1String("Talvik");
 }
 
-QString TExportProcedure::Pasta(const QString &categoria) const { return m_pastas.value(categoria); }
+QString TExportProcedure::Pasta(const QString &categoria) const
+{
+    return m_pastas.value(categoria);
+}
 
-QString TExportProcedure::MainPath(const QString &pasta, const QString &chave) { return pasta + chave + QStringLiteral(".xml"); }
+QString TExportProcedure::MainPath(const QString &pasta, const QString &chave)
+{
+    return pasta + chave + QStringLiteral(".xml");
+}
 
 QString TExportProcedure::Companion(const QString &mainPath, const QString &suffix)
 {
@@ -140,7 +152,8 @@ void TExportProcedure::PrepararRamo(const TKvDataSet &q)
 void TExportProcedure::Executar()
 {
     std::unique_ptr<TKvQuery> q = m_tools.CriarQuery();
-    std::unique_ptr<TWaitNotice> wait = m_feedback.ShowWait(QStringLiteral("Aguarde enquanto o sistema busca os dados..."));
+    std::unique_ptr<TWaitNotice> wait = m_feedback.ShowWait(
+        QStringLiteral("Aguarde enquanto o sistema busca os dados..."));
     std::unique_ptr<TProgressNotice> progress;
     struct TCloser {
         TKvQuery &q;

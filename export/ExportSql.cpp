@@ -2,6 +2,9 @@
 
 #include "fiscal/SqlPieces.h"
 
+// The statements are laid out one clause per line, as the server receives them.
+// clang-format off
+
 // Each piece stands on its own line, exactly as it goes into the statement.
 
 namespace {
@@ -80,3 +83,4 @@ QString SqlExportarPorEmbarque(const QDate &inicial, const QDate &final_)
         + SqlCompanyStateFilter(QStringLiteral("  "), u'&')
         + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmbarque");
 }
+// clang-format on

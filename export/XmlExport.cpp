@@ -12,8 +12,14 @@ const QString kEvento = QStringLiteral("_Evento.xml");
 const QString kEventoResponse = QStringLiteral("_Evento_Response.xml");
 const QString kSemClassificacao = QStringLiteral("O XML não possuí uma classificação para o campo Situação");
 
-QString Text(const TKvDataSet &q, const char *name) { return q.FieldByName(QLatin1String(name)).AsString(); }
-qint64 Int(const TKvDataSet &q, const char *name) { return q.FieldByName(QLatin1String(name)).AsInteger(); }
+QString Text(const TKvDataSet &q, const char *name)
+{
+    return q.FieldByName(QLatin1String(name)).AsString();
+}
+qint64 Int(const TKvDataSet &q, const char *name)
+{
+    return q.FieldByName(QLatin1String(name)).AsInteger();
+}
 
 // The runs save a ticket's main file and, next to it, the companion files of the
 // transactions the server answered: no text, no file.
@@ -42,7 +48,10 @@ public:
 
 protected:
     QString Sql() const override { return SqlExportarCancelamentos(Params().DataInicial, Params().DataFinal); }
-    QString Caption() const override { return QStringLiteral("Aguarde enquanto o sistema processa os dados de cancelamentos..."); }
+    QString Caption() const override
+    {
+        return QStringLiteral("Aguarde enquanto o sistema processa os dados de cancelamentos...");
+    }
     QStringList Categorias() const override
     {
         return {QStringLiteral("CANCELADO_DENTRO_MES"), QStringLiteral("CANCELADO_FORA_MES")};
@@ -50,7 +59,8 @@ protected:
     void ProcessarLinha(const TKvDataSet &q) override
     {
         const bool mesmoMes = Int(q, "MesDeCancelamento") == Int(q, "MesDeEmissao");
-        const QString pasta = Pasta(mesmoMes ? QStringLiteral("CANCELADO_DENTRO_MES") : QStringLiteral("CANCELADO_FORA_MES"));
+        const QString pasta = Pasta(mesmoMes ? QStringLiteral("CANCELADO_DENTRO_MES")
+                                             : QStringLiteral("CANCELADO_FORA_MES"));
         const QString main = MainPath(pasta, Text(q, "ChaveAcesso"));
         if (!LayoutCompleto()) {
             Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
@@ -87,7 +97,8 @@ protected:
         const QString retorno = Text(q, "BPeRetornoWebService_XML");
 
         if (TextEquals(situacao, QStringLiteral("SUBSTITUIDO"))) {
-            const QString pasta = Pasta(mesmoMes ? QStringLiteral("SUBSTITUIDO_DENTRO_MES") : QStringLiteral("SUBSTITUIDO_FORA_MES"));
+            const QString pasta = Pasta(mesmoMes ? QStringLiteral("SUBSTITUIDO_DENTRO_MES")
+                                                 : QStringLiteral("SUBSTITUIDO_FORA_MES"));
             const QString main = MainPath(pasta, chave);
             Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
             SalvarCompanion(pasta, main, kResponse, retorno);
@@ -119,8 +130,9 @@ protected:
             if (chaveOriginal.isEmpty())
                 chaveOriginal = Text(q, "BPeOriginal_ChaveAcessoMontada");
             if (chaveOriginal.isEmpty())
-                RaiseErrorFmt(QStringLiteral("Não foi possível obter a chave de acesso do BP-e substituído pelo BP-e \"%s\"."),
-                              {chave});
+                RaiseErrorFmt(
+                    QStringLiteral("Não foi possível obter a chave de acesso do BP-e substituído pelo BP-e \"%s\"."),
+                    {chave});
             const QString pastaFora = Pasta(QStringLiteral("SUBSTITUIDO_FORA_MES"));
             const QString mainOriginal = MainPath(pastaFora, chaveOriginal);
             Salvar(pastaFora, mainOriginal, Text(q, "BPeOriginal_XML"));
@@ -142,9 +154,9 @@ protected:
     }
     QStringList Categorias() const override
     {
-        return {QStringLiteral("AUTORIZADO"), QStringLiteral("SUBSTITUIDO"), QStringLiteral("CANCELADO"),
-                QStringLiteral("NAO_EMBARQUE"), QStringLiteral("ALTERACAO_POLTRONA"),
-                QStringLiteral("SUBSTITUICAO - AUTORIZADOS")};
+        return {QStringLiteral("AUTORIZADO"),         QStringLiteral("SUBSTITUIDO"),
+                QStringLiteral("CANCELADO"),          QStringLiteral("NAO_EMBARQUE"),
+                QStringLiteral("ALTERACAO_POLTRONA"), QStringLiteral("SUBSTITUICAO - AUTORIZADOS")};
     }
     void ProcessarLinha(const TKvDataSet &q) override
     {

@@ -63,8 +63,8 @@ QString EnumText(const QMetaProperty &prop, const QVariant &value)
     const int v = value.toInt();
     if (e.isFlag()) {
         const QByteArray keys = e.valueToKeys(v);
-        return QLatin1Char('[') + QString::fromLatin1(keys).replace(QLatin1Char('|'), QStringLiteral(", ")) +
-               QLatin1Char(']');
+        return QLatin1Char('[') + QString::fromLatin1(keys).replace(QLatin1Char('|'), QStringLiteral(", "))
+               + QLatin1Char(']');
     }
     const char *key = e.valueToKey(v);
     return key ? QString::fromLatin1(key) : QString::number(v);
@@ -84,11 +84,11 @@ QString FontStyle(const QFont &f)
     return QLatin1Char('[') + s.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-const char *const kPositionNames[] = {"poLeftTop",  "poLeftCenter", "poLeftBottom", "poRightTop",
-                                      "poRightCenter", "poRightBottom", "poTopLeft", "poTopCenter",
-                                      "poTopRight", "poBottomLeft", "poBottomCenter", "poBottomRight"};
-const char *const kDataTypeNames[] = {"dtCurrency", "dtDate",  "dtDateTime",  "dtFloat",   "dtInteger",
-                                      "dtString",   "dtTime",  "dtShortTime", "dtTimeZone"};
+const char *const kPositionNames[] = {"poLeftTop",     "poLeftCenter",  "poLeftBottom",   "poRightTop",
+                                      "poRightCenter", "poRightBottom", "poTopLeft",      "poTopCenter",
+                                      "poTopRight",    "poBottomLeft",  "poBottomCenter", "poBottomRight"};
+const char *const kDataTypeNames[] = {"dtCurrency", "dtDate", "dtDateTime",  "dtFloat",   "dtInteger",
+                                      "dtString",   "dtTime", "dtShortTime", "dtTimeZone"};
 const char *const kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
 
 template <std::size_t N>
@@ -106,8 +106,14 @@ class TWriter {
 public:
     QString out;
 
-    void Line(int depth, const QString &text) { out += QString(depth * 2, QLatin1Char(' ')) + text + QLatin1Char('\n'); }
-    void Prop(int depth, const QString &name, const QString &value) { Line(depth, name + QStringLiteral(" = ") + value); }
+    void Line(int depth, const QString &text)
+    {
+        out += QString(depth * 2, QLatin1Char(' ')) + text + QLatin1Char('\n');
+    }
+    void Prop(int depth, const QString &name, const QString &value)
+    {
+        Line(depth, name + QStringLiteral(" = ") + value);
+    }
 
     void Object(const QObject *obj, int depth, bool isRoot)
     {
@@ -250,8 +256,7 @@ public:
 QString KvFormTextValue(const QVariant &value)
 {
     switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -259,29 +264,18 @@ QString KvFormTextValue(const QVariant &value)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
-    case QMetaType::ULong:
-        return value.toString();
+    case QMetaType::ULong: return value.toString();
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 15);
-    case QMetaType::QString:
-        return Quoted(value.toString());
-    case QMetaType::QChar:
-        return Quoted(QString(value.toChar()));
-    case QMetaType::QStringList:
-        return ListText(value.toStringList(), QString());
-    case QMetaType::QDate:
-        return Quoted(value.toDate().toString(Qt::ISODate));
-    case QMetaType::QTime:
-        return Quoted(value.toTime().toString(Qt::ISODate));
-    case QMetaType::QDateTime:
-        return Quoted(value.toDateTime().toString(Qt::ISODate));
-    case QMetaType::QColor:
-        return Quoted(value.value<QColor>().name());
-    case QMetaType::QKeySequence:
-        return Quoted(value.value<QKeySequence>().toString(QKeySequence::PortableText));
-    default:
-        return QString();
+    case QMetaType::Float: return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::QString: return Quoted(value.toString());
+    case QMetaType::QChar: return Quoted(QString(value.toChar()));
+    case QMetaType::QStringList: return ListText(value.toStringList(), QString());
+    case QMetaType::QDate: return Quoted(value.toDate().toString(Qt::ISODate));
+    case QMetaType::QTime: return Quoted(value.toTime().toString(Qt::ISODate));
+    case QMetaType::QDateTime: return Quoted(value.toDateTime().toString(Qt::ISODate));
+    case QMetaType::QColor: return Quoted(value.value<QColor>().name());
+    case QMetaType::QKeySequence: return Quoted(value.value<QKeySequence>().toString(QKeySequence::PortableText));
+    default: return QString();
     }
 }
 

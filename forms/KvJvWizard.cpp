@@ -17,12 +17,9 @@ struct TButtonDesign {
 
 // Captions, widths and modal results of the navigation buttons, in kind order.
 const TButtonDesign kButtonDesign[KvWizardButtonCount] = {
-    {"ButtonStart", "Primeira", 85, mrNone},
-    {"ButtonLast", "Última", 85, mrNone},
-    {"ButtonBack", "< Voltar", 75, mrNone},
-    {"ButtonNext", "Avançar >", 75, mrNone},
-    {"ButtonFinish", "Concluir", 75, mrOk},
-    {"ButtonCancel", "Fechar", 75, mrCancel},
+    {"ButtonStart", "Primeira", 85, mrNone}, {"ButtonLast", "Última", 85, mrNone},
+    {"ButtonBack", "< Voltar", 75, mrNone},  {"ButtonNext", "Avançar >", 75, mrNone},
+    {"ButtonFinish", "Concluir", 75, mrOk},  {"ButtonCancel", "Fechar", 75, mrCancel},
     {"ButtonHelp", "Ajuda", 75, mrNone},
 };
 
@@ -219,12 +216,9 @@ bool TKvJvWizard::IsButtonEnabled(TKvWizardButtonKind kind) const
         TKvJvWizardPage *last = FindNextPage(int(m_pages.size()), -1);
         return last && last != m_activePage;
     }
-    case bkBack:
-        return FindNextPage(index, -1) != nullptr;
-    case bkNext:
-        return FindNextPage(index, 1) != nullptr;
-    default:
-        return true;
+    case bkBack: return FindNextPage(index, -1) != nullptr;
+    case bkNext: return FindNextPage(index, 1) != nullptr;
+    default: return true;
     }
 }
 
@@ -247,18 +241,10 @@ void TKvJvWizard::ButtonClicked(TKvWizardButtonKind kind)
     if (!self || stop)
         return;
     switch (kind) {
-    case bkStart:
-        SelectFirstPage();
-        break;
-    case bkLast:
-        SelectLastPage();
-        break;
-    case bkBack:
-        SelectPriorPage();
-        break;
-    case bkNext:
-        SelectNextPage();
-        break;
+    case bkStart: SelectFirstPage(); break;
+    case bkLast: SelectLastPage(); break;
+    case bkBack: SelectPriorPage(); break;
+    case bkNext: SelectNextPage(); break;
     case bkFinish:
         if (OnFinishButtonClick)
             OnFinishButtonClick();
@@ -372,11 +358,8 @@ bool TKvJvWizard::eventFilter(QObject *watched, QEvent *event)
             m_showRouteMap = !m_routeMap->isHidden();
             LayoutChildren();
             break;
-        case QEvent::Resize:
-            LayoutChildren();
-            break;
-        default:
-            break;
+        case QEvent::Resize: LayoutChildren(); break;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -480,4 +463,3 @@ void TKvJvWizard::paintEvent(QPaintEvent *)
     if (m_buttonBarHeight > 0)
         KvDrawEtchedLine(p, height() - m_buttonBarHeight, 0, width(), palette());
 }
-

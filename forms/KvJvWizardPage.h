@@ -33,8 +33,16 @@ public:
     }
     constexpr bool Contains(TKvWizardButtonKind k) const { return (m_bits & Bit(k)) != 0; }
     constexpr bool IsEmpty() const { return m_bits == 0; }
-    constexpr TKvWizardButtonSet &Include(TKvWizardButtonKind k) { m_bits |= Bit(k); return *this; }
-    constexpr TKvWizardButtonSet &Exclude(TKvWizardButtonKind k) { m_bits &= ~Bit(k); return *this; }
+    constexpr TKvWizardButtonSet &Include(TKvWizardButtonKind k)
+    {
+        m_bits |= Bit(k);
+        return *this;
+    }
+    constexpr TKvWizardButtonSet &Exclude(TKvWizardButtonKind k)
+    {
+        m_bits &= ~Bit(k);
+        return *this;
+    }
     constexpr TKvWizardButtonSet With(TKvWizardButtonKind k, bool on) const
     {
         TKvWizardButtonSet s = *this;

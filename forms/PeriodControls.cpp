@@ -81,16 +81,11 @@ void TPeriodControls::Validate() const
     if (!failure)
         return;
     switch (failure->Field) {
-    case TExportField::DataInicial:
-        RaiseControlError(DataInicial, failure->Message);
-    case TExportField::DataFinal:
-        RaiseControlError(DataFinal, failure->Message);
-    case TExportField::CNPJ:
-        RaiseControlError(CNPJ, failure->Message);
-    case TExportField::UF:
-        RaiseControlError(UF, failure->Message);
-    case TExportField::None:
-        break;
+    case TExportField::DataInicial: RaiseControlError(DataInicial, failure->Message);
+    case TExportField::DataFinal: RaiseControlError(DataFinal, failure->Message);
+    case TExportField::CNPJ: RaiseControlError(CNPJ, failure->Message);
+    case TExportField::UF: RaiseControlError(UF, failure->Message);
+    case TExportField::None: break;
     }
     RaiseError(failure->Message);
 }

@@ -106,16 +106,12 @@ void TFBase::SetBorderStyle(TFormBorderStyle style)
 void TFBase::ApplyBorderStyle()
 {
     const bool visible = isVisible();
-    Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                            | Qt::WindowCloseButtonHint;
     switch (m_borderStyle) {
-    case bsDialog:
-        flags |= Qt::Dialog;
-        break;
+    case bsDialog: flags |= Qt::Dialog; break;
     case bsSingle:
-    case bsSizeable:
-        flags |= Qt::Window | Qt::WindowMinMaxButtonsHint;
-        break;
+    case bsSizeable: flags |= Qt::Window | Qt::WindowMinMaxButtonsHint; break;
     }
     setWindowFlags(flags);
     if (m_borderStyle == bsSizeable) {
@@ -200,8 +196,7 @@ void TFBase::closeEvent(QCloseEvent *event)
         showMinimized();
         return;
     case caHide:
-    case caFree:
-        break;
+    case caFree: break;
     }
     if (m_showingModal && m_modalResult == mrNone)
         m_modalResult = mrCancel;
@@ -280,8 +275,7 @@ void TFBase::keyPressEvent(QKeyEvent *event)
 void TFBase::FormKeyDown(int &key, Qt::KeyboardModifiers shift)
 {
     const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
-    if (key == Qt::Key_F12 && (shift & ~Qt::KeypadModifier) == all &&
-        QApplication::mouseButtons() == Qt::NoButton) {
+    if (key == Qt::Key_F12 && (shift & ~Qt::KeypadModifier) == all && QApplication::mouseButtons() == Qt::NoButton) {
         key = 0;
         ShowFormDescription();
     }

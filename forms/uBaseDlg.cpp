@@ -20,8 +20,9 @@ void TFBaseDlg::FormKeyDown(int &key, Qt::KeyboardModifiers shift)
     if (key != Qt::Key_Escape)
         return;
     key = 0;
-    if (AskCentered(QStringLiteral("Deseja fechar janela?"), TMsgKind::Confirmation,
-                    {TMsgButton::Yes, TMsgButton::No}, TMsgButton::Yes) == TMsgAnswer::Yes)
+    if (AskCentered(QStringLiteral("Deseja fechar janela?"), TMsgKind::Confirmation, {TMsgButton::Yes, TMsgButton::No},
+                    TMsgButton::Yes)
+        == TMsgAnswer::Yes)
         close();
     else
         Abort();

@@ -1,8 +1,8 @@
 #include "lookup/KvZFindDlg.h"
 
-#include "data/KvSessionInfo.h"
 #include "controls/KvCentredDialog.h"
 #include "controls/KvDBGrid.h"
+#include "data/KvSessionInfo.h"
 #include "db/KvZQuery.h"
 #include "platform/RegionalText.h"
 #include "platform/WorkArea.h"
@@ -40,8 +40,8 @@ QIcon FindGlyph()
 
 bool IsNumericOrDate(TKvFieldType t)
 {
-    return KvIsDateTimeType(t) || (KvIsIntegerType(t) && t != TKvFieldType::ftBoolean) ||
-           t == TKvFieldType::ftFloat || t == TKvFieldType::ftCurrency || t == TKvFieldType::ftBCD;
+    return KvIsDateTimeType(t) || (KvIsIntegerType(t) && t != TKvFieldType::ftBoolean) || t == TKvFieldType::ftFloat
+           || t == TKvFieldType::ftCurrency || t == TKvFieldType::ftBCD;
 }
 
 // A confirmed cell as a field's Value: the field's views read numbers with the locale's decimal
@@ -92,7 +92,8 @@ protected:
                 m_owner.Search();
                 return true;
             }
-        } else if (watched == m_owner.m_valueEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        } else if (watched == m_owner.m_valueEdit
+                   && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
             m_owner.ValueBoxFocus(event->type() == QEvent::FocusIn);
         }
         return TKvCentredDialog::eventFilter(watched, event);
@@ -201,10 +202,22 @@ void TKvZFindDlg::SetJoins(const QString &text)
         m_search.Joins.removeLast();
 }
 
-QDialog *TKvZFindDlg::Form() const { return m_form; }
-QString TKvZFindDlg::Title() const { return m_form->windowTitle(); }
-void TKvZFindDlg::SetTitle(const QString &value) { m_form->setWindowTitle(value); }
-QString TKvZFindDlg::FontName() const { return m_form->font().family(); }
+QDialog *TKvZFindDlg::Form() const
+{
+    return m_form;
+}
+QString TKvZFindDlg::Title() const
+{
+    return m_form->windowTitle();
+}
+void TKvZFindDlg::SetTitle(const QString &value)
+{
+    m_form->setWindowTitle(value);
+}
+QString TKvZFindDlg::FontName() const
+{
+    return m_form->font().family();
+}
 
 void TKvZFindDlg::SetFontName(const QString &value)
 {
@@ -213,8 +226,14 @@ void TKvZFindDlg::SetFontName(const QString &value)
     m_form->setFont(f);
 }
 
-int TKvZFindDlg::Width() const { return m_form->width(); }
-int TKvZFindDlg::Height() const { return m_form->height(); }
+int TKvZFindDlg::Width() const
+{
+    return m_form->width();
+}
+int TKvZFindDlg::Height() const
+{
+    return m_form->height();
+}
 
 void TKvZFindDlg::SetWidth(int value)
 {
@@ -269,7 +288,10 @@ QString TKvZFindDlg::SettingsSection() const
     return section;
 }
 
-void TKvZFindDlg::CheckProperties() const { m_search.CheckProperties(m_connection != nullptr); }
+void TKvZFindDlg::CheckProperties() const
+{
+    m_search.CheckProperties(m_connection != nullptr);
+}
 
 bool TKvZFindDlg::Execute()
 {

@@ -62,10 +62,8 @@ bool KvZFindTypeSupported(TKvFieldType type)
     case TKvFieldType::ftBCD:
     case TKvFieldType::ftDate:
     case TKvFieldType::ftTime:
-    case TKvFieldType::ftDateTime:
-        return true;
-    default:
-        return false;
+    case TKvFieldType::ftDateTime: return true;
+    default: return false;
     }
 }
 
@@ -160,12 +158,8 @@ void BindEqual(TKvParam &param, TKvFieldType type, const QString &text)
         param.SetAsFloat(*v);
         return;
     }
-    case TKvFieldType::ftDate:
-        param.SetAsDate(ParseDate(text));
-        return;
-    case TKvFieldType::ftTime:
-        param.SetAsTime(ParseTime(text));
-        return;
+    case TKvFieldType::ftDate: param.SetAsDate(ParseDate(text)); return;
+    case TKvFieldType::ftTime: param.SetAsTime(ParseTime(text)); return;
     case TKvFieldType::ftDateTime: {
         const auto v = Regional::ParseDateTime(text, Regional::DateTimeFormat(locale), locale);
         if (!v)
@@ -173,8 +167,7 @@ void BindEqual(TKvParam &param, TKvFieldType type, const QString &text)
         param.SetAsDateTime(*v);
         return;
     }
-    default:
-        param.SetAsString(text);
+    default: param.SetAsString(text);
     }
 }
 

@@ -56,9 +56,9 @@ bool KvZFindTypeSupported(TKvFieldType type);
 class TKvZFindSearch {
 public:
     QString TableName;
-    QStringList Joins;   // lines after the table
-    QString Filter;      // always in WHERE
-    QString Order;       // when empty, the searched field
+    QStringList Joins; // lines after the table
+    QString Filter;    // always in WHERE
+    QString Order;     // when empty, the searched field
     QString GroupBy;
     TKvZFindFields Fields;
 

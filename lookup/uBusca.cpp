@@ -41,25 +41,31 @@ bool TBusca::Seccionamento(TSeccionamento &Dados, const QString &Filtro, const Q
     dlg.SetTitle(Titulo);
     dlg.SetConnection(&DM().Connection());
     dlg.SetTableName(QStringLiteral("Seccionamento"));
-    dlg.Joins() = QStringList{QStringLiteral(
-        "LEFT JOIN Pessoa Empresa ON Empresa.Id = Seccionamento.Pessoa_Id "
-        "LEFT JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
-        "LEFT JOIN UF ON UF.Id = Localidade.UF_Id "
-        "LEFT JOIN PaisRegiao ON PaisRegiao.Id = UF.PaisRegiao_Id "
-        "LEFT JOIN Pais ON Pais.Id = PaisRegiao.Pais_Id")};
+    dlg.Joins() = QStringList{QStringLiteral("LEFT JOIN Pessoa Empresa ON Empresa.Id = Seccionamento.Pessoa_Id "
+                                             "LEFT JOIN Localidade ON Localidade.Id = Seccionamento.Localidade_Id "
+                                             "LEFT JOIN UF ON UF.Id = Localidade.UF_Id "
+                                             "LEFT JOIN PaisRegiao ON PaisRegiao.Id = UF.PaisRegiao_Id "
+                                             "LEFT JOIN Pais ON Pais.Id = PaisRegiao.Pais_Id")};
     dlg.SetFilter(Filtro);
 
     using T = TKvFieldType;
-    dlg.AddField(QStringLiteral("Id"), T::ftInteger, QStringLiteral("Id"), QString(), 6, QStringLiteral("Seccionamento.Id"));
-    dlg.AddField(QStringLiteral("Codigo"), T::ftString, QStringLiteral("Código"), QString(), 6, QStringLiteral("Seccionamento.Codigo"));
-    dlg.AddField(QStringLiteral("Nome"), T::ftString, QStringLiteral("Nome"), QString(), 30, QStringLiteral("Seccionamento.Nome"));
-    dlg.AddField(QStringLiteral("Tipo"), T::ftString, QStringLiteral("Tipo"), QString(), 15, QStringLiteral("Seccionamento.Tipo"));
-    dlg.AddField(QStringLiteral("Localidade_Nome"), T::ftString, QStringLiteral("Localidade"), QString(), 20, QStringLiteral("Localidade.Nome"));
+    dlg.AddField(QStringLiteral("Id"), T::ftInteger, QStringLiteral("Id"), QString(), 6,
+                 QStringLiteral("Seccionamento.Id"));
+    dlg.AddField(QStringLiteral("Codigo"), T::ftString, QStringLiteral("Código"), QString(), 6,
+                 QStringLiteral("Seccionamento.Codigo"));
+    dlg.AddField(QStringLiteral("Nome"), T::ftString, QStringLiteral("Nome"), QString(), 30,
+                 QStringLiteral("Seccionamento.Nome"));
+    dlg.AddField(QStringLiteral("Tipo"), T::ftString, QStringLiteral("Tipo"), QString(), 15,
+                 QStringLiteral("Seccionamento.Tipo"));
+    dlg.AddField(QStringLiteral("Localidade_Nome"), T::ftString, QStringLiteral("Localidade"), QString(), 20,
+                 QStringLiteral("Localidade.Nome"));
     dlg.AddField(QStringLiteral("UF"), T::ftString, QStringLiteral("UF"), QString(), 2, QStringLiteral("UF.Sigla"));
-    dlg.AddField(QStringLiteral("Pais"), T::ftString, QStringLiteral("País"), QString(), 15, QStringLiteral("Pais.Nome"));
-    dlg.AddField(QStringLiteral("CEEMResponsavel"), T::ftInteger, QStringLiteral("Código CEEM Responsável"), QString(), 10,
-                 QStringLiteral("Seccionamento.CEEMResponsavel"));
-    dlg.AddField(QStringLiteral("CEEM"), T::ftInteger, QStringLiteral("Código CEEM"), QString(), 10, QStringLiteral("Seccionamento.CEEM"));
+    dlg.AddField(QStringLiteral("Pais"), T::ftString, QStringLiteral("País"), QString(), 15,
+                 QStringLiteral("Pais.Nome"));
+    dlg.AddField(QStringLiteral("CEEMResponsavel"), T::ftInteger, QStringLiteral("Código CEEM Responsável"), QString(),
+                 10, QStringLiteral("Seccionamento.CEEMResponsavel"));
+    dlg.AddField(QStringLiteral("CEEM"), T::ftInteger, QStringLiteral("Código CEEM"), QString(), 10,
+                 QStringLiteral("Seccionamento.CEEM"));
     dlg.FieldByName(QStringLiteral("Id")).Visible = false;
     dlg.SetDefField(QStringLiteral("Nome"));
     dlg.SetDefComp(TKvZFindComp::fcStartingWith);

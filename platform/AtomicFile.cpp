@@ -34,11 +34,26 @@ QString TempName(const QString &target)
 
 namespace {
 
-std::wstring Native(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
-int SysWrite(int fd, const char *p, qsizetype n) { return _write(fd, p, unsigned(qMin<qsizetype>(n, 1 << 30))); }
-int SysSync(int fd) { return _commit(fd); }
-int SysClose(int fd) { return _close(fd); }
-void SysUnlink(const QString &path) { _wunlink(Native(path).c_str()); }
+std::wstring Native(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+int SysWrite(int fd, const char *p, qsizetype n)
+{
+    return _write(fd, p, unsigned(qMin<qsizetype>(n, 1 << 30)));
+}
+int SysSync(int fd)
+{
+    return _commit(fd);
+}
+int SysClose(int fd)
+{
+    return _close(fd);
+}
+void SysUnlink(const QString &path)
+{
+    _wunlink(Native(path).c_str());
+}
 
 } // namespace
 
@@ -79,10 +94,22 @@ TAtomicFile::TAtomicFile(const QString &target, TSync sync) : m_target(target), 
 
 namespace {
 
-int SysWrite(int fd, const char *p, qsizetype n) { return int(::write(fd, p, size_t(qMin<qsizetype>(n, 1 << 30)))); }
-int SysSync(int fd) { return ::fsync(fd); }
-int SysClose(int fd) { return ::close(fd); }
-void SysUnlink(const QString &path) { ::unlink(QFile::encodeName(path).constData()); }
+int SysWrite(int fd, const char *p, qsizetype n)
+{
+    return int(::write(fd, p, size_t(qMin<qsizetype>(n, 1 << 30))));
+}
+int SysSync(int fd)
+{
+    return ::fsync(fd);
+}
+int SysClose(int fd)
+{
+    return ::close(fd);
+}
+void SysUnlink(const QString &path)
+{
+    ::unlink(QFile::encodeName(path).constData());
+}
 
 } // namespace
 

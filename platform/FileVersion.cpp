@@ -74,9 +74,5 @@ TFileVersion FileVersion(const QString &path)
 
 QString FileVersionText(const TFileVersion &v)
 {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(v.ms >> 16)
-        .arg(v.ms & 0xFFFF)
-        .arg(v.ls >> 16)
-        .arg(v.ls & 0xFFFF);
+    return QStringLiteral("%1.%2.%3.%4").arg(v.ms >> 16).arg(v.ms & 0xFFFF).arg(v.ls >> 16).arg(v.ls & 0xFFFF);
 }

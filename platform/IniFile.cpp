@@ -81,7 +81,7 @@ std::optional<TRange> FindSection(const QStringList &lines, const QString &secti
         const TLine l = ParseLine(lines.at(i));
         if (l.kind != LineKind::Section || !SameName(l.name, wanted))
             continue;
-        TRange r {i, i + 1, i + 1};
+        TRange r{i, i + 1, i + 1};
         while (r.end < lines.size() && ParseLine(lines.at(r.end)).kind != LineKind::Section)
             ++r.end;
         return r;

@@ -13,14 +13,12 @@ bool TInternetSettings::ReadFlag(const QString &name) const
         const QString t = ReadText(name).value_or(QString()).toUpper();
         return !t.isEmpty() && QStringLiteral("YES,TRUE,T,ENABLED,1").contains(t);
     }
-    case Kind::Integer:
-        return ReadInteger(name).value_or(0) != 0;
+    case Kind::Integer: return ReadInteger(name).value_or(0) != 0;
     case Kind::Binary: {
         const QByteArray b = ReadBinary(name).value_or(QByteArray());
         return !b.isEmpty() && b.at(0) != 0;
     }
-    case Kind::None:
-        break;
+    case Kind::None: break;
     }
     return false;
 }
@@ -57,7 +55,7 @@ bool TInternetSettings::Open(bool canCreate)
     }
     const QFileInfo file(m_path);
     m_open = QDir().mkpath(file.absolutePath()) && QFileInfo(file.absolutePath()).isWritable()
-        && (!file.exists() || (file.isFile() && file.isWritable()));
+             && (!file.exists() || (file.isFile() && file.isWritable()));
     return m_open;
 }
 

@@ -8,7 +8,10 @@ namespace {
 
 const QString kKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
 
-std::wstring Wide(const QString &s) { return s.toStdWString(); }
+std::wstring Wide(const QString &s)
+{
+    return s.toStdWString();
+}
 
 // The value's type and bytes; false when the key or the value is missing.
 bool Query(const QString &key, const QString &name, DWORD &type, QByteArray &data)
@@ -70,14 +73,10 @@ TInternetSettings::Kind TInternetSettings::ValueKind(const QString &name) const
         return Kind::None;
     switch (type) {
     case REG_SZ:
-    case REG_EXPAND_SZ:
-        return Kind::Text;
-    case REG_DWORD:
-        return Kind::Integer;
-    case REG_BINARY:
-        return Kind::Binary;
-    default:
-        return Kind::None;
+    case REG_EXPAND_SZ: return Kind::Text;
+    case REG_DWORD: return Kind::Integer;
+    case REG_BINARY: return Kind::Binary;
+    default: return Kind::None;
     }
 }
 

@@ -319,8 +319,8 @@ TDateTimeFormat DateTimeFormat(const QLocale &locale, QChar dateSeparator, QChar
             t.text = QStringLiteral("yyyy");
     }
     const QList<TToken> time = Rebuild(
-        Tokenize(locale.timeFormat(QLocale::LongFormat)),
-        [](const TToken &t) { return t.text.at(0) != u't'; }, timeSeparator);
+        Tokenize(locale.timeFormat(QLocale::LongFormat)), [](const TToken &t) { return t.text.at(0) != u't'; },
+        timeSeparator);
     return {Join(date), Join(time).trimmed()};
 }
 

@@ -49,7 +49,7 @@ QString CurrentUserName()
     if (size <= 0)
         size = 16384;
     QByteArray buffer(size, Qt::Uninitialized);
-    passwd entry {};
+    passwd entry{};
     passwd *found = nullptr;
     int err = 0;
     while ((err = getpwuid_r(geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found)) == ERANGE)

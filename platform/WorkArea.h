@@ -21,5 +21,11 @@ QRect ScreenRect();
 // size turned out different. Call it when the window is shown.
 void PlaceOuterRect(QWidget *window, const std::function<QPoint(QSize)> &where);
 
-constexpr int ExclusiveRight(const QRect &r) noexcept { return r.x() + r.width(); }
-constexpr int ExclusiveBottom(const QRect &r) noexcept { return r.y() + r.height(); }
+constexpr int ExclusiveRight(const QRect &r) noexcept
+{
+    return r.x() + r.width();
+}
+constexpr int ExclusiveBottom(const QRect &r) noexcept
+{
+    return r.y() + r.height();
+}

@@ -30,13 +30,25 @@ TDataSetReportTable::TDataSetReportTable(const TKvDataSet &dataSet, std::vector<
             m_order.assign(order, order + dataSet.RecordCount());
 }
 
-QString TDataSetReportTable::Caption(int column) const { return m_dataSet.Fields(FieldIndex(column)).DisplayName(); }
+QString TDataSetReportTable::Caption(int column) const
+{
+    return m_dataSet.Fields(FieldIndex(column)).DisplayName();
+}
 
-TReportColumnKind TDataSetReportTable::Kind(int column) const { return m_kinds[size_t(column)]; }
+TReportColumnKind TDataSetReportTable::Kind(int column) const
+{
+    return m_kinds[size_t(column)];
+}
 
-int TDataSetReportTable::DisplayWidth(int column) const { return m_dataSet.Fields(FieldIndex(column)).DisplayWidth(); }
+int TDataSetReportTable::DisplayWidth(int column) const
+{
+    return m_dataSet.Fields(FieldIndex(column)).DisplayWidth();
+}
 
-qint64 TDataSetReportTable::RowCount() const { return m_rows ? qint64(m_rows->size()) : m_dataSet.RecordCount(); }
+qint64 TDataSetReportTable::RowCount() const
+{
+    return m_rows ? qint64(m_rows->size()) : m_dataSet.RecordCount();
+}
 
 qint64 TDataSetReportTable::StorageRow(qint64 row) const
 {
@@ -68,7 +80,7 @@ qint64 TDataSetReportTable::Amount(qint64 row, int column) const
         return 0;
     return c.Storage() == TKvStorage::Float ? KvAmountOf(c.Float(r))
            : c.Storage() == TKvStorage::Int ? c.Int(r) * 10000
-                                             : 0;
+                                            : 0;
 }
 
 QDate TDataSetReportTable::Date(qint64 row, int column) const

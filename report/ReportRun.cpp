@@ -136,9 +136,7 @@ void LoadResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &
         cds.Append();
         for (const TPair &p : pairs) {
             switch (p.kind) {
-            case TKind::Text:
-                p.target->SetAsString(p.source->AsString());
-                break;
+            case TKind::Text: p.target->SetAsString(p.source->AsString()); break;
             case TKind::Date:
                 // A missing date stays missing: the zero date would show as 30/12/1899.
                 if (!p.source->IsNull())
@@ -207,7 +205,7 @@ void CreateResultDataSet(TKvClientDataSet &cds, bool incluirIbsCbs)
     cds.Close();
     cds.ClearFieldDefs();
     for (const TResultField &f : fields) {
-        const TKvFieldType type = f.Kind == TKind::Text ? TKvFieldType::ftString
+        const TKvFieldType type = f.Kind == TKind::Text   ? TKvFieldType::ftString
                                   : f.Kind == TKind::Date ? TKvFieldType::ftDate
                                                           : TKvFieldType::ftCurrency;
         cds.AddFieldDef(QLatin1String(f.Name), type, f.Size);

@@ -14,10 +14,10 @@ struct TReportParams {
     TTipoPeriodo TipoPeriodo = TTipoPeriodo::Emissao;
     QDate DataInicial;
     QDate DataFinal;
-    QString CNPJ;                 // without the mask, letters upper-cased; empty sends NULL
-    QString UFSigla;              // "RO"; empty sends NULL
-    QString AgenciaCodigo;        // as zero-filled by the field; empty sends NULL
-    QString CSTBPe;               // empty sends NULL
+    QString CNPJ;                      // without the mask, letters upper-cased; empty sends NULL
+    QString UFSigla;                   // "RO"; empty sends NULL
+    QString AgenciaCodigo;             // as zero-filled by the field; empty sends NULL
+    QString CSTBPe;                    // empty sends NULL
     bool ConsiderarEstadualRO = false; // sends "RO" as UFSigla_RO, else NULL
     bool IncluirIBSCBS = false;        // the IBS and CBS columns and their totals too
 };
@@ -48,8 +48,7 @@ TReportTotals RunByEmissionDate(TKvQuery &query, const TReportParams &params, TK
 TReportTotals RunByBoardingDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
                                 TUserFeedback &feedback);
 // The run of the params' period type.
-TReportTotals RunReport(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
-                        TUserFeedback &feedback);
+TReportTotals RunReport(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TUserFeedback &feedback);
 
 // The name of the agency (section) `codigo`, read on `query`'s connection with the code bound
 // as a value; raises "Nenhum registro disponível para esta operação." when there is none.

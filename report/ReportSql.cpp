@@ -2,6 +2,9 @@
 
 #include "fiscal/SqlPieces.h"
 
+// The statements are laid out one clause per line, as the server receives them.
+// clang-format off
+
 // Each piece stands on its own line, exactly as it goes into the statement.
 
 namespace {
@@ -258,3 +261,4 @@ QStringList SqlRelatorioPorEmissao(const QDate &inicial, const QDate &final_, bo
             SqlRelatorioSubstituidosForaMes(inicial, final_, incluirIbsCbs),
             Cancelamentos(inicial, final_, true, incluirIbsCbs), Cancelamentos(inicial, final_, false, incluirIbsCbs)};
 }
+// clang-format on

@@ -1,6 +1,5 @@
 #include "report/uRelDemoBPe.h"
 
-#include "data/DataModule.h"
 #include "controls/DialogFeedback.h"
 #include "controls/KvComboBox.h"
 #include "controls/KvComboEdit.h"
@@ -12,6 +11,7 @@
 #include "controls/KvFont.h"
 #include "controls/KvStdCtrls.h"
 #include "controls/KvWaitDlg.h"
+#include "data/DataModule.h"
 #include "db/KvFieldText.h"
 #include "forms/PeriodControls.h"
 #include "lookup/uBusca.h"
@@ -100,8 +100,8 @@ TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
     edtCSTBPe->setMaxLength(18);
     LabelAbove(edtCSTBPe, QStringLiteral("CST"));
 
-    chkConsiderarEstadualRO =
-        new TKvCheckBox(QStringLiteral("Considerar apenas BP-e estadual ( Rondônia )"), pagMestre);
+    chkConsiderarEstadualRO = new TKvCheckBox(QStringLiteral("Considerar apenas BP-e estadual ( Rondônia )"),
+                                              pagMestre);
     chkConsiderarEstadualRO->setObjectName(QStringLiteral("chkConsiderarEstadualRO"));
     chkConsiderarEstadualRO->setFont(KvFormFont());
     // 245 pixels hold the caption in Tahoma; a wider stand-in font must not cut it.
@@ -177,14 +177,14 @@ TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    mniCopiarCelulaSelecionada =
-        addItem("mniCopiarCelulaSelecionada", QStringLiteral("Copiar a célula selecionada"), &TFRelDemoBPe::CopyCell);
-    mniCopiarRegistroCorrente =
-        addItem("mniCopiarRegistroCorrente", QStringLiteral("Copiar o registro corrente"), &TFRelDemoBPe::CopyRecord);
-    mniCopiarTodosRegistros =
-        addItem("mniCopiarTodosRegistros", QStringLiteral("Copiar todos os registros"), &TFRelDemoBPe::CopyAll);
-    mniContarRegistros =
-        addItem("mniContarRegistros", QStringLiteral("Contar registros"), &TFRelDemoBPe::mniContarRegistrosClick);
+    mniCopiarCelulaSelecionada = addItem("mniCopiarCelulaSelecionada", QStringLiteral("Copiar a célula selecionada"),
+                                         &TFRelDemoBPe::CopyCell);
+    mniCopiarRegistroCorrente = addItem("mniCopiarRegistroCorrente", QStringLiteral("Copiar o registro corrente"),
+                                        &TFRelDemoBPe::CopyRecord);
+    mniCopiarTodosRegistros = addItem("mniCopiarTodosRegistros", QStringLiteral("Copiar todos os registros"),
+                                      &TFRelDemoBPe::CopyAll);
+    mniContarRegistros = addItem("mniContarRegistros", QStringLiteral("Contar registros"),
+                                 &TFRelDemoBPe::mniContarRegistrosClick);
     connect(cxGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu->popup(cxGrid1->viewport()->mapToGlobal(pos)); });
 
@@ -407,7 +407,7 @@ void TFRelDemoBPe::pagResultadoFinishButtonClick(bool &)
     TKvWaitDlg wait;
     // The five formats of the grid's own export, then the CSV that Brazilian Excel opens.
     const QStringList filters = {QStringLiteral("Excel XLSX (*.xlsx)"), QStringLiteral("Excel (*.xls)"),
-                                 QStringLiteral("XML (*.xml)"), QStringLiteral("Arquivo Texto (*.txt)"),
+                                 QStringLiteral("XML (*.xml)"),         QStringLiteral("Arquivo Texto (*.txt)"),
                                  QStringLiteral("Página Web (*.html)"), QStringLiteral("CSV (*.csv)")};
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
@@ -431,7 +431,8 @@ void TFRelDemoBPe::pagResultadoFinishButtonClick(bool &)
     // one raises before anything is written.
     const TReportWriter &writer = ReportWriterFor(fileName);
     const std::vector<quint32> &order = cxGrid1->RowOrder();
-    const TDataSetReportTable table(cdsDados, cxGrid1->VisibleFields(), std::vector<qint64>(order.begin(), order.end()));
+    const TDataSetReportTable table(cdsDados, cxGrid1->VisibleFields(),
+                                    std::vector<qint64>(order.begin(), order.end()));
     const TReportInfo info{kTitulo, m_resultParams.DataInicial.toString(QStringLiteral("dd/MM/yyyy"))
                                         + QStringLiteral(" a ")
                                         + m_resultParams.DataFinal.toString(QStringLiteral("dd/MM/yyyy"))};

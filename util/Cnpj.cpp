@@ -47,15 +47,15 @@ bool IsValidCnpj(QStringView text)
         return false;
     const auto digitAt = [&](int i) { return text.at(i).unicode() - u'0'; };
     return Mod11CheckDigit(text.left(12), 2, 9, 2) == digitAt(12)
-        && Mod11CheckDigit(text.left(13), 2, 9, 2) == digitAt(13);
+           && Mod11CheckDigit(text.left(13), 2, 9, 2) == digitAt(13);
 }
 
 QString FormatCnpj(const QString &text)
 {
     if (!HasCnpjShape(text))
         return text;
-    return text.left(2) + u'.' + text.mid(2, 3) + u'.' + text.mid(5, 3) + u'/' + text.mid(8, 4)
-        + u'-' + text.mid(12, 2);
+    return text.left(2) + u'.' + text.mid(2, 3) + u'.' + text.mid(5, 3) + u'/' + text.mid(8, 4) + u'-'
+           + text.mid(12, 2);
 }
 
 QString NormalizeCnpj(QStringView text)

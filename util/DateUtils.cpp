@@ -135,9 +135,24 @@ std::optional<QDate> LocaleDate(const QString &text, const QDate &today)
     if (ScanChar(s, pos, sep) && ScanNumber(s, pos, n3, l3)) {
         int yearDigits = 0;
         switch (order) {
-        case DateOrder::DMY: d = n1; m = n2; y = n3; yearDigits = l3; break;
-        case DateOrder::MDY: m = n1; d = n2; y = n3; yearDigits = l3; break;
-        case DateOrder::YMD: y = n1; m = n2; d = n3; yearDigits = l1; break;
+        case DateOrder::DMY:
+            d = n1;
+            m = n2;
+            y = n3;
+            yearDigits = l3;
+            break;
+        case DateOrder::MDY:
+            m = n1;
+            d = n2;
+            y = n3;
+            yearDigits = l3;
+            break;
+        case DateOrder::YMD:
+            y = n1;
+            m = n2;
+            d = n3;
+            yearDigits = l1;
+            break;
         }
         if (yearDigits <= 2)
             y = WindowYear(y, today.year());
@@ -268,8 +283,8 @@ QTime ParseTime(const QString &text)
         s = text.mid(4, 2);
     }
     const std::optional<int> hours = ToInt(h), minutes = ToInt(m), seconds = ToInt(s);
-    if (!hours || !minutes || !seconds || *hours < 0 || *hours > 23 || *minutes < 0 || *minutes > 59
-        || *seconds < 0 || *seconds > 59)
+    if (!hours || !minutes || !seconds || *hours < 0 || *hours > 23 || *minutes < 0 || *minutes > 59 || *seconds < 0
+        || *seconds > 59)
         RaiseConvert("'%s' is not a valid time", text);
     return QTime(*hours, *minutes, *seconds);
 }

@@ -6,17 +6,20 @@
 const QStringList &DisplayFormats()
 {
     static const QStringList formats = {
-        QStringLiteral("#,##0.00"),     QStringLiteral("#,###.##"), QStringLiteral("#,##0.00##"),
+        QStringLiteral("#,##0.00"),     QStringLiteral("#,###.##"),  QStringLiteral("#,##0.00##"),
         QStringLiteral("#,##0.00# Kg"), QStringLiteral("#,##0.00%"), QStringLiteral("#,##0%"),
-        QStringLiteral("#,##0.###"),    QStringLiteral("#,##0"),    QStringLiteral("0.000000"),
-        QStringLiteral("#,##0.0"),      QStringLiteral("#,##0"),    QStringLiteral("#,##0 km/h"),
+        QStringLiteral("#,##0.###"),    QStringLiteral("#,##0"),     QStringLiteral("0.000000"),
+        QStringLiteral("#,##0.0"),      QStringLiteral("#,##0"),     QStringLiteral("#,##0 km/h"),
     };
     return formats;
 }
 
 namespace {
 
-bool IsQuote(QChar c) { return c == u'\'' || c == u'"'; }
+bool IsQuote(QChar c)
+{
+    return c == u'\'' || c == u'"';
+}
 
 enum class TQuoted { No, Mark, Inside };
 
@@ -102,10 +105,7 @@ Layout Analyze(const QString &section)
 struct Digits {
     QString intPart;  // no leading zeros; empty for zero
     QString fracPart; // exactly the requested number of decimals
-    bool IsZero() const
-    {
-        return intPart.isEmpty() && fracPart.count(u'0') == fracPart.size();
-    }
+    bool IsZero() const { return intPart.isEmpty() && fracPart.count(u'0') == fracPart.size(); }
 };
 
 // Decimal digits of |value| rounded half away from zero at `decimals` places, taken from its

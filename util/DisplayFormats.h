@@ -6,8 +6,8 @@
 
 // The twelve display patterns, indexed from 0.
 const QStringList &DisplayFormats();
-inline constexpr int kMoneyFormat = 0;     // "#,##0.00"
-inline constexpr int kQuantityFormat = 6;  // "#,##0.###"
+inline constexpr int kMoneyFormat = 0;    // "#,##0.00"
+inline constexpr int kQuantityFormat = 6; // "#,##0.###"
 
 // Formats a number by a picture pattern:
 //   0   a digit, shown even when it is a leading or trailing zero

@@ -15,8 +15,16 @@ public:
 
     constexpr bool Contains(E v) const noexcept { return (m_bits & Bit(v)) != 0; }
     constexpr bool IsEmpty() const noexcept { return m_bits == 0; }
-    constexpr TEnumSet &Include(E v) noexcept { m_bits |= Bit(v); return *this; }
-    constexpr TEnumSet &Exclude(E v) noexcept { m_bits &= ~Bit(v); return *this; }
+    constexpr TEnumSet &Include(E v) noexcept
+    {
+        m_bits |= Bit(v);
+        return *this;
+    }
+    constexpr TEnumSet &Exclude(E v) noexcept
+    {
+        m_bits &= ~Bit(v);
+        return *this;
+    }
     constexpr std::uint32_t Bits() const noexcept { return m_bits; }
 
     friend constexpr bool operator==(TEnumSet a, TEnumSet b) noexcept { return a.m_bits == b.m_bits; }

@@ -4,14 +4,20 @@
 
 Exception::Exception(const QString &message) : m_message(message), m_utf8(message.toStdString()) {}
 
-void RaiseError(const QString &message) { throw Exception(message); }
+void RaiseError(const QString &message)
+{
+    throw Exception(message);
+}
 
 void RaiseErrorFmt(const QString &pattern, const QStringList &args)
 {
     throw Exception(FormatPattern(pattern, args));
 }
 
-void Abort() { throw EAbort(); }
+void Abort()
+{
+    throw EAbort();
+}
 
 QString FormatPattern(const QString &pattern, const QStringList &args)
 {

@@ -86,7 +86,6 @@ protected:
     }
 
 private:
-
     int Place(int start, int end, int extent, int size, int placement) const
     {
         switch (placement) {
@@ -143,8 +142,8 @@ TMsgAnswer ShowMessageBox(const TMessageBoxParams &params)
     return TMsgAnswer::Cancel;
 }
 
-TMsgAnswer AskAt(const QString &msg, TMsgKind kind, TMsgButtons buttons, int offset, int vertical,
-                 int horizontal, TMsgButton defaultButton)
+TMsgAnswer AskAt(const QString &msg, TMsgKind kind, TMsgButtons buttons, int offset, int vertical, int horizontal,
+                 TMsgButton defaultButton)
 {
     TMessageBoxParams params;
     params.msg = msg;

@@ -45,8 +45,8 @@ void ShowWarning(const QString &msg);
 // anything else: left = (area width - box width) / 2 (not shifted by the area's left).
 // Vertical likewise with top, bottom and height. The default button, when in the box, has the
 // focus, so Enter presses it.
-TMsgAnswer AskAt(const QString &msg, TMsgKind kind, TMsgButtons buttons, int offset, int vertical,
-                 int horizontal, TMsgButton defaultButton);
+TMsgAnswer AskAt(const QString &msg, TMsgKind kind, TMsgButtons buttons, int offset, int vertical, int horizontal,
+                 TMsgButton defaultButton);
 TMsgAnswer AskCentered(const QString &msg, TMsgKind kind, TMsgButtons buttons, TMsgButton defaultButton);
 
 // Moves the focus to the control when it can take it and is showing (selecting all of its text

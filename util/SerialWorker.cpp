@@ -2,9 +2,7 @@
 
 #include <utility>
 
-TSerialWorker::TSerialWorker(int capacity) : m_capacity(capacity > 0 ? capacity : 1), m_thread([this] { Run(); })
-{
-}
+TSerialWorker::TSerialWorker(int capacity) : m_capacity(capacity > 0 ? capacity : 1), m_thread([this] { Run(); }) {}
 
 TSerialWorker::~TSerialWorker()
 {

@@ -173,9 +173,8 @@ QString JoinNonEmpty(const QString &first, const QString &separator, const QStri
 namespace {
 
 // Plain letters for Latin-1 codes 192..255; a space marks a character that stays.
-constexpr char16_t kFolded[64 + 1] =
-    u"AAAAAA CEEEEIIII NOOOOO  UUUUY  "
-    u"aaaaaa ceeeeiiii nooooo  uuuuy y";
+constexpr char16_t kFolded[64 + 1] = u"AAAAAA CEEEEIIII NOOOOO  UUUUY  "
+                                     u"aaaaaa ceeeeiiii nooooo  uuuuy y";
 
 } // namespace
 

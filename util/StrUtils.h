@@ -7,7 +7,10 @@
 #include <QStringView>
 
 // Only '0'..'9' are digits; other Unicode digits (full-width, Arabic-Indic...) are not.
-constexpr bool IsAsciiDigit(QChar c) noexcept { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+constexpr bool IsAsciiDigit(QChar c) noexcept
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 
 // True when the text is not empty and every character is a digit.
 bool IsDigits(QStringView text);

@@ -28,13 +28,22 @@ TUserFeedback *g_feedback = nullptr;
 
 } // namespace
 
-TUserFeedback &UserFeedback() { return g_feedback ? *g_feedback : g_silent; }
+TUserFeedback &UserFeedback()
+{
+    return g_feedback ? *g_feedback : g_silent;
+}
 
-void SetUserFeedback(TUserFeedback *feedback) { g_feedback = feedback; }
+void SetUserFeedback(TUserFeedback *feedback)
+{
+    g_feedback = feedback;
+}
 
 TUserFeedbackScope::TUserFeedbackScope(TUserFeedback *feedback) : m_previous(g_feedback)
 {
     g_feedback = feedback;
 }
 
-TUserFeedbackScope::~TUserFeedbackScope() { g_feedback = m_previous; }
+TUserFeedbackScope::~TUserFeedbackScope()
+{
+    g_feedback = m_previous;
+}

@@ -46,8 +46,8 @@ int CmdExportar(const QStringList &args)
     const TExportParams &params = opts.Params;
 
     const QString config = !opts.Config.isEmpty()
-        ? QFileInfo(opts.Config).absoluteFilePath()
-        : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarpon.ini"));
+                               ? QFileInfo(opts.Config).absoluteFilePath()
+                               : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarpon.ini"));
     ConfigLocalInit(config);
 
     TTerminalFeedback feedback;

@@ -1,9 +1,9 @@
 #include "app/cli/CmdRelatorio.h"
 
-#include "data/DataModule.h"
 #include "app/cli/CliOptions.h"
 #include "app/cli/TerminalFeedback.h"
 #include "config/ConfigLocal.h"
+#include "data/DataModule.h"
 #include "db/KvClientDataSet.h"
 #include "db/KvFieldText.h"
 #include "report/DataSetReportTable.h"
@@ -17,9 +17,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QScopeGuard>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 
 #include <cstdio>
 
@@ -79,8 +79,8 @@ int CmdRelatorio(const QStringList &args)
     const QString &saida = opts.Saida;
 
     const QString config = !opts.Config.isEmpty()
-        ? QFileInfo(opts.Config).absoluteFilePath()
-        : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarpon.ini"));
+                               ? QFileInfo(opts.Config).absoluteFilePath()
+                               : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarpon.ini"));
     ConfigLocalInit(config);
 
     TTerminalFeedback terminal;

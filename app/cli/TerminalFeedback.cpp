@@ -34,8 +34,7 @@ BOOL WINAPI OnConsoleControl(DWORD event)
         if (TTerminalFeedback *f = g_feedback.load())
             f->Interrupt();
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -63,7 +62,10 @@ extern "C" void OnSignal(int)
     }
 }
 
-bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool StderrIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
 #endif
 
 void WriteErr(const QString &text)
@@ -170,7 +172,10 @@ TTerminalFeedback::TTerminalFeedback() : m_tty(StderrIsTerminal())
 
 // The handler stays: a Ctrl+C while the program winds down only sets the flag, so the exit
 // status stays 130 and the clean-up is not cut short.
-TTerminalFeedback::~TTerminalFeedback() { g_feedback.store(nullptr); }
+TTerminalFeedback::~TTerminalFeedback()
+{
+    g_feedback.store(nullptr);
+}
 
 #else
 
@@ -241,4 +246,7 @@ std::unique_ptr<TProgressNotice> TTerminalFeedback::CreateProgress()
     return std::make_unique<TTerminalProgress>(m_tty);
 }
 
-bool TTerminalFeedback::Interrupted() { return g_interrupted.load(); }
+bool TTerminalFeedback::Interrupted()
+{
+    return g_interrupted.load();
+}

@@ -49,8 +49,7 @@ int main(int argc, char *argv[])
         return args.isEmpty() ? 2 : 0;
     }
     if (args.first() == QLatin1String("--version")) {
-        QTextStream(stdout) << "tarpon-cli "
-                            << FileVersionText(FileVersion(QCoreApplication::applicationFilePath()))
+        QTextStream(stdout) << "tarpon-cli " << FileVersionText(FileVersion(QCoreApplication::applicationFilePath()))
                             << '\n';
         return 0;
     }

@@ -62,18 +62,17 @@ const char kCreate[] =
     " Passageiro VARCHAR(60), Documento VARCHAR(20), Linha VARCHAR(30), Empresa VARCHAR(60),"
     " Percentual DOUBLE)";
 
-const char kFill[] =
-    "INSERT INTO %1 SELECT seq, CONCAT('3524121234567800019563001', LPAD(seq, 19, '0')),"
-    " '12345678000195', 'SP', ELT(1 + seq % 5, 'AUTORIZADO', 'SUBSTITUIDO', 'NAO_EMBARQUE',"
-    " 'ALTERACAO_POLTRONA', 'CANCELADO'), '2024-12-01' + INTERVAL seq MINUTE,"
-    " '2024-12-02' + INTERVAL seq MINUTE, seq, 1 + seq % 3, CONCAT('SÃO PAULO - TERMINAL ', seq % 97),"
-    " CONCAT('CAMPINAS - RODOVIÁRIA ', seq % 89), CONCAT('AG', seq % 400), 1 + seq % 46,"
-    " 50 + (seq % 1000) / 10, 3.5, 5.25, 0.80, 0, IF(seq % 7 = 0, 10, 0), 59.55 + (seq % 1000) / 10,"
-    " 59.55 + (seq % 1000) / 10, 12, 7.15, IF(seq % 7 = 0, 'IDOSO', NULL), '00', '5357',"
-    " IF(seq % 11 = 0, 'FORA DO MÊS', 'DENTRO DO MÊS'), IF(seq % 5 = 4, '2024-12-20 10:00:00', NULL),"
-    " IF(seq % 5 = 4, 'DEZEMBRO', NULL), CONCAT('PASSAGEIRO NÚMERO ', seq), LPAD(seq * 7, 11, '0'),"
-    " CONCAT('LINHA ', seq % 30), 'EMPRESA DE ÔNIBUS EXEMPLO LTDA', seq / 3.0"
-    " FROM seq_1_to_%2";
+const char kFill[] = "INSERT INTO %1 SELECT seq, CONCAT('3524121234567800019563001', LPAD(seq, 19, '0')),"
+                     " '12345678000195', 'SP', ELT(1 + seq % 5, 'AUTORIZADO', 'SUBSTITUIDO', 'NAO_EMBARQUE',"
+                     " 'ALTERACAO_POLTRONA', 'CANCELADO'), '2024-12-01' + INTERVAL seq MINUTE,"
+                     " '2024-12-02' + INTERVAL seq MINUTE, seq, 1 + seq % 3, CONCAT('SÃO PAULO - TERMINAL ', seq % 97),"
+                     " CONCAT('CAMPINAS - RODOVIÁRIA ', seq % 89), CONCAT('AG', seq % 400), 1 + seq % 46,"
+                     " 50 + (seq % 1000) / 10, 3.5, 5.25, 0.80, 0, IF(seq % 7 = 0, 10, 0), 59.55 + (seq % 1000) / 10,"
+                     " 59.55 + (seq % 1000) / 10, 12, 7.15, IF(seq % 7 = 0, 'IDOSO', NULL), '00', '5357',"
+                     " IF(seq % 11 = 0, 'FORA DO MÊS', 'DENTRO DO MÊS'), IF(seq % 5 = 4, '2024-12-20 10:00:00', NULL),"
+                     " IF(seq % 5 = 4, 'DEZEMBRO', NULL), CONCAT('PASSAGEIRO NÚMERO ', seq), LPAD(seq * 7, 11, '0'),"
+                     " CONCAT('LINHA ', seq % 30), 'EMPRESA DE ÔNIBUS EXEMPLO LTDA', seq / 3.0"
+                     " FROM seq_1_to_%2";
 
 void EnsureTable(const TEnv &e, const QString &table, qint64 rows)
 {

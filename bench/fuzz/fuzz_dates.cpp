@@ -11,10 +11,10 @@
 
 namespace {
 
-const QLocale::Language kLanguages[] = {QLocale::Portuguese, QLocale::English, QLocale::C,
-                                        QLocale::German, QLocale::Japanese, QLocale::Finnish};
-const QLocale::Territory kTerritories[] = {QLocale::Brazil, QLocale::UnitedStates, QLocale::AnyTerritory,
-                                           QLocale::Germany, QLocale::Japan, QLocale::Finland};
+const QLocale::Language kLanguages[] = {QLocale::Portuguese, QLocale::English,  QLocale::C,
+                                        QLocale::German,     QLocale::Japanese, QLocale::Finnish};
+const QLocale::Territory kTerritories[] = {QLocale::Brazil,  QLocale::UnitedStates, QLocale::AnyTerritory,
+                                           QLocale::Germany, QLocale::Japan,        QLocale::Finland};
 
 } // namespace
 

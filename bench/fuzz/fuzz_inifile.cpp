@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     // A write into the first section (or a new one) reads back as written.
-    const QString section = sections.isEmpty() || sections.first().trimmed().isEmpty()
-                                ? QStringLiteral("Fuzz") : sections.first();
+    const QString section = sections.isEmpty() || sections.first().trimmed().isEmpty() ? QStringLiteral("Fuzz")
+                                                                                       : sections.first();
     try {
         ini.WriteString(section, QStringLiteral("Chave"), QStringLiteral("valor\r\ncom quebra"));
         FUZZ_CHECK(ini.ReadString(section, QStringLiteral("chave")) == QStringLiteral("valor  com quebra"));

@@ -40,7 +40,10 @@ QString Arg(const QStringList &args, const char *name, const QString &fallback)
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
 }
 
-double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double Ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 // User and system time of this process, in milliseconds: the report's own share of a run
 // whose wall time is mostly the server's.
@@ -48,7 +51,8 @@ double CpuMs()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3)
+           + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 // The statement as the client gets it: the parameters written as literals.
@@ -151,18 +155,20 @@ int main(int argc, char *argv[])
         p.UFSigla = Arg(args, "--uf", QString()).toUpper();
         if (p.CNPJ.isEmpty()) {
             TKvQuery q(&c);
-            q.SetSQL(QStringLiteral("SELECT LPAD(ChaveAcesso.CNPJ, 14, '0') AS CNPJ, UF.Sigla, COUNT(*) AS N FROM BPe.BPe "
-                                    "JOIN BPe.ChaveAcesso ON ChaveAcesso.Id = BPe.ChaveAcesso_Id "
-                                    "JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF "
-                                    "WHERE BPe.DataHoraEmissao BETWEEN :I AND :F GROUP BY 1, 2 ORDER BY 3 DESC LIMIT 1"));
+            q.SetSQL(
+                QStringLiteral("SELECT LPAD(ChaveAcesso.CNPJ, 14, '0') AS CNPJ, UF.Sigla, COUNT(*) AS N FROM BPe.BPe "
+                               "JOIN BPe.ChaveAcesso ON ChaveAcesso.Id = BPe.ChaveAcesso_Id "
+                               "JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF "
+                               "WHERE BPe.DataHoraEmissao BETWEEN :I AND :F GROUP BY 1, 2 ORDER BY 3 DESC LIMIT 1"));
             q.ParamByName(QStringLiteral("I")).SetAsDate(p.DataInicial);
             q.ParamByName(QStringLiteral("F")).SetAsDateTime(p.DataFinal.endOfDay());
             q.Open();
             p.CNPJ = q.FieldByName(QStringLiteral("CNPJ")).AsString();
             p.UFSigla = q.FieldByName(QStringLiteral("Sigla")).AsString();
         }
-        std::printf("report by emission date, %s to %s, CNPJ %s, UF %s\n", qPrintable(p.DataInicial.toString(Qt::ISODate)),
-                    qPrintable(p.DataFinal.toString(Qt::ISODate)), qPrintable(p.CNPJ), qPrintable(p.UFSigla));
+        std::printf("report by emission date, %s to %s, CNPJ %s, UF %s\n",
+                    qPrintable(p.DataInicial.toString(Qt::ISODate)), qPrintable(p.DataFinal.toString(Qt::ISODate)),
+                    qPrintable(p.CNPJ), qPrintable(p.UFSigla));
 
         QStringList statements, prepared;
         for (const QString &s : SqlRelatorioPorEmissao(p.DataInicial, p.DataFinal)) {
@@ -176,8 +182,8 @@ int main(int argc, char *argv[])
             proc.setProcessEnvironment(env);
             proc.setStandardOutputFile(QProcess::nullDevice());
             proc.start(client, {"--no-defaults", "-h", host, "-P", qEnvironmentVariable("TARPON_TEST_DB_PORT"), "-u",
-                                qEnvironmentVariable("TARPON_TEST_DB_USER"), "--default-character-set=utf8mb4", "--batch",
-                                qEnvironmentVariable("TARPON_TEST_DB_NAME"), "-e", script});
+                                qEnvironmentVariable("TARPON_TEST_DB_USER"), "--default-character-set=utf8mb4",
+                                "--batch", qEnvironmentVariable("TARPON_TEST_DB_NAME"), "-e", script});
             proc.waitForFinished(-1);
             if (proc.exitCode() != 0)
                 RaiseError(QStringLiteral("mariadb: ") + QString::fromUtf8(proc.readAllStandardError()));

@@ -36,7 +36,9 @@ public:
         };
         for (int c = 0; c < 30; ++c) {
             TColumn &col = m_columns[size_t(c)];
-            col.Kind = kKinds[c] == 'T' ? TReportColumnKind::Text : kKinds[c] == 'M' ? TReportColumnKind::Money : TReportColumnKind::Date;
+            col.Kind = kKinds[c] == 'T'   ? TReportColumnKind::Text
+                       : kKinds[c] == 'M' ? TReportColumnKind::Money
+                                          : TReportColumnKind::Date;
             col.Caption = QStringLiteral("Coluna %1").arg(c + 1);
             for (qint64 r = 0; r < rows; ++r) {
                 const quint64 v = next();
@@ -45,12 +47,8 @@ public:
                     col.Texts.push_back(v % 13 == 0 ? QString() : QStringLiteral("Agência São %1").arg(v % 1000000));
                     break;
                 case TReportColumnKind::Money:
-                case TReportColumnKind::Rate:
-                    col.Amounts.push_back(qint64(v % 100000000) - 1000000);
-                    break;
-                case TReportColumnKind::Date:
-                    col.Dates.push_back(QDate(2025, 1, 1).addDays(qint64(v % 365)));
-                    break;
+                case TReportColumnKind::Rate: col.Amounts.push_back(qint64(v % 100000000) - 1000000); break;
+                case TReportColumnKind::Date: col.Dates.push_back(QDate(2025, 1, 1).addDays(qint64(v % 365))); break;
                 }
             }
         }
@@ -173,9 +171,10 @@ int main(int argc, char **argv)
     }
     QTemporaryDir dir;
     const TBenchTable table(rows);
-    const TReportInfo info{QStringLiteral("Relatório demonstrativo de BP-e"), QStringLiteral("01/03/2025 a 31/03/2025")};
-    std::printf("%lld rows x %d columns, median of %d runs; peak memory with the table built: %ld MB\n",
-                rows, table.ColumnCount(), runs, PeakKb() / 1024);
+    const TReportInfo info{QStringLiteral("Relatório demonstrativo de BP-e"),
+                           QStringLiteral("01/03/2025 a 31/03/2025")};
+    std::printf("%lld rows x %d columns, median of %d runs; peak memory with the table built: %ld MB\n", rows,
+                table.ColumnCount(), runs, PeakKb() / 1024);
 
     const QString barePath = dir.filePath(QStringLiteral("bare.xlsx"));
     const long bareBefore = PeakKb();

@@ -26,18 +26,12 @@ void FillSample(TKvClientDataSet &cds, int rows)
             TKvField &field = cds.Fields(f);
             switch (field.DataType()) {
             case TKvFieldType::ftCurrency:
-            case TKvFieldType::ftFloat:
-                field.SetAsFloat(double((r * 7919 + f * 131) % 250000) / 100.0);
-                break;
+            case TKvFieldType::ftFloat: field.SetAsFloat(double((r * 7919 + f * 131) % 250000) / 100.0); break;
             case TKvFieldType::ftDate:
-            case TKvFieldType::ftDateTime:
-                field.SetAsDate(QDate(2025, 3, 1).addDays(r % 31));
-                break;
+            case TKvFieldType::ftDateTime: field.SetAsDate(QDate(2025, 3, 1).addDays(r % 31)); break;
             case TKvFieldType::ftInteger:
             case TKvFieldType::ftSmallint:
-            case TKvFieldType::ftLargeint:
-                field.SetAsInteger((r * 31 + f) % 100000);
-                break;
+            case TKvFieldType::ftLargeint: field.SetAsInteger((r * 31 + f) % 100000); break;
             default: {
                 QString text = QStringLiteral("%1 %2 AGÊNCIA").arg(field.FieldName()).arg((r * 37) % 1000);
                 if (field.Size() > 0)

@@ -16,8 +16,14 @@ constexpr quint32 kEntriesPerSector = kSector / 4;
 constexpr quint32 kHeaderDifat = 109;
 constexpr qsizetype kFlushAt = 1 << 20;
 
-void Put16(char *p, quint16 v) { qToLittleEndian(v, p); }
-void Put32(char *p, quint32 v) { qToLittleEndian(v, p); }
+void Put16(char *p, quint16 v)
+{
+    qToLittleEndian(v, p);
+}
+void Put32(char *p, quint32 v)
+{
+    qToLittleEndian(v, p);
+}
 
 void Add32(QByteArray &out, quint32 v)
 {
@@ -131,7 +137,8 @@ void TCompoundFileWriter::Commit(qint64 minSize)
     const quint32 firstDifat = firstFat + fatSectors;
 
     static const char kExcelSheetClsid[16] = {'\x20', '\x08', '\x02', 0, 0, 0, 0, 0, '\xC0', 0, 0, 0, 0, 0, 0, '\x46'};
-    m_buffer.append(DirectoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0, QByteArray(kExcelSheetClsid, 16)));
+    m_buffer.append(
+        DirectoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0, QByteArray(kExcelSheetClsid, 16)));
     m_buffer.append(DirectoryEntry(m_streamName, 2, kNoStream, 0, quint32(streamSize)));
     m_buffer.append(DirectoryEntry(QString(), 0, kNoStream, 0, 0));
     m_buffer.append(DirectoryEntry(QString(), 0, kNoStream, 0, 0));

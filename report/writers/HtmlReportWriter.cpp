@@ -17,15 +17,16 @@ void THtmlReportWriter::Write(const TReportTable &table, const TReportInfo &info
         out.AppendEscaped(info.Period);
     }
     // Cells keep their line breaks and runs of spaces, as the values hold them.
-    out.AppendUtf8("</title>\r\n<style>\r\n"
-                   "body { font-family: Tahoma, Verdana, sans-serif; font-size: 10pt; }\r\n"
-                   "h1 { font-size: 14pt; margin: 0 0 4px; }\r\n"
-                   "table { border-collapse: collapse; }\r\n"
-                   "th, td { border: 1px solid #a0a0a0; padding: 2px 6px; white-space: pre-wrap; vertical-align: top; }\r\n"
-                   "th { background: #e4e4e4; text-align: left; }\r\n"
-                   "td.n { text-align: right; white-space: nowrap; }\r\n"
-                   "td.d { white-space: nowrap; }\r\n"
-                   "</style>\r\n</head>\r\n<body>\r\n<h1>");
+    out.AppendUtf8(
+        "</title>\r\n<style>\r\n"
+        "body { font-family: Tahoma, Verdana, sans-serif; font-size: 10pt; }\r\n"
+        "h1 { font-size: 14pt; margin: 0 0 4px; }\r\n"
+        "table { border-collapse: collapse; }\r\n"
+        "th, td { border: 1px solid #a0a0a0; padding: 2px 6px; white-space: pre-wrap; vertical-align: top; }\r\n"
+        "th { background: #e4e4e4; text-align: left; }\r\n"
+        "td.n { text-align: right; white-space: nowrap; }\r\n"
+        "td.d { white-space: nowrap; }\r\n"
+        "</style>\r\n</head>\r\n<body>\r\n<h1>");
     out.AppendEscaped(info.Title);
     out.AppendUtf8("</h1>\r\n");
     if (!info.Period.isEmpty()) {

@@ -156,12 +156,15 @@ void Bof(TOut &o, quint16 kind)
     o.End(r);
 }
 
-void Eof(TOut &o) { o.End(o.Begin(kEof)); }
+void Eof(TOut &o)
+{
+    o.End(o.Begin(kEof));
+}
 
 void Font(TOut &o, bool bold)
 {
     const qsizetype r = o.Begin(kFont);
-    o.U16(200); // 10 points, in twentieths
+    o.U16(200);               // 10 points, in twentieths
     o.U16(bold ? 0x0001 : 0); // the bold flag older readers look at
     o.U16(0x7FFF);            // automatic colour
     o.U16(bold ? 700 : 400);
@@ -249,7 +252,10 @@ void SharedStringTable(TOut &o, const TSharedStrings &sst)
     o.End(rec);
 }
 
-QString SheetName(qint64 index) { return QStringLiteral("Planilha%1").arg(index + 1); }
+QString SheetName(qint64 index)
+{
+    return QStringLiteral("Planilha%1").arg(index + 1);
+}
 
 // The workbook's globals; `sheetOffsets` gets where each sheet's stream position is to be
 // written once known. The globals start the stream, so positions here are stream positions.

@@ -23,27 +23,26 @@ void TXmlReportWriter::Write(const TReportTable &table, const TReportInfo &, con
     for (int c = 0; c < columns; ++c)
         rates = rates || table.Kind(c) == TReportColumnKind::Rate;
 
-    out.AppendUtf8(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-        "<?mso-application progid=\"Excel.Sheet\"?>\r\n"
-        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""
-        " xmlns:o=\"urn:schemas-microsoft-com:office:office\""
-        " xmlns:x=\"urn:schemas-microsoft-com:office:excel\""
-        " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\""
-        " xmlns:html=\"http://www.w3.org/TR/REC-html40\">\r\n"
-        " <Styles>\r\n"
-        "  <Style ss:ID=\"Default\" ss:Name=\"Normal\"/>\r\n"
-        "  <Style ss:ID=\"Header\"><Font ss:Bold=\"1\"/></Style>\r\n"
-        "  <Style ss:ID=\"Money\"><NumberFormat ss:Format=\"#,##0.00\"/></Style>\r\n"
-        "  <Style ss:ID=\"Date\"><NumberFormat ss:Format=\"dd/mm/yyyy\"/></Style>\r\n");
+    out.AppendUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                   "<?mso-application progid=\"Excel.Sheet\"?>\r\n"
+                   "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""
+                   " xmlns:o=\"urn:schemas-microsoft-com:office:office\""
+                   " xmlns:x=\"urn:schemas-microsoft-com:office:excel\""
+                   " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\""
+                   " xmlns:html=\"http://www.w3.org/TR/REC-html40\">\r\n"
+                   " <Styles>\r\n"
+                   "  <Style ss:ID=\"Default\" ss:Name=\"Normal\"/>\r\n"
+                   "  <Style ss:ID=\"Header\"><Font ss:Bold=\"1\"/></Style>\r\n"
+                   "  <Style ss:ID=\"Money\"><NumberFormat ss:Format=\"#,##0.00\"/></Style>\r\n"
+                   "  <Style ss:ID=\"Date\"><NumberFormat ss:Format=\"dd/mm/yyyy\"/></Style>\r\n");
     // Only a table with rates gets their style, so the others' files stay as they were.
     if (rates)
         out.Append(QStringLiteral("  <Style ss:ID=\"Rate\"><NumberFormat ss:Format=\"%1\"/></Style>\r\n")
                        .arg(QLatin1String(kReportRateFormat)));
-    out.AppendUtf8(
-        " </Styles>\r\n"
-        " <Worksheet ss:Name=\"Relatório\">\r\n");
-    out.Append(QStringLiteral("  <Table ss:ExpandedColumnCount=\"%1\" ss:ExpandedRowCount=\"%2\" x:FullColumns=\"1\" x:FullRows=\"1\">\r\n")
+    out.AppendUtf8(" </Styles>\r\n"
+                   " <Worksheet ss:Name=\"Relatório\">\r\n");
+    out.Append(QStringLiteral("  <Table ss:ExpandedColumnCount=\"%1\" ss:ExpandedRowCount=\"%2\" x:FullColumns=\"1\" "
+                              "x:FullRows=\"1\">\r\n")
                    .arg(columns)
                    .arg(rows + 1));
     for (int c = 0; c < columns; ++c)
@@ -103,17 +102,17 @@ void TXmlReportWriter::Write(const TReportTable &table, const TReportInfo &, con
         out.AppendUtf8("</Row>\r\n");
     }
 
-    out.AppendUtf8(
-        "  </Table>\r\n"
-        "  <WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">\r\n"
-        "   <FreezePanes/>\r\n"
-        "   <FrozenNoSplit/>\r\n"
-        "   <SplitHorizontal>1</SplitHorizontal>\r\n"
-        "   <TopRowBottomPane>1</TopRowBottomPane>\r\n"
-        "   <ActivePane>2</ActivePane>\r\n"
-        "  </WorksheetOptions>\r\n");
+    out.AppendUtf8("  </Table>\r\n"
+                   "  <WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">\r\n"
+                   "   <FreezePanes/>\r\n"
+                   "   <FrozenNoSplit/>\r\n"
+                   "   <SplitHorizontal>1</SplitHorizontal>\r\n"
+                   "   <TopRowBottomPane>1</TopRowBottomPane>\r\n"
+                   "   <ActivePane>2</ActivePane>\r\n"
+                   "  </WorksheetOptions>\r\n");
     if (columns > 0)
-        out.Append(QStringLiteral("  <AutoFilter x:Range=\"R1C1:R%1C%2\" xmlns=\"urn:schemas-microsoft-com:office:excel\"/>\r\n")
+        out.Append(QStringLiteral(
+                       "  <AutoFilter x:Range=\"R1C1:R%1C%2\" xmlns=\"urn:schemas-microsoft-com:office:excel\"/>\r\n")
                        .arg(rows + 1)
                        .arg(columns));
     out.AppendUtf8(" </Worksheet>\r\n</Workbook>\r\n");

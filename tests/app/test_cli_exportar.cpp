@@ -58,8 +58,19 @@ private:
 
     QStringList Base(const QString &pasta, const QString &config = QString()) const
     {
-        return {"exportar", "--tipo", "emissao", "--inicio", "01/03/2031", "--fim", "31/03/2031", "--cnpj", kCnpj,
-                "--pasta", pasta, "--config", config.isEmpty() ? m_ini : config};
+        return {"exportar",
+                "--tipo",
+                "emissao",
+                "--inicio",
+                "01/03/2031",
+                "--fim",
+                "31/03/2031",
+                "--cnpj",
+                kCnpj,
+                "--pasta",
+                pasta,
+                "--config",
+                config.isEmpty() ? m_ini : config};
     }
 
     static QList<TTicket> Tickets()
@@ -81,7 +92,8 @@ private:
         for (const QString &folder : e.CategoryFolders) {
             int n = 0;
             for (auto it = e.Tree.cbegin(); it != e.Tree.cend(); ++it)
-                if (it.value() != kDir && it.key().startsWith(folder + u'/') && !it.key().mid(folder.size() + 1).contains(u'/'))
+                if (it.value() != kDir && it.key().startsWith(folder + u'/')
+                    && !it.key().mid(folder.size() + 1).contains(u'/'))
                     ++n;
             s += QStringLiteral("%1: %2\n").arg(folder).arg(n);
         }
@@ -120,14 +132,16 @@ private slots:
         QCOMPARE(r.code, 1);
         QVERIFY(r.out.isEmpty());
         // The server's text as the error display shows it: it ends in ")", so no full stop.
-        static const QRegularExpression re(QStringLiteral("^Access denied for user '%1'@'[^']+' \\(using password: YES\\)\\n$")
-                                               .arg(QRegularExpression::escape(Env().user)));
+        static const QRegularExpression re(
+            QStringLiteral("^Access denied for user '%1'@'[^']+' \\(using password: YES\\)\\n$")
+                .arg(QRegularExpression::escape(Env().user)));
         QVERIFY2(re.match(r.err).hasMatch(), qPrintable(r.err));
         QVERIFY(ReadTree(pasta).isEmpty());
     }
 
     void sucesso_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<char>("tipo");
         QTest::addColumn<bool>("full");
@@ -148,6 +162,7 @@ private slots:
                                                       << 'B' << true << "SP" << "";
         QTest::newRow("one key") << (Base(pasta) << "--chave" << "@ne") << 'E' << true << "" << "ne";
         QTest::newRow("hostile key") << (Base(pasta) << "--chave" << "\\' OR 1=1 -- ") << 'E' << true << "" << "-";
+        // clang-format on
     }
 
     void sucesso()
@@ -203,8 +218,10 @@ private slots:
         QVERIFY(p.waitForFinished(120000));
         QCOMPARE(p.exitCode(), 0);
         const QString tty = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(tty.contains(QString::fromUtf8("Aguarde enquanto o sistema processa os dados de cancelamentos...")), qPrintable(tty));
-        QVERIFY2(tty.contains(QString::fromUtf8("Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques...")),
+        QVERIFY2(tty.contains(QString::fromUtf8("Aguarde enquanto o sistema processa os dados de cancelamentos...")),
+                 qPrintable(tty));
+        QVERIFY2(tty.contains(QString::fromUtf8(
+                     "Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques...")),
                  qPrintable(tty));
         // Three cancellation rows, then four emission rows.
         for (const char *bar : {"100% 3/3 \\d\\d:\\d\\d:\\d\\d", "100% 4/4 \\d\\d:\\d\\d:\\d\\d"})
@@ -219,34 +236,37 @@ private slots:
         {
             TKvQuery q(m_admin.get());
             RemoveBulk();
-            m_admin->ExecuteDirect(QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
-                                                  "SELECT %1 + seq, 11, '3110', %2, 1, seq, 12345678 FROM seq_1_to_%3")
-                                       .arg(kBulkBase)
-                                       .arg(kBulkCnpj)
-                                       .arg(kBulkRows));
-            q.SQL() = QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem, RetornoWebService) "
-                                     "SELECT %1 + seq, %1 + seq, 'BPE', 1, :Msg, :Ret FROM seq_1_to_%2")
+            m_admin->ExecuteDirect(
+                QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
+                               "SELECT %1 + seq, 11, '3110', %2, 1, seq, 12345678 FROM seq_1_to_%3")
+                    .arg(kBulkBase)
+                    .arg(kBulkCnpj)
+                    .arg(kBulkRows));
+            q.SQL() = QStringLiteral(
+                          "INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem, RetornoWebService) "
+                          "SELECT %1 + seq, %1 + seq, 'BPE', 1, :Msg, :Ret FROM seq_1_to_%2")
                           .arg(kBulkBase)
                           .arg(kBulkRows);
             q.ParamByName(QStringLiteral("Msg")).SetAsString(doc);
             q.ParamByName(QStringLiteral("Ret")).SetAsString(ret);
             q.ExecSQL();
-            m_admin->ExecuteDirect(QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, DataHoraEmbarque, Situacao) "
-                                                  "SELECT %1 + seq, %1 + seq, %1 + seq, TIMESTAMP('2031-10-01') + INTERVAL seq SECOND, "
-                                                  "TIMESTAMP('2031-10-01') + INTERVAL seq SECOND, 'AUTORIZADO' FROM seq_1_to_%2")
-                                       .arg(kBulkBase)
-                                       .arg(kBulkRows));
+            m_admin->ExecuteDirect(
+                QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, "
+                               "DataHoraEmbarque, Situacao) "
+                               "SELECT %1 + seq, %1 + seq, %1 + seq, TIMESTAMP('2031-10-01') + INTERVAL seq SECOND, "
+                               "TIMESTAMP('2031-10-01') + INTERVAL seq SECOND, 'AUTORIZADO' FROM seq_1_to_%2")
+                    .arg(kBulkBase)
+                    .arg(kBulkRows));
         }
         const QString pasta = NovaPasta();
         const QString aut = pasta + u'/' + kBulkCnpj + QStringLiteral("/11/AUTORIZADO");
         QProcess p;
-        p.start(Cli(), {"exportar", "--tipo", "emissao", "--inicio", "01/10/2031", "--fim", "31/10/2031", "--cnpj", kBulkCnpj,
-                        "--pasta", pasta, "--config", m_ini});
+        p.start(Cli(), {"exportar", "--tipo", "emissao", "--inicio", "01/10/2031", "--fim", "31/10/2031", "--cnpj",
+                        kBulkCnpj, "--pasta", pasta, "--config", m_ini});
         QVERIFY(p.waitForStarted());
         QElapsedTimer t;
         t.start();
-        while (p.state() == QProcess::Running && t.elapsed() < 60000
-               && QDir(aut).entryList(QDir::Files).size() < 20)
+        while (p.state() == QProcess::Running && t.elapsed() < 60000 && QDir(aut).entryList(QDir::Files).size() < 20)
             QThread::usleep(500);
         QVERIFY2(p.state() == QProcess::Running, "the export ended before the signal: give it more rows");
         ::kill(pid_t(p.processId()), SIGINT);

@@ -76,7 +76,10 @@ QString Diff(const QMap<QString, QByteArray> &got, const QMap<QString, QByteArra
         if (!want.contains(it.key()))
             d << QStringLiteral("extra %1").arg(it.key());
         else if (want.value(it.key()) != it.value())
-            d << QStringLiteral("torn %1 (%2 of %3 bytes)").arg(it.key()).arg(it.value().size()).arg(want.value(it.key()).size());
+            d << QStringLiteral("torn %1 (%2 of %3 bytes)")
+                     .arg(it.key())
+                     .arg(it.value().size())
+                     .arg(want.value(it.key()).size());
     }
     if (!part)
         for (auto it = want.cbegin(); it != want.cend(); ++it)
@@ -194,14 +197,14 @@ private:
 
     QStringList Exportar(const QString &cnpj, const QString &pasta) const
     {
-        return {"exportar", "--tipo", "emissao", "--inicio", "01/11/2024", "--fim", "31/01/2025", "--cnpj", cnpj,
-                "--pasta", pasta, "--config", m_ini};
+        return {"exportar", "--tipo", "emissao", "--inicio", "01/11/2024", "--fim", "31/01/2025",
+                "--cnpj",   cnpj,     "--pasta", pasta,      "--config",   m_ini};
     }
 
     QStringList Relatorio(const QString &cnpj, const QString &uf, const QString &saida) const
     {
-        return {"relatorio", "--tipo", "emissao", "--inicio", "01/11/2024", "--fim", "31/01/2025", "--cnpj", cnpj,
-                "--uf", uf, "--saida", saida, "--config", m_ini};
+        return {"relatorio", "--tipo", "emissao", "--inicio", "01/11/2024", "--fim",    "31/01/2025", "--cnpj",
+                cnpj,        "--uf",   uf,        "--saida",  saida,        "--config", m_ini};
     }
 
 private slots:
@@ -263,7 +266,8 @@ private slots:
         const TResult r = Finish(p);
         QCOMPARE(r.code, 1);
         QVERIFY(r.out.isEmpty());
-        QVERIFY2(r.err.startsWith(QString::fromUtf8("A conexão com o banco de dados foi perdida: ")), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(QString::fromUtf8("A conexão com o banco de dados foi perdida: ")),
+                 qPrintable(r.err));
         const QMap<QString, QByteArray> partial = Snapshot(pasta);
         QVERIFY(!partial.isEmpty());
         QVERIFY(partial.size() < whole.size());
@@ -299,7 +303,8 @@ private slots:
         const TResult r = Finish(p);
         QCOMPARE(r.code, 1);
         QVERIFY(r.out.isEmpty());
-        QVERIFY2(r.err.startsWith(QString::fromUtf8("A conexão com o banco de dados foi perdida: ")), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(QString::fromUtf8("A conexão com o banco de dados foi perdida: ")),
+                 qPrintable(r.err));
         const QString diff = Diff(Snapshot(QFileInfo(saida).path()), before);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
 
@@ -311,12 +316,14 @@ private slots:
 
     void ctrlCWhileTheServerWorks_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("report");
         QTest::addColumn<int>("presses");
         QTest::newRow("export, one Ctrl+C") << false << 1;
         QTest::newRow("export, second Ctrl+C") << false << 2;
         QTest::newRow("report, one Ctrl+C") << true << 1;
         QTest::newRow("report, second Ctrl+C") << true << 2;
+        // clang-format on
     }
 
     void ctrlCWhileTheServerWorks()
@@ -324,7 +331,8 @@ private slots:
         QFETCH(bool, report);
         QFETCH(int, presses);
         const QString pasta = NovaPasta();
-        const QStringList args = report ? Relatorio(m_big, m_bigUf, pasta + QStringLiteral(".csv")) : Exportar(m_big, pasta);
+        const QStringList args = report ? Relatorio(m_big, m_bigUf, pasta + QStringLiteral(".csv"))
+                                        : Exportar(m_big, pasta);
         auto locker = Connect(true);
         auto watcher = Connect(false);
         // The lock stands for a statement the server takes long over; without the statement
@@ -358,9 +366,11 @@ private slots:
 
     void diskFull_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("report");
         QTest::newRow("export") << false;
         QTest::newRow("report file") << true;
+        // clang-format on
     }
 
     void diskFull()
@@ -396,8 +406,9 @@ private slots:
         const TResult r = Run(args(m_big, m_bigUf, out));
         QCOMPARE(r.code, 1);
         QVERIFY(r.out.isEmpty());
-        const QRegularExpression message(QStringLiteral("^Cannot create file \"%1/[^\"]+\"\\. No space left on device\\.\\n$")
-                                                    .arg(QRegularExpression::escape(out)));
+        const QRegularExpression message(
+            QStringLiteral("^Cannot create file \"%1/[^\"]+\"\\. No space left on device\\.\\n$")
+                .arg(QRegularExpression::escape(out)));
         QVERIFY2(message.match(r.err).hasMatch(), qPrintable(r.err));
         // The earlier files as they were; of the new ones, only whole files; nothing else.
         QMap<QString, QByteArray> allowed = later;

@@ -73,6 +73,7 @@ private slots:
 
     void parse_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<TCliParseStatus>("status");
@@ -156,6 +157,7 @@ private slots:
                                                     << (QStringList(kRelatorio) << "--chave"
                                                                                 << "1")
                                                     << usage << "opção desconhecida: --chave";
+        // clang-format on
     }
 
     void parse()
@@ -217,6 +219,7 @@ private slots:
     // one is refused above).
     void agency_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("code");
         QTest::newRow("one digit") << "7"
@@ -225,6 +228,7 @@ private slots:
                                               << "0871";
         QTest::newRow("not only digits: not filled") << "A1"
                                                      << "A1";
+        // clang-format on
     }
 
     void agency()
@@ -241,6 +245,7 @@ private slots:
     // The program prints the whole usage after the error, and the help on stdout with status 0.
     void program_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("out");
@@ -255,6 +260,7 @@ private slots:
             << "tarpon-cli exportar: falta o valor de --tipo\n\n" + ex;
         QTest::newRow("relatorio: unknown option") << QStringList{"relatorio", "--x", "1"} << 2 << ""
                                                    << "tarpon-cli relatorio: opção desconhecida: --x\n\n" + rel;
+        // clang-format on
     }
 
     void program()
@@ -273,6 +279,7 @@ private slots:
     // The parameter checks run before any connection: the same messages as the windows', status 1.
     void checks_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         for (const QString &cmd : {QStringLiteral("exportar"), QStringLiteral("relatorio")}) {
@@ -298,6 +305,7 @@ private slots:
                                               << "O campo 'UF' não pode ficar em branco.";
         QTest::newRow("relatorio: no --uf") << (QStringList{"relatorio"} + With(kRelatorio, {"--uf", "<none>"}))
                                             << "O campo 'UF' não pode ficar em branco.";
+        // clang-format on
     }
 
     void checks()

@@ -45,8 +45,8 @@ class TestCliRelatorio : public QObject {
 
     QStringList Base() const
     {
-        return {"relatorio", "--tipo", "emissao", "--inicio", "01/03/2032", "--fim", "2032-03-31", "--cnpj",
-                "87.000.001/0001-14", "--uf", "ro", "--saida", "-", "--config", m_ini};
+        return {"relatorio",          "--tipo", "emissao", "--inicio", "01/03/2032", "--fim",    "2032-03-31", "--cnpj",
+                "87.000.001/0001-14", "--uf",   "ro",      "--saida",  "-",          "--config", m_ini};
     }
     // Base() with options replaced ("<none>" removes one) and others added.
     QStringList With(const QStringList &changes) const
@@ -83,6 +83,7 @@ private slots:
 
     void checagens_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("unknown agency") << With({"--agencia", "872"}) << "Nenhum registro disponível para esta operação.";
@@ -90,6 +91,7 @@ private slots:
                                                << "Nenhum registro disponível para esta operação.";
         QTest::newRow("unsupported file") << With({"--saida", m_tmp.filePath(QStringLiteral("r.doc"))})
                                           << "Formato de arquivo não suportado: .doc.";
+        // clang-format on
     }
 
     void checagens()
@@ -122,6 +124,7 @@ private slots:
 
     void filtros_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("totais");
@@ -136,11 +139,13 @@ private slots:
         QTest::newRow("CST and the Rondônia box") << (With({"--cst", "41", "--uf", "RO"}) << "--somente-ro") << "pt_BR.UTF-8"
             << QString::fromUtf8("Quantidade de BP-e: 1\nTotal de valor contábil: 50,13\nTotal de base cálculo: 50,13\n"
                                  "Total de valor ICMS: 6,02\n");
+        // clang-format on
     }
 
     // --ibscbs: the eleven columns after the others and three more totals after today's four.
     void ibsCbs_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("totais");
@@ -157,6 +162,7 @@ private slots:
                                  "Total de base IBS/CBS: 1,426.88\nTotal de IBS: 1.40\n"
                                  "Total de CBS: 12.54\n");
         QTest::newRow("without it") << marco << "pt_BR.UTF-8" << hoje;
+        // clang-format on
     }
 
     void ibsCbs()

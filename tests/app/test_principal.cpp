@@ -1,7 +1,7 @@
 // The main window as the user meets it: a white strip across the top of the work area, the
 // logo, the menu, the caption with version and computer name, and "Sair".
-#include "common/ModalDriver.h"
 #include "app/Principal.h"
+#include "common/ModalDriver.h"
 #include "controls/KvExtCtrls.h"
 #include "data/KvSessionInfo.h"
 #include "export/BPeGerarXML.h"
@@ -92,10 +92,12 @@ void TestPrincipal::windowSettings()
 
 void TestPrincipal::placementInWorkArea_data()
 {
+    // clang-format off
     QTest::addColumn<QRect>("area");
     QTest::newRow("task bar at the left") << QRect(60, 0, 740, 600);
     QTest::newRow("task bar at the top") << QRect(0, 40, 800, 560);
     QTest::newRow("no task bar") << QRect(0, 0, 800, 600);
+    // clang-format on
 }
 
 void TestPrincipal::placementInWorkArea()
@@ -198,9 +200,8 @@ void TestPrincipal::sairEndsMessageLoop()
     TFPrincipal form;
     QVERIFY(ShowAndWait(&form));
     // Chosen with the mouse on the menu bar.
-    const int result = RunMessageLoop([&] {
-        QTest::mouseClick(form.Menu, Qt::LeftButton, {}, form.Menu->actionGeometry(form.mniSair).center());
-    });
+    const int result = RunMessageLoop(
+        [&] { QTest::mouseClick(form.Menu, Qt::LeftButton, {}, form.Menu->actionGeometry(form.mniSair).center()); });
     QCOMPARE(result, 0);
 }
 

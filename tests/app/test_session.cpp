@@ -56,7 +56,7 @@ void TestSession::oneInstancePerProcess()
         QCOMPARE(&Session(), &own);
     }
     Session().SetAsString(QStringLiteral("x"), QStringLiteral("1"));
-    QCOMPARE(Session().Items(), QStringList {QStringLiteral("x=1")});
+    QCOMPARE(Session().Items(), QStringList{QStringLiteral("x=1")});
 }
 
 void TestSession::namesAndEmptyValues()
@@ -65,14 +65,14 @@ void TestSession::namesAndEmptyValues()
     s.SetAsString(QStringLiteral("Sistema_Nome"), QStringLiteral("Tarpon"));
     QCOMPARE(s.AsString(QStringLiteral("sistema_nome")), QStringLiteral("Tarpon"));
     s.SetAsString(QStringLiteral("SISTEMA_NOME"), QStringLiteral("Tarpon 2"));
-    QCOMPARE(s.Items(), QStringList {QStringLiteral("SISTEMA_NOME=Tarpon 2")});
+    QCOMPARE(s.Items(), QStringList{QStringLiteral("SISTEMA_NOME=Tarpon 2")});
     QCOMPARE(s.AsString(QStringLiteral("login")), QString());
 
     s.SetAsString(QStringLiteral("login"), QStringLiteral("ana=b"));
     QCOMPARE(s.AsString(QStringLiteral("LOGIN")), QStringLiteral("ana=b"));
     s.SetAsString(QStringLiteral("Sistema_Nome"), QString());
     QCOMPARE(s.AsString(QStringLiteral("Sistema_Nome")), QString());
-    QCOMPARE(s.Items(), QStringList {QStringLiteral("login=ana=b")});
+    QCOMPARE(s.Items(), QStringList{QStringLiteral("login=ana=b")});
     s.DeleteValue(QStringLiteral("Login"));
     s.DeleteValue(QStringLiteral("nada"));
     QVERIFY(s.Items().isEmpty());
@@ -96,8 +96,8 @@ void TestSession::handlers()
     s.SetAsString(QStringLiteral("a"), QStringLiteral("x"));
     QCOMPARE(s.AsString(QStringLiteral("A")), QStringLiteral("X!"));
     QCOMPARE(s.AsString(QStringLiteral("b")), QStringLiteral("!"));
-    QCOMPARE(calls, (QStringList {QStringLiteral("set a x"), QStringLiteral("change a a=X"), QStringLiteral("get A X"),
-                                  QStringLiteral("get b ")}));
+    QCOMPARE(calls, (QStringList{QStringLiteral("set a x"), QStringLiteral("change a a=X"), QStringLiteral("get A X"),
+                                 QStringLiteral("get b ")}));
     // Typed reads go through the handler too.
     s.SetOnGetText([](const TKvSession &, const QString &, QString &text) { text = QStringLiteral("42"); });
     QCOMPARE(s.AsInteger(QStringLiteral("anything")), 42);
@@ -113,9 +113,9 @@ void TestSession::typedValues()
     s.SetAsDate(QStringLiteral("d"), QDate(2024, 12, 31));
     s.SetAsTime(QStringLiteral("t"), QTime(10, 30));
     s.SetAsBoolean(QStringLiteral("b"), true);
-    QCOMPARE(s.Items(), (QStringList {QStringLiteral("i=-7"), QStringLiteral("f=1234,5"), QStringLiteral("c=12,3457"),
-                                      QStringLiteral("dt=05/01/2024 07:03:04"), QStringLiteral("d=31/12/2024"),
-                                      QStringLiteral("t=30/12/1899 10:30:00"), QStringLiteral("b=True")}));
+    QCOMPARE(s.Items(), (QStringList{QStringLiteral("i=-7"), QStringLiteral("f=1234,5"), QStringLiteral("c=12,3457"),
+                                     QStringLiteral("dt=05/01/2024 07:03:04"), QStringLiteral("d=31/12/2024"),
+                                     QStringLiteral("t=30/12/1899 10:30:00"), QStringLiteral("b=True")}));
     QCOMPARE(s.AsInteger(QStringLiteral("i")), -7);
     QCOMPARE(s.AsFloat(QStringLiteral("f")), 1234.5);
     QCOMPARE(s.AsCurrency(QStringLiteral("c")), 12.3457);
@@ -145,11 +145,13 @@ void TestSession::typedValues()
 
 void TestSession::unreadableTextGivesZero_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::newRow("absent") << "";
     QTest::newRow("letters") << "abc";
     QTest::newRow("dot decimal") << "1.5";
     QTest::newRow("bad date") << "32/13/2024";
+    // clang-format on
 }
 
 void TestSession::unreadableTextGivesZero()
@@ -167,6 +169,7 @@ void TestSession::unreadableTextGivesZero()
 
 void TestSession::boolean_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("value");
     QTest::newRow("True") << "True" << true;
@@ -175,6 +178,7 @@ void TestSession::boolean_data()
     QTest::newRow("1") << "1" << false;
     QTest::newRow("T") << "T" << false;
     QTest::newRow("blank around") << " True" << false;
+    // clang-format on
 }
 
 void TestSession::boolean()
@@ -190,6 +194,7 @@ void TestSession::boolean()
 
 void TestSession::replaceValues_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("values"); // name=value pairs separated by '|'
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -210,6 +215,7 @@ void TestSession::replaceValues_data()
     QTest::newRow("two values leading to each other") << "a={KvSession.b}|b=<{KvSession.a}>" << "{KvSession.a}"
                                                       << "<{KvSession.a}>";
     QTest::newRow("same value twice in a value") << "a={KvSession.b}{KvSession.b}|b=z" << "{KvSession.a}" << "zz";
+    // clang-format on
 }
 
 void TestSession::replaceValues()

@@ -13,10 +13,16 @@ class TFileSizeLimit {
 public:
     static constexpr qint64 kNone = -1;
 #ifdef Q_OS_WIN
-    static constexpr bool Supported() { return false; }
+    static constexpr bool Supported()
+    {
+        return false;
+    }
     explicit TFileSizeLimit(qint64) {}
 #else
-    static constexpr bool Supported() { return true; }
+    static constexpr bool Supported()
+    {
+        return true;
+    }
     explicit TFileSizeLimit(qint64 bytes)
     {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -25,7 +31,10 @@ public:
         lim.rlim_cur = bytes < 0 ? RLIM_INFINITY : rlim_t(bytes);
         setrlimit(RLIMIT_FSIZE, &lim);
     }
-    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+    }
 #endif
     TFileSizeLimit(const TFileSizeLimit &) = delete;
     TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;

@@ -14,9 +14,9 @@
 // Ends the calling slot as not run when the sandbox database is not given. ctest matches this
 // text and reports the test as not run, never as passed: a suite gated in its start-up slot
 // holds only what needs the database.
-#define TARPON_NEED_DB(given) \
-    do { \
-        if (!(given)) \
+#define TARPON_NEED_DB(given)                                        \
+    do {                                                             \
+        if (!(given))                                                \
             QSKIP("no sandbox database (TARPON_TEST_DB_* not set)"); \
     } while (false)
 
@@ -45,7 +45,8 @@ inline TDbEnv Env()
 }
 
 // A session on the sandbox database: the program's account, or the fixture account (admin).
-inline std::unique_ptr<TKvZConnection> Connect(bool admin = false, bool readOnly = true, const QString &name = QString())
+inline std::unique_ptr<TKvZConnection> Connect(bool admin = false, bool readOnly = true,
+                                               const QString &name = QString())
 {
     const TDbEnv e = Env();
     auto c = std::make_unique<TKvZConnection>();
@@ -77,9 +78,8 @@ inline QString PasswordHex(const QString &password)
 
 // Writes Tarpon.ini as the installer does (defaults only, the password hexadecimal, CR LF line
 // ends), with the same script the demo uses, so the two cannot drift apart.
-inline void WriteIni(const QString &path, const QString &host, const QString &database, int port,
-                     const QString &user, const QString &password,
-                     const QString &layout = QStringLiteral("Talvik"))
+inline void WriteIni(const QString &path, const QString &host, const QString &database, int port, const QString &user,
+                     const QString &password, const QString &layout = QStringLiteral("Talvik"))
 {
     QProcess writer;
     writer.setProcessChannelMode(QProcess::ForwardedChannels);

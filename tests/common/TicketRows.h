@@ -22,9 +22,10 @@ struct TBPeRow {
 inline void InsertBPe(TKvZConnection &c, const TBPeRow &r)
 {
     TKvQuery q(&c);
-    q.SQL() = QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, DataHoraEmbarque, "
-                             "Situacao, TipoSubstituicao, BPESubstituido_Id) "
-                             "VALUES (:Id, :Id, :Id, :Emissao, :Embarque, :Situacao, :TipoSub, :Substituido)");
+    q.SQL() = QStringLiteral(
+        "INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, DataHoraEmbarque, "
+        "Situacao, TipoSubstituicao, BPESubstituido_Id) "
+        "VALUES (:Id, :Id, :Id, :Emissao, :Embarque, :Situacao, :TipoSub, :Substituido)");
     q.ParamByName(QStringLiteral("Id")).SetAsInteger(r.Id);
     q.ParamByName(QStringLiteral("Emissao")).SetAsString(r.Emissao);
     q.ParamByName(QStringLiteral("Embarque")).SetValue(r.Embarque.isEmpty() ? QVariant() : QVariant(r.Embarque));

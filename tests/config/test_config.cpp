@@ -114,6 +114,7 @@ void TestConfig::baseWithoutHandlers()
 
 void TestConfig::readInteger_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("stored"); // "<none>" for an absent key
     QTest::addColumn<int>("def");
     QTest::addColumn<int>("plain");
@@ -128,6 +129,7 @@ void TestConfig::readInteger_data()
     QTest::newRow("decimal is not an integer") << "2.5" << 5 << 5 << 5;
     QTest::newRow("absent") << "<none>" << 4 << 4 << 4;
     QTest::newRow("absent, default outside") << "<none>" << 40 << 40 << 1;
+    // clang-format on
 }
 
 void TestConfig::readInteger()
@@ -146,6 +148,7 @@ void TestConfig::readInteger()
 
 void TestConfig::readFloatAndDec_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("stored");
     QTest::addColumn<double>("def");
     QTest::addColumn<double>("plain");
@@ -157,6 +160,7 @@ void TestConfig::readFloatAndDec_data()
     QTest::newRow("above, default outside") << "12" << 50.0 << 12.0 << 1.0 << 1.0;
     QTest::newRow("stored value is not cut") << "3.456" << 0.0 << 3.456 << 3.456 << 3.456;
     QTest::newRow("default cut, not rounded") << "x" << 4.99 << 4.99 << 4.99 << 4.9;
+    // clang-format on
 }
 
 void TestConfig::readFloatAndDec()
@@ -236,7 +240,8 @@ void TestConfig::dateTimeReads()
     QCOMPARE(c.ReadTime(QStringLiteral("dt")), QTime(7, 3, 4));
     QCOMPARE(c.ReadDate(QStringLiteral("bad"), QDate(2000, 1, 1)), QDate(2000, 1, 1));
     QCOMPARE(c.ReadTime(QStringLiteral("bad"), QTime(9, 0)), QTime(9, 0));
-    QCOMPARE(c.ReadDate(QStringLiteral("dt"), QDate(2000, 1, 1), QDate(2000, 1, 1), QDate(2001, 1, 1)), QDate(2000, 1, 1));
+    QCOMPARE(c.ReadDate(QStringLiteral("dt"), QDate(2000, 1, 1), QDate(2000, 1, 1), QDate(2001, 1, 1)),
+             QDate(2000, 1, 1));
     QCOMPARE(c.ReadTime(QStringLiteral("dt"), QTime(9, 0), QTime(8, 0), QTime(18, 0)), QTime(9, 0));
 
     c.WriteTime(QStringLiteral("t"), QTime(23, 59, 59));
@@ -247,6 +252,7 @@ void TestConfig::dateTimeReads()
 
 void TestConfig::readBool_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("def");
     QTest::addColumn<bool>("expected");
@@ -255,6 +261,7 @@ void TestConfig::readBool_data()
     QTest::newRow("any non-zero") << "-2" << false << true;
     QTest::newRow("True is not an integer") << "True" << false << false;
     QTest::newRow("default true") << "<none>" << true << true;
+    // clang-format on
 }
 
 void TestConfig::readBool()
@@ -318,6 +325,7 @@ void TestConfig::portThatIsNotAnInteger()
 
 void TestConfig::password_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("decoded");
     QTest::newRow("abc") << "616263" << "abc";
@@ -327,6 +335,7 @@ void TestConfig::password_data()
     QTest::newRow("bad first pair") << "G1" << "";
     QTest::newRow("Windows-1252 bytes") << "53E96E686180" << "Sénha€";
     QTest::newRow("empty") << "" << "";
+    // clang-format on
 }
 
 void TestConfig::password()
@@ -367,8 +376,9 @@ void TestConfig::usersShareOnlyTheDefaults()
     QCOMPARE(c.SQLServidor(), QStringLiteral("db1"));
     QCOMPARE(c.SQLSenha(), QString());
     c.SetSQLServidor(QStringLiteral("meu"));
-    QCOMPARE(TIniFile(m_ini).ReadString(QStringLiteral("Usuario:outro-usuario-qualquer"), QStringLiteral("SQLServidor")),
-             QStringLiteral("db-outro"));
+    QCOMPARE(
+        TIniFile(m_ini).ReadString(QStringLiteral("Usuario:outro-usuario-qualquer"), QStringLiteral("SQLServidor")),
+        QStringLiteral("db-outro"));
     QCOMPARE(TIniFile(m_ini).ReadString(m_user, QStringLiteral("SQLServidor")), QStringLiteral("meu"));
 }
 
@@ -394,12 +404,14 @@ void TestConfig::writesGoToTheirSections()
 
 void TestConfig::defaultPath_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("exe");
     QTest::addColumn<QString>("ini");
     QTest::newRow("no extension") << "/opt/tarpon/Tarpon" << "/opt/tarpon/Tarpon.ini";
     QTest::newRow("extension replaced") << "C:/Tarpon/Tarpon.exe" << "C:/Tarpon/Tarpon.ini";
     QTest::newRow("dot in the folder") << "/opt/v1.2/tarpon-cli" << "/opt/v1.2/tarpon-cli.ini";
     QTest::newRow("last extension only") << "/x/a.b.c" << "/x/a.b.ini";
+    // clang-format on
 }
 
 void TestConfig::defaultPath()
@@ -423,6 +435,7 @@ void TestConfig::processInstance()
 
 void TestConfig::proxyRead_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("file"); // empty: no file
     QTest::addColumn<QString>("expected");
     const QByteArray head = "[Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings]\n";
@@ -436,6 +449,7 @@ void TestConfig::proxyRead_data()
     QTest::newRow("empty") << head + "ProxyServer=sz:\nProxyEnable=sz:yes\n" << "";
     QTest::newRow("server of another kind") << head + "ProxyServer=dword:5\n" << "";
     QTest::newRow("no server value") << head + "ProxyEnable=hex:01\n" << "";
+    // clang-format on
 }
 
 void TestConfig::proxyRead()
@@ -454,6 +468,7 @@ void TestConfig::proxyRead()
 
 void TestConfig::proxyWrite_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("enable");
@@ -463,6 +478,7 @@ void TestConfig::proxyWrite_data()
     QTest::newRow("port not a number") << "proxy:x" << "sz:proxy:0" << "dword:1" << "proxy:0";
     QTest::newRow("empty disables") << "" << "sz:" << "dword:0" << "";
     QTest::newRow("blank host disables") << "  :8080" << "sz:" << "dword:0" << "";
+    // clang-format on
 }
 
 void TestConfig::proxyWrite()

@@ -8,6 +8,7 @@ class TestSettings : public TSettingsTestBase {
 private slots:
     void layout_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("caption");
@@ -20,6 +21,7 @@ private slots:
         QTest::newRow("monitor") << "edtSQLMonitor" << QRect(15, 185, 361, 21) << "Salvar comandos em";
         QTest::newRow("padrao") << "btnSQLDefinirComoPadrao" << QRect(245, 230, 130, 25) << "Definir como padrão";
         QTest::newRow("layout") << "cbSQLLayout" << QRect(15, 232, 145, 21) << "Layout de gravação";
+        // clang-format on
     }
 
     void layout()
@@ -93,6 +95,7 @@ private slots:
     // The fields show the effective values of the configuration.
     void loadsValues_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("padraoOnly");
         QTest::addColumn<QString>("storedLayout");
         QTest::addColumn<int>("layoutIndex");
@@ -100,6 +103,7 @@ private slots:
         QTest::newRow("usuario, Dominio") << false << "DOMÍNIO" << 0;
         QTest::newRow("padrao, layout desconhecido") << true << "Outro" << -1;
         QTest::newRow("nada gravado") << false << "" << -1;
+        // clang-format on
     }
 
     void loadsValues()
@@ -154,10 +158,12 @@ private slots:
     // Cancelar, Escape (without a question) and the close box store nothing.
     void cancelStoresNothing_data()
     {
+        // clang-format off
         QTest::addColumn<int>("how");
         QTest::newRow("Cancelar") << 0;
         QTest::newRow("Escape") << 1;
         QTest::newRow("fechar janela") << 2;
+        // clang-format on
     }
 
     void cancelStoresNothing()

@@ -8,6 +8,7 @@ private slots:
     // "Testar" reports success or the server's own error, and stores nothing.
     void testar_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("change");
         QTest::newRow("ok") << "";
         QTest::newRow("senha errada") << "senha";
@@ -15,6 +16,7 @@ private slots:
         QTest::newRow("banco inexistente") << "banco";
         QTest::newRow("porta fechada") << "porta";
         QTest::newRow("porta vazia") << "porta vazia";
+        // clang-format on
     }
 
     void testar()
@@ -63,6 +65,7 @@ private slots:
     // layout, and warns about the next start.
     void okSaves_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("storedLayout");
         QTest::addColumn<int>("chosenIndex"); // -2: left as loaded
         QTest::addColumn<QString>("savedLayout");
@@ -70,6 +73,7 @@ private slots:
         QTest::newRow("talvik minusculo, Enter") << "talvik" << -2 << "Talvik" << true;
         QTest::newRow("Dominio escolhido") << "" << 0 << "Domínio" << false;
         QTest::newRow("nenhum") << "Talvik" << -1 << "" << false;
+        // clang-format on
     }
 
     void okSaves()
@@ -123,9 +127,11 @@ private slots:
     // nothing stored, the dialog stays open with the user's entries.
     void refusesFailingSettings_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("viaOk");
         QTest::newRow("Ok") << true;
         QTest::newRow("Definir como padrao") << false;
+        // clang-format on
     }
 
     void refusesFailingSettings()

@@ -18,7 +18,10 @@
 
 namespace {
 
-QLineEdit *PathBox(QWidget *w) { return w->findChild<QLineEdit *>(QStringLiteral("edtDir")); }
+QLineEdit *PathBox(QWidget *w)
+{
+    return w->findChild<QLineEdit *>(QStringLiteral("edtDir"));
+}
 
 // Types the text into the open dialog's path box and presses its button.
 void TypeAndPress(QWidget *dialog, const QString &text, const QString &button)
@@ -68,6 +71,7 @@ void TestDirMemoDlg::cleanup()
 
 void TestDirMemoDlg::checkDirOnOk_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text"); // "<tmp>" stands for the temporary folder
     QTest::addColumn<int>("options");  // bits: 1 validate, 2 create, 4 create prompt
     QTest::addColumn<QString>("written");
@@ -83,6 +87,7 @@ void TestDirMemoDlg::checkDirOnOk_data()
                                    << "Erro ao criar a pasta.\r\r<tmp>/file.txt/sub" << false;
     QTest::newRow("no options: empty is fine") << "" << 0 << "" << "" << false;
     QTest::newRow("no options: missing is fine") << " <tmp>/x " << 0 << " <tmp>/x " << "" << false;
+    // clang-format on
 }
 
 void TestDirMemoDlg::checkDirOnOk()
@@ -98,9 +103,12 @@ void TestDirMemoDlg::checkDirOnOk()
     file.close();
 
     TKvDirOptions opts;
-    if (options & 1) opts.Include(dopValidate);
-    if (options & 2) opts.Include(dopCreate);
-    if (options & 4) opts.Include(dopCreatePrompt);
+    if (options & 1)
+        opts.Include(dopValidate);
+    if (options & 2)
+        opts.Include(dopCreate);
+    if (options & 4)
+        opts.Include(dopCreatePrompt);
     QString box = QString(text).replace(QStringLiteral("<tmp>"), tmp);
     QString raised;
     TKvDirCheck check = TKvDirCheck::Stay;
@@ -119,10 +127,12 @@ void TestDirMemoDlg::checkDirOnOk()
 
 void TestDirMemoDlg::creationPrompt_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("created");
     QTest::newRow("Yes creates the chain") << "Sim" << true;
     QTest::newRow("No creates nothing") << "Não" << false;
+    // clang-format on
 }
 
 void TestDirMemoDlg::creationPrompt()
@@ -143,12 +153,14 @@ void TestDirMemoDlg::creationPrompt()
 
 void TestDirMemoDlg::trailingSeparator_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("read");
     const QString sep = QDir::separator();
     QTest::newRow("added") << "/dados/xml" << "/dados/xml" + sep;
     QTest::newRow("never doubled") << "/dados/xml" + sep << "/dados/xml" + sep;
     QTest::newRow("empty reads as a lone separator") << "" << sep;
+    // clang-format on
 }
 
 void TestDirMemoDlg::trailingSeparator()
@@ -350,8 +362,9 @@ void TestDirMemoDlg::memoLayoutAndSettings()
         wraps = m->lineWrapMode() != QPlainTextEdit::NoWrap;
         // Monospaced as drawn, whichever face the name maps to here.
         const QFontMetricsF metrics(m->font());
-        fixedPitch = metrics.horizontalAdvance(QStringLiteral("iiii")) == metrics.horizontalAdvance(QStringLiteral("WWWW"))
-                     && metrics.horizontalAdvance(QStringLiteral("iiii")) == metrics.horizontalAdvance(QStringLiteral("0000"));
+        fixedPitch =
+            metrics.horizontalAdvance(QStringLiteral("iiii")) == metrics.horizontalAdvance(QStringLiteral("WWWW"))
+            && metrics.horizontalAdvance(QStringLiteral("iiii")) == metrics.horizontalAdvance(QStringLiteral("0000"));
         ok = w->findChild<QPushButton *>(QStringLiteral("btnOk"))->geometry();
         cancel = w->findChild<QPushButton *>(QStringLiteral("btnCancel"))->geometry();
         client = w->size();
@@ -381,6 +394,7 @@ void TestDirMemoDlg::memoLayoutAndSettings()
 // font's family is proportional wherever the program runs, so the fallback is always exercised.
 void TestDirMemoDlg::fixedFont_data()
 {
+    // clang-format off
     // Whatever faces the machine has (with or without the URW and Noto sets), the font chosen
     // must draw every character with the same advance; a monospaced face asked for is kept.
     QTest::addColumn<QString>("family");
@@ -390,6 +404,7 @@ void TestDirMemoDlg::fixedFont_data()
     QTest::newRow("a proportional face") << QStringLiteral("DejaVu Sans") << false;
     QTest::newRow("no such face") << QStringLiteral("Nenhuma Fonte Assim") << false;
     QTest::newRow("a monospaced face") << QStringLiteral("DejaVu Sans Mono") << true;
+    // clang-format on
 }
 
 void TestDirMemoDlg::fixedFont()

@@ -186,12 +186,14 @@ void TestKvControls::passEditKeepsItsText()
 
 void TestKvControls::colourRules_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("readOnlyCounts");
     QTest::newRow("combo edit") << "comboedit" << true;
     QTest::newRow("password edit") << "pass" << true;
     QTest::newRow("date picker") << "date" << true;
     QTest::newRow("combo box") << "combo" << false;
+    // clang-format on
 }
 
 void TestKvControls::colourRules()
@@ -258,6 +260,7 @@ void TestKvControls::comboBoxItems()
 
 void TestKvControls::datePickerReadsTypedDates_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("error");
@@ -277,6 +280,7 @@ void TestKvControls::datePickerReadsTypedDates_data()
     QTest::newRow("no such day") << "31/02/2024" << QDate() << "'31/02/2024' is not a valid date";
     QTest::newRow("five digits") << "01022" << QDate() << "'01022' is not a valid date";
     QTest::newRow("too many parts") << "1/2/3/4" << QDate() << "'1/2/3/4' is not a valid date";
+    // clang-format on
 }
 
 void TestKvControls::datePickerReadsTypedDates()

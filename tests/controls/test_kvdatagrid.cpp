@@ -36,10 +36,8 @@ void Fill(TKvClientDataSet &cds)
     cds.FieldByName("Qtd").SetDisplayWidth(5);
     cds.FieldByName("Oculto").SetVisible(false);
     const TRow rows[] = {
-        {"carla", 10.5, QDate(2024, 3, 2), 3},
-        {"ana", QVariant(), QDate(2024, 1, 9), 1},
-        {"bruno", 1234.5, QVariant(), 2},
-        {"ana", 10.5, QDate(2023, 12, 31), 5},
+        {"carla", 10.5, QDate(2024, 3, 2), 3},    {"ana", QVariant(), QDate(2024, 1, 9), 1},
+        {"bruno", 1234.5, QVariant(), 2},         {"ana", 10.5, QDate(2023, 12, 31), 5},
         {QVariant(), -2.0, QDate(2024, 3, 2), 4},
     };
     for (const TRow &r : rows) {
@@ -111,6 +109,7 @@ private slots:
 
     void headerSortOrdersTheViewOnly_data()
     {
+        // clang-format off
         QTest::addColumn<int>("field");
         QTest::addColumn<QList<qint64>>("ascending");
         QTest::addColumn<QList<qint64>>("descending");
@@ -119,6 +118,7 @@ private slots:
         QTest::newRow("valor") << 1 << QList<qint64>{1, 4, 0, 3, 2} << QList<qint64>{2, 0, 3, 4, 1};
         QTest::newRow("data") << 2 << QList<qint64>{2, 3, 1, 0, 4} << QList<qint64>{0, 4, 1, 3, 2};
         QTest::newRow("inteiro") << 3 << QList<qint64>{1, 2, 0, 4, 3} << QList<qint64>{3, 4, 0, 2, 1};
+        // clang-format on
     }
 
     void headerSortOrdersTheViewOnly()
@@ -168,8 +168,8 @@ private slots:
         TKvDataGrid grid;
         grid.RebuildColumns(&cds);
         grid.DataModel()->sort(0, Qt::AscendingOrder);
-        QCOMPARE(ColumnTexts(grid, 0), (QStringList{"ação", "acucar", "ÁGATA", "ágata", "alberto", "Álvaro", "Bruno",
-                                                    "Çé", "Zé"}));
+        QCOMPARE(ColumnTexts(grid, 0),
+                 (QStringList{"ação", "acucar", "ÁGATA", "ágata", "alberto", "Álvaro", "Bruno", "Çé", "Zé"}));
     }
 
     void columnsMenuAndMoves()

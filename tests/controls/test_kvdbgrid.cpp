@@ -1,9 +1,9 @@
 // The library's data grid: colour rules, check-box columns, keyboard limits, the pop-up menu's
 // copies and count, the Shift+F3 search and the automatic column widths.
+#include "common/ModalDriver.h"
 #include "controls/KvDBGrid.h"
 #include "controls/KvDataSetModel.h"
 #include "db/KvClientDataSet.h"
-#include "common/ModalDriver.h"
 
 #include "KvTestForm.h"
 
@@ -45,7 +45,10 @@ void Fill(TKvClientDataSet &cds)
     cds.First();
 }
 
-QString Clip() { return QGuiApplication::clipboard()->text(); }
+QString Clip()
+{
+    return QGuiApplication::clipboard()->text();
+}
 
 } // namespace
 
@@ -97,7 +100,7 @@ void TestKvDBGrid::defaults()
 {
     const TKvDBGrid &g = *m_grid;
     QCOMPARE(g.ExOptions(), TKvDBGridOptions({O::dgCalculatedColor, O::dgReadOnlyColor, O::dgCurrentRowColor,
-                                               O::dgAllowDelete, O::dgAllowInsert}));
+                                              O::dgAllowDelete, O::dgAllowInsert}));
     QCOMPARE(g.CurrentRowColor(), QColor(0xC0, 0xDC, 0xC0)); // $00C0DCC0
     QCOMPARE(g.ZebraColor(), QColor(0xFF, 0xFF, 0xE1));      // $00E1FFFF
     QCOMPARE(g.ReadOnlyColor(), g.ZebraColor());
@@ -111,6 +114,7 @@ void TestKvDBGrid::defaults()
 
 void TestKvDBGrid::colours_data()
 {
+    // clang-format off
     QTest::addColumn<TKvDBGridOptions>("options");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("expected"); // per row: B base, Z zebra, C current, R read-only, K calculated
@@ -122,6 +126,7 @@ void TestKvDBGrid::colours_data()
     QTest::newRow("current before read-only") << TKvDBGridOptions{O::dgCurrentRowColor, O::dgReadOnlyColor} << 3 << "RCR";
     QTest::newRow("calculated") << TKvDBGridOptions{O::dgCalculatedColor, O::dgZebraColor} << 4 << "KKK";
     QTest::newRow("no options") << TKvDBGridOptions{} << 3 << "BBB";
+    // clang-format on
 }
 
 void TestKvDBGrid::colours()
@@ -136,8 +141,8 @@ void TestKvDBGrid::colours()
     m_grid->SetCalculatedColor(Qt::cyan);
     m_grid->SetExOptions(options);
     m_cds->SetRecNo(2);
-    const QHash<QChar, QColor> colours{{u'B', m_grid->Color()}, {u'Z', Qt::yellow}, {u'C', Qt::green},
-                                       {u'R', Qt::gray}, {u'K', Qt::cyan}};
+    const QHash<QChar, QColor> colours{
+        {u'B', m_grid->Color()}, {u'Z', Qt::yellow}, {u'C', Qt::green}, {u'R', Qt::gray}, {u'K', Qt::cyan}};
     for (int row = 0; row < 3; ++row) {
         QColor brush, font;
         m_grid->CellColors(row, column, brush, font);
@@ -167,7 +172,8 @@ void TestKvDBGrid::copies()
     m_grid->CopyRecord();
     QCOMPARE(Clip(), QStringLiteral("Cidade\tSão Paulo\r\nAtivo\ts\r\nFixo\t\r\nCalc\t"));
     m_grid->CopyAll();
-    QCOMPARE(Clip(), QStringLiteral("Cidade\tAtivo\tFixo\tCalc\r\nCuritiba\tS\t\t\r\nSão Paulo\ts\t\t\r\nSantos\tN\t\t"));
+    QCOMPARE(Clip(),
+             QStringLiteral("Cidade\tAtivo\tFixo\tCalc\r\nCuritiba\tS\t\t\r\nSão Paulo\ts\t\t\r\nSantos\tN\t\t"));
     QCOMPARE(m_cds->RecNo(), 2); // still on the record it was on
     // Two visible columns: the copies follow the columns shown and the hook on the text.
     m_grid->setColumnHidden(3, true);
@@ -196,6 +202,7 @@ void TestKvDBGrid::recordCount()
 
 void TestKvDBGrid::keyboardLimits_data()
 {
+    // clang-format off
     QTest::addColumn<TKvDBGridOptions>("options");
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<int>("key");
@@ -214,6 +221,7 @@ void TestKvDBGrid::keyboardLimits_data()
     QTest::newRow("ctrl+delete: yes") << both << false << int(Qt::Key_Delete) << int(Qt::ControlModifier) << "Sim" << 2;
     QTest::newRow("ctrl+delete: no") << both << false << int(Qt::Key_Delete) << int(Qt::ControlModifier) << "Não" << 3;
     QTest::newRow("read-only grid") << both << true << int(Qt::Key_Down) << 0 << "" << 3;
+    // clang-format on
 }
 
 void TestKvDBGrid::keyboardLimits()
@@ -302,12 +310,14 @@ void TestKvDBGrid::booleanColumns()
 
 void TestKvDBGrid::moveAfterToggle_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("move");
     QTest::addColumn<int>("recNo"); // after the move
     QTest::newRow("down") << "Down" << 3;
     QTest::newRow("up") << "Up" << 1;
     QTest::newRow("click") << "Click" << 3;
     QTest::newRow("wheel") << "Wheel" << 3;
+    // clang-format on
 }
 
 // A toggled check box leaves the record in edit: moving to another row posts it there, so a
@@ -450,6 +460,7 @@ void TestKvDBGrid::search()
 
 void TestKvDBGrid::sharedWidths_data()
 {
+    // clang-format off
     QTest::addColumn<QList<int>>("widths");
     QTest::addColumn<int>("freeSpace");
     QTest::addColumn<QList<int>>("expected");
@@ -458,6 +469,7 @@ void TestKvDBGrid::sharedWidths_data()
     QTest::newRow("shrinking") << QList<int>{100, 300} << -10 << QList<int>{98, 292};
     QTest::newRow("the last takes the rest") << QList<int>{50, 50, 50} << 10 << QList<int>{53, 53, 54};
     QTest::newRow("nothing to share") << QList<int>{80} << 0 << QList<int>{80};
+    // clang-format on
 }
 
 void TestKvDBGrid::sharedWidths()

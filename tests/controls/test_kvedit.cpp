@@ -77,6 +77,7 @@ void TestKvEdit::initTestCase()
 
 void TestKvEdit::keystrokeFilter_data()
 {
+    // clang-format off
     QTest::addColumn<int>("dataType");
     QTest::addColumn<QString>("validChars");
     QTest::addColumn<QString>("typed");
@@ -93,6 +94,7 @@ void TestKvEdit::keystrokeFilter_data()
     QTest::newRow("string: anything") << int(dtString) << "" << "Aé 1-€" << "Aé 1-€";
     QTest::newRow("string: valid chars only") << int(dtString) << "0123456789" << "a1b2 3" << "123";
     QTest::newRow("no char above 255 but in strings") << int(dtInteger) << "" << "1€٣2" << "12";
+    // clang-format on
 }
 
 void TestKvEdit::keystrokeFilter()
@@ -121,12 +123,14 @@ void TestKvEdit::keystrokeFilter()
 
 void TestKvEdit::charCase_data()
 {
+    // clang-format off
     QTest::addColumn<int>("charCase");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");
     QTest::newRow("upper") << int(ecUpperCase) << "12ab.cé-D" << "12AB.CÉ-D";
     QTest::newRow("lower") << int(ecLowerCase) << "12AB.cÉ-d" << "12ab.cé-d";
     QTest::newRow("normal") << int(ecNormal) << "12aB.cÉ" << "12aB.cÉ";
+    // clang-format on
 }
 
 // Typed, pasted and written text all take the case; the cursor stays after what went in.
@@ -169,6 +173,7 @@ void TestKvEdit::charCase()
 
 void TestKvEdit::validate_data()
 {
+    // clang-format off
     QTest::addColumn<int>("dataType");
     QTest::addColumn<int>("strZero");
     QTest::addColumn<bool>("required");
@@ -214,6 +219,7 @@ void TestKvEdit::validate_data()
     QTest::newRow("time zone") << int(dtTimeZone) << 0 << false << true << "" << "-3" << "-03:00" << "";
     QTest::newRow("time zone bad") << int(dtTimeZone) << 0 << false << true << "" << "+3:" << "+3:"
                                    << "'+3:' não é um fuso horário válido.";
+    // clang-format on
 }
 
 void TestKvEdit::validate()
@@ -400,6 +406,7 @@ void TestKvEdit::typedReadsAndWrites()
 
 void TestKvEdit::displayText_data()
 {
+    // clang-format off
     QTest::addColumn<int>("dataType");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("text");
@@ -428,6 +435,7 @@ void TestKvEdit::displayText_data()
     QTest::newRow("string ignores the pattern") << int(dtString) << "0.00" << "abc" << "abc";
     QTest::newRow("bad text as typed") << int(dtInteger) << "0.00" << "12a" << "12a";
     QTest::newRow("bad date as typed") << int(dtDate) << "" << "31/02" << "31/02";
+    // clang-format on
 }
 
 void TestKvEdit::displayText()
@@ -528,6 +536,7 @@ void TestKvEdit::colourRule()
 
 void TestKvEdit::placeControl_data()
 {
+    // clang-format off
     QTest::addColumn<int>("pos");
     QTest::addColumn<bool>("autoSize");
     QTest::addColumn<QRect>("expected");
@@ -548,6 +557,7 @@ void TestKvEdit::placeControl_data()
     QTest::newRow("RightBottom stretched") << int(poRightBottom) << true << QRect(185, 100, 31, 21);
     QTest::newRow("TopCenter stretched") << int(poTopCenter) << true << QRect(100, 85, 80, 10);
     QTest::newRow("BottomRight stretched") << int(poBottomRight) << true << QRect(100, 126, 80, 10);
+    // clang-format on
 }
 
 void TestKvEdit::placeControl()

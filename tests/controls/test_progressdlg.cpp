@@ -21,11 +21,26 @@ T *Part(const TKvProgressDlg &dlg, const char *name)
     return dlg.Form()->findChild<T *>(QLatin1String(name));
 }
 
-QLabel *Caption(const TKvProgressDlg &d) { return Part<QLabel>(d, "lblCaption"); }
-QLabel *Elapsed(const TKvProgressDlg &d) { return Part<QLabel>(d, "lblElapsed"); }
-QLabel *Percent(const TKvProgressDlg &d) { return Part<QLabel>(d, "lblPercent"); }
-QProgressBar *Bar(const TKvProgressDlg &d) { return Part<QProgressBar>(d, "pbProgress"); }
-QPushButton *Cancel(const TKvProgressDlg &d) { return Part<QPushButton>(d, "btnCancel"); }
+QLabel *Caption(const TKvProgressDlg &d)
+{
+    return Part<QLabel>(d, "lblCaption");
+}
+QLabel *Elapsed(const TKvProgressDlg &d)
+{
+    return Part<QLabel>(d, "lblElapsed");
+}
+QLabel *Percent(const TKvProgressDlg &d)
+{
+    return Part<QLabel>(d, "lblPercent");
+}
+QProgressBar *Bar(const TKvProgressDlg &d)
+{
+    return Part<QProgressBar>(d, "pbProgress");
+}
+QPushButton *Cancel(const TKvProgressDlg &d)
+{
+    return Part<QPushButton>(d, "btnCancel");
+}
 
 struct TOtherWindow {
     TOtherWindow()
@@ -90,6 +105,7 @@ void TestProgressDlg::defaults()
 
 void TestProgressDlg::percentText_data()
 {
+    // clang-format off
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("max");
     QTest::addColumn<QString>("text");
@@ -98,6 +114,7 @@ void TestProgressDlg::percentText_data()
     QTest::newRow("two of three") << 2 << 3 << "66% concluído.";
     QTest::newRow("three of three") << 3 << 3 << "100% concluído.";
     QTest::newRow("truncated, never rounded") << 999 << 1000 << "99% concluído.";
+    // clang-format on
 }
 
 void TestProgressDlg::percentText()
@@ -110,6 +127,7 @@ void TestProgressDlg::percentText()
 
 void TestProgressDlg::elapsedText_data()
 {
+    // clang-format off
     QTest::addColumn<quint32>("ms");
     QTest::addColumn<QString>("text");
     QTest::newRow("zero") << quint32(0) << "Tempo decorrido: 00:00:00";
@@ -117,6 +135,7 @@ void TestProgressDlg::elapsedText_data()
     QTest::newRow("1 h 2 min 5 s") << quint32((3600 + 120 + 5) * 1000 + 400) << "Tempo decorrido: 01:02:05";
     QTest::newRow("59:59") << quint32(3599999) << "Tempo decorrido: 00:59:59";
     QTest::newRow("over 99 hours") << quint32(100u * 3600000u) << "Tempo decorrido: 100:00:00";
+    // clang-format on
 }
 
 void TestProgressDlg::elapsedText()
@@ -201,10 +220,12 @@ void TestProgressDlg::layout()
 
 void TestProgressDlg::turningPartsOffMovesTheBarUp_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("part");
     QTest::newRow("percent") << "percent";
     QTest::newRow("elapsed time") << "elapsed";
     QTest::newRow("cancel") << "cancel";
+    // clang-format on
 }
 
 void TestProgressDlg::turningPartsOffMovesTheBarUp()
@@ -248,19 +269,22 @@ void TestProgressDlg::widthIsTheOuterWidthAndTheWindowIsCentred()
     QCOMPARE(form->frameGeometry().width(), 600);
     QCOMPARE(Bar(dlg)->width(), form->width() - 20);
     // A caption wider than the window is cut off by its edge, not wrapped.
-    dlg.SetCaption(QStringLiteral("Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques... ")
-                       .repeated(3));
+    dlg.SetCaption(
+        QStringLiteral("Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques... ")
+            .repeated(3));
     QCOMPARE(Caption(dlg)->height(), Elapsed(dlg)->height());
     QCOMPARE(form->frameGeometry().width(), 600);
 }
 
 void TestProgressDlg::otherWindowsDisabledUntilEveryExit_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("ending");
     QTest::newRow("Close") << "close";
     QTest::newRow("destroyed while shown") << "destroy";
     QTest::newRow("destroyed by an exception in the caller") << "throw";
     QTest::newRow("confirmed cancel") << "cancel";
+    // clang-format on
 }
 
 void TestProgressDlg::otherWindowsDisabledUntilEveryExit()
@@ -302,10 +326,12 @@ void TestProgressDlg::otherWindowsDisabledUntilEveryExit()
 
 void TestProgressDlg::escAsksBeforeCancelling_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("canceled");
     QTest::newRow("No keeps the run going") << "Não" << false;
     QTest::newRow("Yes stops it") << "Sim" << true;
+    // clang-format on
 }
 
 void TestProgressDlg::escAsksBeforeCancelling()
@@ -425,8 +451,7 @@ void TestProgressDlg::feedbackAdapter()
                 window = w;
         }
         QVERIFY(window);
-        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblPercent"))->text(),
-                 QStringLiteral("50% concluído."));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblPercent"))->text(), QStringLiteral("50% concluído."));
         QVERIFY(window->findChild<QPushButton *>(QStringLiteral("btnCancel"))->isVisible());
     }
     QVERIFY(other.window.isEnabled());

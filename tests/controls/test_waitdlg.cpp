@@ -18,7 +18,10 @@
 
 namespace {
 
-QLabel *MsgLabel(const TKvWaitDlg &dlg) { return dlg.Form()->findChild<QLabel *>(QStringLiteral("lblMsg")); }
+QLabel *MsgLabel(const TKvWaitDlg &dlg)
+{
+    return dlg.Form()->findChild<QLabel *>(QStringLiteral("lblMsg"));
+}
 QPushButton *CancelButton(const TKvWaitDlg &dlg)
 {
     return dlg.Form()->findChild<QPushButton *>(QStringLiteral("btnCancel"));
@@ -27,8 +30,7 @@ QPushButton *CancelButton(const TKvWaitDlg &dlg)
 QRect Measure(const QFont &font, const QString &text)
 {
     return QFontMetrics(font).boundingRect(QRect(0, 0, ScreenRect().width() * 60 / 100, 0),
-                                           Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs,
-                                           text);
+                                           Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs, text);
 }
 
 // Other top-level windows of the application, in the states a wait window meets.
@@ -148,7 +150,8 @@ void TestWaitDlg::carriageReturnGivesTwoLines()
     QVERIFY(label.height() >= 2 * metrics.height());
     QVERIFY(label.height() < 3 * metrics.height());
     // Both lines fit side by side with the widest.
-    QCOMPARE(label.width(), metrics.horizontalAdvance(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...")));
+    QCOMPARE(label.width(),
+             metrics.horizontalAdvance(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...")));
     QCOMPARE(dlg.Form()->height(), label.height() + 30);
     GrabTo(dlg.Form(), QStringLiteral("wait-two-lines"));
 }
@@ -208,11 +211,13 @@ void TestWaitDlg::cancelButtonSitsBottomRight()
 
 void TestWaitDlg::otherWindowsAreDisabledWhileShown_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("ending");
     QTest::newRow("Close") << "close";
     QTest::newRow("destroyed while shown") << "destroy";
     QTest::newRow("Visible false") << "visible";
     QTest::newRow("confirmed cancel") << "cancel";
+    // clang-format on
 }
 
 void TestWaitDlg::otherWindowsAreDisabledWhileShown()
@@ -245,9 +250,11 @@ void TestWaitDlg::otherWindowsAreDisabledWhileShown()
 // handler nor validation runs, and the focus comes back to the same field, not the first one.
 void TestWaitDlg::disablingLeavesTheFocusedField_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("field");
     QTest::newRow("edit") << "edit";
     QTest::newRow("date") << "date";
+    // clang-format on
 }
 
 void TestWaitDlg::disablingLeavesTheFocusedField()
@@ -308,10 +315,12 @@ void TestWaitDlg::systemCloseIsRefused()
 
 void TestWaitDlg::escAsksBeforeCancelling_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("canceled");
     QTest::newRow("No") << "Não" << false;
     QTest::newRow("Yes") << "Sim" << true;
+    // clang-format on
 }
 
 void TestWaitDlg::escAsksBeforeCancelling()
@@ -355,7 +364,12 @@ void TestWaitDlg::escDoesNothingWithoutCancelButton()
     dlg.Show(QStringLiteral("Aguarde"));
     bool noBox = false;
     TSeenBox seen;
-    OnNextModal([&](QWidget *w) { seen = Describe(w); ClickButton(w, QStringLiteral("Sim")); }, &noBox, 200);
+    OnNextModal(
+        [&](QWidget *w) {
+            seen = Describe(w);
+            ClickButton(w, QStringLiteral("Sim"));
+        },
+        &noBox, 200);
     QTest::keyClick(dlg.Form(), Qt::Key_Escape);
     QTRY_VERIFY(noBox);
     QVERIFY(!seen.seen);

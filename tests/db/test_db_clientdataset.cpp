@@ -183,9 +183,9 @@ private slots:
         TKvClientDataSet target;
         target.AddFieldDef("NOME", TKvFieldType::ftString, 2);
         target.AddFieldDef("Valor", TKvFieldType::ftFloat);
-        target.AddFieldDef("Id", TKvFieldType::ftString, 10);   // another type: converted
-        target.AddFieldDef("Data", TKvFieldType::ftDateTime);   // another type: converted
-        target.AddFieldDef("Extra", TKvFieldType::ftInteger);   // no namesake: stays empty
+        target.AddFieldDef("Id", TKvFieldType::ftString, 10); // another type: converted
+        target.AddFieldDef("Data", TKvFieldType::ftDateTime); // another type: converted
+        target.AddFieldDef("Extra", TKvFieldType::ftInteger); // no namesake: stays empty
         target.CreateDataSet();
         target.Append();
         target.FieldByName("Nome").SetAsString("zz");
@@ -329,9 +329,11 @@ private slots:
 
     void saveAndLoadThroughField_data()
     {
+        // clang-format off
         QTest::addColumn<int>("format");
         QTest::newRow("binary") << int(TKvDataPacketFormat::dfBinary);
         QTest::newRow("xml") << int(TKvDataPacketFormat::dfXML);
+        // clang-format on
     }
 
     void saveAndLoadThroughField()
@@ -421,6 +423,7 @@ private slots:
 
     void textOrderAsPeopleReadIt_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("caseInsensitive");
         QTest::addColumn<QStringList>("expected");
         // The same on every machine: base letters first, then accents, then case (lower first).
@@ -431,6 +434,7 @@ private slots:
         QTest::newRow("case-insensitive index")
             << true << QStringList{"", "alvaro", QString::fromUtf8("Álvaro"), "Ana", "ana", "Bruno", "eder",
                                    QString::fromUtf8("Éder"), QString::fromUtf8("Zé"), "Zeca"};
+        // clang-format on
     }
 
     void textOrderAsPeopleReadIt()
@@ -440,7 +444,13 @@ private slots:
         TKvClientDataSet cds;
         cds.AddFieldDef("Nome", TKvFieldType::ftString, 20);
         cds.CreateDataSet();
-        for (const char *name : {"Zeca", "\xc3\x89" "der", "Ana", "Bruno", "ana", "\xc3\x81" "lvaro", "", "eder", "Z\xc3\xa9", "alvaro"}) {
+        for (const char *name : {"Zeca",
+                                 "\xc3\x89"
+                                 "der",
+                                 "Ana", "Bruno", "ana",
+                                 "\xc3\x81"
+                                 "lvaro",
+                                 "", "eder", "Z\xc3\xa9", "alvaro"}) {
             cds.Append();
             cds.FieldByName("Nome").SetAsString(QString::fromUtf8(name));
             cds.Post();

@@ -67,6 +67,7 @@ private slots:
 
     void connectErrors_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("user");
@@ -87,6 +88,7 @@ private slots:
         QTest::newRow("unknown database, admin") << e.host << e.port << e.adminUser << e.adminPassword
                                                  << "tarpon_test_nao_existe"
                                                  << "^Unknown database 'tarpon_test_nao_existe'$";
+        // clang-format on
     }
 
     void connectErrors()
@@ -119,9 +121,10 @@ private slots:
         t.start();
         const QString msg = ErrorOf([&] { c.Connect(); });
         // Where a proxy accepts every connection, the library times out waiting for the greeting.
-        QVERIFY2(msg.startsWith("Can't connect to server on '10.255.255.1'")
-                     || msg.startsWith("Lost connection to server at 'handshake: reading initial communication packet'"),
-                 qPrintable(msg));
+        QVERIFY2(
+            msg.startsWith("Can't connect to server on '10.255.255.1'")
+                || msg.startsWith("Lost connection to server at 'handshake: reading initial communication packet'"),
+            qPrintable(msg));
         QVERIFY2(t.elapsed() < 6000, qPrintable(QString::number(t.elapsed())));
     }
 
@@ -190,9 +193,11 @@ private slots:
 
     void macros_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("noBackslashEscapes");
         QTest::newRow("backslash escapes") << false;
         QTest::newRow("NO_BACKSLASH_ESCAPES") << true;
+        // clang-format on
     }
 
     void macros()
@@ -230,8 +235,8 @@ private slots:
         // It stays one literal that matches nothing; the statement keeps its meaning.
         TKvQuery w(c.get());
         QVERIFY(Scalar(*c, "SELECT COUNT(*) FROM BPe.ChaveAcesso").toLongLong() > 0);
-        for (const QString &attack : {QString("\\' OR 1=1 -- "), QString("' OR '1'='1"), QString("\\"),
-                                      QString("x'); SELECT 1; -- ")}) {
+        for (const QString &attack :
+             {QString("\\' OR 1=1 -- "), QString("' OR '1'='1"), QString("\\"), QString("x'); SELECT 1; -- ")}) {
             w.SQL() = "SELECT COUNT(*) AS N, &Texto AS T FROM BPe.ChaveAcesso WHERE CNPJ = &Texto";
             w.SetMacro("Texto", w.QuoteLiteral(attack));
             w.Open();
@@ -314,9 +319,10 @@ private slots:
     {
         auto c = Connect();
         TKvQuery q(c.get());
-        q.SQL() = "SELECT seq AS Id, seq / 3 AS Dec3, seq * 1.5e0 AS D, IF(seq % 3 = 0, NULL, CONCAT('t', seq, 'ç')) AS T, "
-                  "IF(seq = 2, REPEAT('ab', 100000), '') AS Longo, DATE('2024-01-01') + INTERVAL seq DAY AS Dia, "
-                  "TIMESTAMP('2024-01-01 10:00:00') + INTERVAL seq SECOND AS Momento FROM seq_1_to_50";
+        q.SQL() =
+            "SELECT seq AS Id, seq / 3 AS Dec3, seq * 1.5e0 AS D, IF(seq % 3 = 0, NULL, CONCAT('t', seq, 'ç')) AS T, "
+            "IF(seq = 2, REPEAT('ab', 100000), '') AS Longo, DATE('2024-01-01') + INTERVAL seq DAY AS Dia, "
+            "TIMESTAMP('2024-01-01 10:00:00') + INTERVAL seq SECOND AS Momento FROM seq_1_to_50";
         q.Open();
         TKvRowSpool rows;
         TKvQuery spooled(c.get());
@@ -410,8 +416,11 @@ private slots:
         KillSession(c->ThreadId());
         c->SetPort(1); // the server is now out of reach
         const QString msg = ErrorOf([&] { Scalar(*c, "SELECT 1"); });
-        QVERIFY2(QRegularExpression(QString("^A conexão com o banco de dados foi perdida: [^\\n]+\\nCan't connect to server on '%1' \\(\\d+\\)$").arg(Env().host))
-                     .match(msg).hasMatch(),
+        QVERIFY2(QRegularExpression(QString("^A conexão com o banco de dados foi perdida: [^\\n]+\\nCan't connect to "
+                                            "server on '%1' \\(\\d+\\)$")
+                                        .arg(Env().host))
+                     .match(msg)
+                     .hasMatch(),
                  qPrintable(msg));
         QCOMPARE(attempts, (QList<int>{1, 2, 3, 4}));
         QVERIFY(!c->Connected());

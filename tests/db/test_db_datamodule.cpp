@@ -120,6 +120,7 @@ private slots:
 
     void connectErrorsReachTheCallerUnchanged_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("password");
@@ -137,6 +138,7 @@ private slots:
         // Where a proxy accepts every connection, the library times out waiting for the greeting.
         QTest::newRow("unreachable host") << "10.255.255.1" << 3306 << e.password << e.name
                                           << "^(Can't connect to server on '10.255.255.1'|Lost connection to server at 'handshake)";
+        // clang-format on
     }
 
     void connectErrorsReachTheCallerUnchanged()
@@ -284,10 +286,13 @@ private slots:
 
     void exportConnectionGivesUpAfterTheBound()
     {
-        QCOMPARE(DM().FDConnectionLeituraRecover(DM().Connection(), EKvDatabaseError("x", 2013), 1), TKvRecoverAction::raRetry);
-        QCOMPARE(DM().FDConnectionLeituraRecover(DM().Connection(), EKvDatabaseError("x", 2013), TDM::MaxReconnectAttempts),
+        QCOMPARE(DM().FDConnectionLeituraRecover(DM().Connection(), EKvDatabaseError("x", 2013), 1),
                  TKvRecoverAction::raRetry);
-        QCOMPARE(DM().FDConnectionLeituraRecover(DM().Connection(), EKvDatabaseError("x", 2013), TDM::MaxReconnectAttempts + 1),
+        QCOMPARE(
+            DM().FDConnectionLeituraRecover(DM().Connection(), EKvDatabaseError("x", 2013), TDM::MaxReconnectAttempts),
+            TKvRecoverAction::raRetry);
+        QCOMPARE(DM().FDConnectionLeituraRecover(DM().Connection(), EKvDatabaseError("x", 2013),
+                                                 TDM::MaxReconnectAttempts + 1),
                  TKvRecoverAction::raFail);
 
         const QString log = m_dir.filePath("giveup.log");
@@ -300,7 +305,11 @@ private slots:
         QElapsedTimer t;
         t.start();
         const QString msg = ErrorOf([&] { Count(*q, "SELECT 1"); });
-        QVERIFY2(QRegularExpression(QString("^A conexão com o banco de dados foi perdida: [^\\n]+\\nCan't connect to server on '%1' \\(\\d+\\)$").arg(Env().host)).match(msg).hasMatch(),
+        QVERIFY2(QRegularExpression(QString("^A conexão com o banco de dados foi perdida: [^\\n]+\\nCan't connect to "
+                                            "server on '%1' \\(\\d+\\)$")
+                                        .arg(Env().host))
+                     .match(msg)
+                     .hasMatch(),
                  qPrintable(msg));
         QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!fd.Connected());
@@ -350,7 +359,8 @@ private slots:
         QVERIFY(text.contains("ms, 3 linhas"));
         QVERIFY(text.contains(QString("[%1] SELECT COUNT(*) FROM BPe.BPe WHERE Situacao = 'CANCELADO'").arg(fdName)));
         QVERIFY(QRegularExpression("erro: Table '[^']+' doesn't exist", QRegularExpression::CaseInsensitiveOption)
-                    .match(text).hasMatch());
+                    .match(text)
+                    .hasMatch());
         QVERIFY(!text.contains("depois"));
         // Never the password, in clear or as stored.
         const QString password = Env().password;

@@ -52,9 +52,11 @@ class TestDataPacket : public QObject {
 private slots:
     void formats_data()
     {
+        // clang-format off
         QTest::addColumn<int>("format");
         QTest::newRow("binary") << int(TKvDataPacketFormat::dfBinary);
         QTest::newRow("xml") << int(TKvDataPacketFormat::dfXML);
+        // clang-format on
     }
 
     void formats()
@@ -97,6 +99,7 @@ private slots:
     // values no field holds: refused as a whole.
     void refused_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("data");
         const QByteArray head = "<?xml version=\"1.0\"?><KvDataSet><Fields>"
                                 "<Field Name=\"Id\" Type=\"Integer\" Size=\"0\" Required=\"1\"/>"
@@ -130,6 +133,7 @@ private slots:
             s << qint32(0) << (qint64(1) << 62); // would loop over rows that read nothing
         }
         QTest::newRow("binary: rows without fields") << noFields;
+        // clang-format on
     }
 
     void refused()
@@ -151,7 +155,8 @@ private slots:
         const TKvDataPacket back = KvReadDataPacket(KvWriteDataPacket(defs, rows, TKvDataPacketFormat::dfXML));
         QCOMPARE(back.Rows.Column(0).Bytes(0).toByteArray(), odd);
 
-        const std::vector<TKvFieldDef> badName{{QStringLiteral("A") + QChar(0) + QStringLiteral("B"), TKvFieldType::ftString, 0, false}};
+        const std::vector<TKvFieldDef> badName{
+            {QStringLiteral("A") + QChar(0) + QStringLiteral("B"), TKvFieldType::ftString, 0, false}};
         try {
             KvWriteDataPacket(badName, rows, TKvDataPacketFormat::dfXML);
             QFAIL("a field name XML cannot hold was written");
@@ -159,14 +164,16 @@ private slots:
             QVERIFY2(e.Message().contains(QStringLiteral("não pode ser gravado em XML")), qPrintable(e.Message()));
         }
         // The binary form carries it.
-        QCOMPARE(KvReadDataPacket(KvWriteDataPacket(badName, rows, TKvDataPacketFormat::dfBinary)).Fields[0].Name, badName[0].Name);
+        QCOMPARE(KvReadDataPacket(KvWriteDataPacket(badName, rows, TKvDataPacketFormat::dfBinary)).Fields[0].Name,
+                 badName[0].Name);
     }
 
     // The smallest packet written by hand in the writer's shape still loads.
     void handWritten()
     {
         const TKvDataPacket p = KvReadDataPacket(
-            "<?xml version=\"1.0\"?>\n<KvDataSet>\n <Fields>\n  <Field Name=\"Id\" Type=\"Integer\" Size=\"0\" Required=\"1\"/>\n"
+            "<?xml version=\"1.0\"?>\n<KvDataSet>\n <Fields>\n  <Field Name=\"Id\" Type=\"Integer\" Size=\"0\" "
+            "Required=\"1\"/>\n"
             " </Fields>\n <Rows>\n  <Row>\n   <V>5</V>\n  </Row>\n  <Row/>\n </Rows>\n</KvDataSet>\n");
         QCOMPARE(p.Fields.size(), size_t(1));
         QCOMPARE(p.Rows.RowCount(), qint64(2));

@@ -1,7 +1,7 @@
 // The bytes of written documents and the safety of replacing them.
+#include "common/FileSizeLimit.h"
 #include "data/DataModule.h"
 #include "data/KvDocumentFile.h"
-#include "common/FileSizeLimit.h"
 
 #include <QtTest>
 
@@ -58,7 +58,10 @@ public:
         else
             QFile::setPermissions(m_dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    bool Ok() const { return m_ok; }
+    bool Ok() const
+    {
+        return m_ok;
+    }
 
 private:
     QString m_dir;
@@ -74,6 +77,7 @@ class TestDocumentFile : public QObject {
 private slots:
     void bytes_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("bytes");
 
@@ -105,6 +109,7 @@ private slots:
         QTest::newRow("declaration not at the start is not one")
             << QString::fromUtf8("<x/><?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>é")
             << QByteArray("<x/><?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\xc3\xa9\r\n");
+        // clang-format on
     }
 
     void bytes()

@@ -21,6 +21,7 @@ void TestFieldText::init()
 
 void TestFieldText::amounts_data()
 {
+    // clang-format off
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("text");
@@ -32,6 +33,7 @@ void TestFieldText::amounts_data()
     QTest::newRow("zero") << 0.0 << "#,##0.00" << "0,00";
     QTest::newRow("negative rounding to zero") << -0.004 << "#,##0.00" << "0,00";
     QTest::newRow("other pattern") << 2.0005 << "#,##0.###" << "2,001";
+    // clang-format on
 }
 
 void TestFieldText::amounts()

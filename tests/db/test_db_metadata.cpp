@@ -54,6 +54,7 @@ class TestMetadata : public QObject {
 private slots:
     void statements_data()
     {
+        // clang-format off
         QTest::addColumn<std::function<void(TKvMetadata &)>>("build");
         QTest::addColumn<QString>("addFilter");
         QTest::addColumn<QStringList>("modified");
@@ -93,6 +94,7 @@ private slots:
             << ""
             << ""
             << "DELETE FROM Cliente WHERE Id = :OLD_Id";
+        // clang-format on
     }
 
     void statements()

@@ -37,6 +37,7 @@ class TestMysqlTypes : public QObject {
 private slots:
     void columnTypes_data()
     {
+        // clang-format off
         QTest::addColumn<int>("type");
         QTest::addColumn<unsigned>("charset");
         QTest::addColumn<unsigned long>("length");
@@ -69,6 +70,7 @@ private slots:
                                         << 0 << Bytes;
         QTest::newRow("blob is bytes") << int(MYSQL_TYPE_BLOB) << kBinary << 65535ul << 0u << TKvFieldType::ftBlob << 0
                                        << Bytes;
+        // clang-format on
     }
 
     void columnTypes()

@@ -9,6 +9,7 @@ class TestSqlText : public QObject {
 private slots:
     void positional_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("backslash");
         QTest::addColumn<QString>("text");
@@ -41,6 +42,7 @@ private slots:
             << true << "SELECT ExtractValue(m, \"/BPe/Comp[tpComp=\\\"01\\\"]/vComp\") AS v WHERE (? IS NULL OR c = ?)"
             << QStringList{"CNPJ", "CNPJ"};
         QTest::newRow("unterminated literal") << "SELECT ':x" << true << "SELECT ':x" << QStringList{};
+        // clang-format on
     }
 
     void positional()

@@ -8,9 +8,15 @@
 
 namespace {
 
-int Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+int Sign(int c)
+{
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
 
-QByteArray U(const char *utf8) { return QByteArray(utf8); }
+QByteArray U(const char *utf8)
+{
+    return QByteArray(utf8);
+}
 
 } // namespace
 
@@ -20,6 +26,7 @@ class TestTextOrder : public QObject {
 private slots:
     void pairs_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("a");
         QTest::addColumn<QByteArray>("b");
         QTest::addColumn<int>("caseSensitive");
@@ -36,6 +43,7 @@ private slots:
         QTest::newRow("outside Latin-1, by letter") << U("\xc5\x91z") << U("pa") << -1 << -1;
         QTest::newRow("Greek case") << U("\xce\xb1") << U("\xce\x91") << -1 << 0; // α, Α
         QTest::newRow("digits before letters") << U("9") << U("a") << -1 << -1;
+        // clang-format on
     }
 
     void pairs()
@@ -51,9 +59,24 @@ private slots:
 
     void columnKeysAgreeWithPairs()
     {
-        const QList<QByteArray> texts{U("Zeca"), U("\xc3\x89" "der"), U("Ana"), U("ana"), U("\xc3\x81lvaro"), U(""),
-                                      U("eder"), U("Z\xc3\xa9"), U("\xc5\x91z"), U("Oz"), U("\xc3\x98ystein"),
-                                      U("stra\xc3\x9f" "e"), U("strasse"), U("\xce\x91"), U("\xce\xb1"), U("ABC")};
+        const QList<QByteArray> texts{U("Zeca"),
+                                      U("\xc3\x89"
+                                        "der"),
+                                      U("Ana"),
+                                      U("ana"),
+                                      U("\xc3\x81lvaro"),
+                                      U(""),
+                                      U("eder"),
+                                      U("Z\xc3\xa9"),
+                                      U("\xc5\x91z"),
+                                      U("Oz"),
+                                      U("\xc3\x98ystein"),
+                                      U("stra\xc3\x9f"
+                                        "e"),
+                                      U("strasse"),
+                                      U("\xce\x91"),
+                                      U("\xce\xb1"),
+                                      U("ABC")};
         TKvColumn col(TKvStorage::Bytes);
         for (const QByteArray &t : texts)
             col.AppendBytes(t.constData(), t.size());
@@ -72,7 +95,10 @@ private slots:
 
     void foldedKeys()
     {
-        QCOMPARE(KvFoldedText(U("\xc3\x81lvaro \xc3\x87" "A"), false), std::string("alvaro ca"));
+        QCOMPARE(KvFoldedText(U("\xc3\x81lvaro \xc3\x87"
+                                "A"),
+                              false),
+                 std::string("alvaro ca"));
         QCOMPARE(KvFoldedText(U("\xc3\x81lvaro"), true), std::string("\xc3\xa1lvaro"));
     }
 };

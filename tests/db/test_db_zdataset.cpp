@@ -197,8 +197,8 @@ private slots:
 
         m_admin->ExecuteDirect("ALTER TABLE Historico.Historico MODIFY Valor VARCHAR(6)");
         m_admin->ExecuteDirect("SET SESSION sql_mode = 'STRICT_ALL_TABLES'");
-        auto restore =
-            qScopeGuard([&] { m_admin->ExecuteDirect("ALTER TABLE Historico.Historico MODIFY Valor TEXT"); });
+        auto restore = qScopeGuard(
+            [&] { m_admin->ExecuteDirect("ALTER TABLE Historico.Historico MODIFY Valor TEXT"); });
         ds.Edit();
         ds.FieldByName("Nome").SetAsString("Maria Aparecida");
         QVERIFY(ErrorOf([&] { ds.Post(); }) != "<no error>");
@@ -321,6 +321,7 @@ private slots:
     // the cursor. So the finishing Post or Cancel never reaches another row.
     void moveWhileEditing_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("insert");
         QTest::addColumn<int>("start");    // the record edited
         QTest::addColumn<QString>("nome"); // typed; "-" types nothing
@@ -347,6 +348,7 @@ private slots:
                                                << QStringList{"A", "B", "C", "D"} << QStringList{"A", "B", "C", "D"};
         QTest::newRow("failed post keeps the record")
             << false << 2 << "" << mNext << false << QString("Field 'Nome' must have a value") << 2 << abc << abc;
+        // clang-format on
     }
 
     void moveWhileEditing()
@@ -401,6 +403,7 @@ private slots:
     // it all the same (the data set's session counts found rows, other sessions do not).
     void staleRecord_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("refreshAll");
         QTest::addColumn<bool>("remove");   // Delete instead of an edit and Post
         QTest::addColumn<QString>("other"); // what another user did meanwhile to the row of A
@@ -415,6 +418,7 @@ private slots:
         QTest::newRow("delete") << false << true << deleted << notFound;
         QTest::newRow("post of the values already there") << false << false << sameValues << none;
         QTest::newRow("post of the values already there, refresh all") << true << false << sameValues << none;
+        // clang-format on
     }
 
     void staleRecord()

@@ -52,19 +52,19 @@ using TText = std::optional<QString>;
 
 struct TTicket {
     QString Nome;
-    QString CNPJ;            // as the database stores it (a number: 13 digits when it starts with 0)
+    QString CNPJ; // as the database stores it (a number: 13 digits when it starts with 0)
     int IBGE = 11;
-    QString Emissao;         // yyyy-MM-dd hh:mm:ss
-    QString Embarque;        // empty: NULL
+    QString Emissao;  // yyyy-MM-dd hh:mm:ss
+    QString Embarque; // empty: NULL
     QString Situacao = QStringLiteral("AUTORIZADO");
-    TText Msg, Ret;          // the ticket's accepted "BPE" transaction; "{SUB}" in Msg becomes the replaced key
-    QString Substitui;       // name of the ticket this one replaced
+    TText Msg, Ret;    // the ticket's accepted "BPE" transaction; "{SUB}" in Msg becomes the replaced key
+    QString Substitui; // name of the ticket this one replaced
     bool TipoSub = false;
-    QString TipoEvento;      // an event with its accepted "EVENTO" transaction
+    QString TipoEvento; // an event with its accepted "EVENTO" transaction
     QString Registro;
     TText EvMsg, EvRet;
-    int EventosAceitos = 1;  // 2: the event subqueries return two rows
-    bool SemChaveAcesso = false; // the ticket's key row does not exist
+    int EventosAceitos = 1;        // 2: the event subqueries return two rows
+    bool SemChaveAcesso = false;   // the ticket's key row does not exist
     QByteArray MsgBytes, RetBytes; // expected file bytes when not the text's UTF-8 as it stands
 };
 
@@ -76,8 +76,9 @@ inline QString Doc(const QString &nome, const QString &tipo)
 // A ticket message naming the replaced ticket's key where a replacement's message does.
 inline QString DocSub(const QString &nome)
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\">"
-                          "<infBPe><ide>%1</ide><infBPeSub><chBPe>{SUB}</chBPe><tpSub>1</tpSub></infBPeSub></infBPe></BPe>\r\n")
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\">"
+               "<infBPe><ide>%1</ide><infBPeSub><chBPe>{SUB}</chBPe><tpSub>1</tpSub></infBPeSub></infBPe></BPe>\r\n")
         .arg(nome);
 }
 
@@ -139,8 +140,9 @@ public:
             if (t.SemChaveAcesso)
                 continue;
             TKvQuery q(&c);
-            q.SQL() = QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
-                                     "VALUES (:Id, :IBGE, :AnoMes, :CNPJ, 1, :Numero, 12345678)");
+            q.SQL() = QStringLiteral(
+                "INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
+                "VALUES (:Id, :IBGE, :AnoMes, :CNPJ, 1, :Numero, 12345678)");
             q.ParamByName(QStringLiteral("Id")).SetAsInteger(m_base + i);
             q.ParamByName(QStringLiteral("IBGE")).SetAsInteger(t.IBGE);
             q.ParamByName(QStringLiteral("AnoMes")).SetAsString(t.Emissao.mid(2, 2) + t.Emissao.mid(5, 2));
@@ -157,7 +159,8 @@ public:
             q.Open();
             QMap<qint64, QString> byId;
             for (q.First(); !q.Eof(); q.Next())
-                byId.insert(q.FieldByName(QStringLiteral("Id")).AsInteger(), q.FieldByName(QStringLiteral("Chave")).AsString());
+                byId.insert(q.FieldByName(QStringLiteral("Id")).AsInteger(),
+                            q.FieldByName(QStringLiteral("Chave")).AsString());
             for (int i = 0; i < m_tickets.size(); ++i)
                 m_keys.insert(m_tickets.at(i).Nome, byId.value(m_base + i));
         }
@@ -173,10 +176,12 @@ public:
             Transacao(c, m_base + 500 + i, id, QStringLiteral("EVENTO"), Stored(t.Nome, QStringLiteral("evmsg")),
                       t.EvMsg.has_value(), Stored(t.Nome, QStringLiteral("evret")), t.EvRet.has_value());
             if (t.EventosAceitos > 1)
-                Transacao(c, m_base + 800 + i, id, QStringLiteral("EVENTO"), QStringLiteral("<outro/>"), true, QString(), false);
+                Transacao(c, m_base + 800 + i, id, QStringLiteral("EVENTO"), QStringLiteral("<outro/>"), true,
+                          QString(), false);
             TKvQuery e(&c);
-            e.SQL() = QStringLiteral("INSERT INTO BPe.Evento (Id, ChaveAcesso_Id, Transacao_Id, TipoEvento, DataHoraRegistro) "
-                                     "VALUES (:Id, :Chave, :Transacao, :Tipo, :Registro)");
+            e.SQL() = QStringLiteral(
+                "INSERT INTO BPe.Evento (Id, ChaveAcesso_Id, Transacao_Id, TipoEvento, DataHoraRegistro) "
+                "VALUES (:Id, :Chave, :Transacao, :Tipo, :Registro)");
             e.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
             e.ParamByName(QStringLiteral("Chave")).SetAsInteger(id);
             e.ParamByName(QStringLiteral("Transacao")).SetAsInteger(m_base + 500 + i);
@@ -193,13 +198,16 @@ private:
                           const QString &ret, bool temRet)
     {
         TKvQuery q(&c);
-        q.SQL() = QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem, RetornoWebService) "
-                                 "VALUES (:Id, :Chave, :Tipo, 1, :Msg, :Ret)");
+        q.SQL() = QStringLiteral(
+            "INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem, RetornoWebService) "
+            "VALUES (:Id, :Chave, :Tipo, 1, :Msg, :Ret)");
         q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
         q.ParamByName(QStringLiteral("Chave")).SetAsInteger(chave);
         q.ParamByName(QStringLiteral("Tipo")).SetAsString(tipo);
-        q.ParamByName(QStringLiteral("Msg")).SetValue(temMsg ? QVariant(msg.isNull() ? QStringLiteral("") : msg) : QVariant());
-        q.ParamByName(QStringLiteral("Ret")).SetValue(temRet ? QVariant(ret.isNull() ? QStringLiteral("") : ret) : QVariant());
+        q.ParamByName(QStringLiteral("Msg"))
+            .SetValue(temMsg ? QVariant(msg.isNull() ? QStringLiteral("") : msg) : QVariant());
+        q.ParamByName(QStringLiteral("Ret"))
+            .SetValue(temRet ? QVariant(ret.isNull() ? QStringLiteral("") : ret) : QVariant());
         q.ExecSQL();
     }
 

@@ -12,21 +12,24 @@
 namespace exportfx {
 
 // Bytes that the plain documents do not show: line ends, encodings, NUL.
-inline const QString kLfMsg = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BPe>\n<xNome>SÃO JOSÉ – Ação</xNome>\n</BPe>");
+inline const QString kLfMsg = QString::fromUtf8(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BPe>\n<xNome>SÃO JOSÉ – Ação</xNome>\n</BPe>");
 inline const QByteArray kLfMsgBytes = QByteArrayLiteral(
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<BPe>\r\n<xNome>S\xc3\x83O JOS\xc3\x89 \xe2\x80\x93 A\xc3\xa7\xc3\xa3o</xNome>\r\n</BPe>\r\n");
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<BPe>\r\n<xNome>S\xc3\x83O JOS\xc3\x89 \xe2\x80\x93 "
+    "A\xc3\xa7\xc3\xa3o</xNome>\r\n</BPe>\r\n");
 inline const QString kMixedRet = QStringLiteral("a\r\nb\rc\n\nd\r");
 inline const QByteArray kMixedRetBytes = QByteArrayLiteral("a\r\nb\r\nc\r\n\r\nd\r\n");
-inline const QString kCp1252Msg = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"windows-1252\"?><BPe><x>São – ç€</x></BPe>");
+inline const QString kCp1252Msg = QString::fromUtf8(
+    "<?xml version=\"1.0\" encoding=\"windows-1252\"?><BPe><x>São – ç€</x></BPe>");
 inline const QByteArray kCp1252MsgBytes = QByteArrayLiteral(
     "<?xml version=\"1.0\" encoding=\"windows-1252\"?><BPe><x>S\xe3o \x96 \xe7\x80</x></BPe>\r\n");
 inline const QString kNulRet = QStringLiteral("abc") + QChar(0) + QStringLiteral("def");
 inline const QByteArray kNulRetBytes = QByteArrayLiteral("abc\r\n");
 
 struct TCompanhias {
-    QString A;  // 14 digits, states 11 and 35
-    QString Z;  // stored with 13 digits, state 51
-    QString N;  // alphanumeric, state 11; none when empty
+    QString A; // 14 digits, states 11 and 35
+    QString Z; // stored with 13 digits, state 51
+    QString N; // alphanumeric, state 11; none when empty
 };
 
 inline TTicket T(const QString &nome, const QString &cnpj, int ibge, const QString &emissao, const QString &embarque,
@@ -91,8 +94,7 @@ inline QList<TTicket> Mundo(const TCompanhias &c)
     // A key read from the message that would lead out of the folder.
     TTicket trav = Substituto(T("travRepl", A, 11, "2031-03-17 10:00:00", "2031-03-17 12:00:00"), "travOrig");
     trav.Msg = DocSub(QStringLiteral("travRepl")).replace(QStringLiteral("{SUB}"), QStringLiteral("../../../fora"));
-    l << trav
-      << T("yearOrig", A, 11, "2030-03-15 10:00:00", "2030-03-16 10:00:00", "SUBSTITUIDO")
+    l << trav << T("yearOrig", A, 11, "2030-03-15 10:00:00", "2030-03-16 10:00:00", "SUBSTITUIDO")
       << Substituto(T("yearRepl", A, 11, "2031-03-10 10:00:00", "2031-03-10 12:00:00"), "yearOrig");
     TTicket nulo = T("nullDoc", A, 11, "2031-03-11 10:00:00", "2031-03-11 12:00:00");
     nulo.Msg.reset();
@@ -156,7 +158,8 @@ inline QList<TTicket> Mundo(const TCompanhias &c)
     // September: a replacement without infBPeSub whose replaced ticket has no key either.
     TTicket fbBadOrig = T("fbBadOrig", A, 11, "2031-08-15 10:00:00", QString(), "SUBSTITUIDO");
     fbBadOrig.SemChaveAcesso = true;
-    l << fbBadOrig << Substituto(T("fbBadRepl", A, 11, "2031-09-02 10:00:00", "2031-09-02 12:00:00"), "fbBadOrig", false);
+    l << fbBadOrig
+      << Substituto(T("fbBadRepl", A, 11, "2031-09-02 10:00:00", "2031-09-02 12:00:00"), "fbBadOrig", false);
     return l;
 }
 
@@ -205,11 +208,18 @@ inline QList<TRowOut> Saidas()
     quatro('C', "CANCELADO_DENTRO_MES", "cancYear");
     quatro('C', "CANCELADO_DENTRO_MES", "spCanc");
     quatro('C', "CANCELADO_DENTRO_MES", "alfaCanc");
-    r << TRowOut{M, 'C', "cancOut", {Main("CANCELADO_FORA_MES", "cancOut")},
+    r << TRowOut{M,
+                 'C',
+                 "cancOut",
+                 {Main("CANCELADO_FORA_MES", "cancOut")},
                  {Ev("CANCELADO_FORA_MES", "cancOut"), EvR("CANCELADO_FORA_MES", "cancOut")}};
     for (const char *t : {"cancFirst", "cancLast"})
-        r << TRowOut{M, 'C', t, {Main("CANCELADO_FORA_MES", t)}, {Ev("CANCELADO_FORA_MES", t), EvR("CANCELADO_FORA_MES", t)}};
-    r << TRowOut{M, 'C', "cancLower", {Main("CANCELADO_DENTRO_MES", "cancLower")},
+        r << TRowOut{
+            M, 'C', t, {Main("CANCELADO_FORA_MES", t)}, {Ev("CANCELADO_FORA_MES", t), EvR("CANCELADO_FORA_MES", t)}};
+    r << TRowOut{M,
+                 'C',
+                 "cancLower",
+                 {Main("CANCELADO_DENTRO_MES", "cancLower")},
                  {Main("CANCELADO_DENTRO_MES", "cancLower"), Resp("CANCELADO_DENTRO_MES", "cancLower"),
                   Ev("CANCELADO_DENTRO_MES", "cancLower")}};
     // Emission.
@@ -220,13 +230,22 @@ inline QList<TRowOut> Saidas()
         r << TRowOut{M, 'E', t, {Main("AUTORIZADO", t)}, {Main("AUTORIZADO", t)}};
     quatro('E', "NAO_EMBARQUE", "ne");
     r << TRowOut{M, 'E', "ap", {Main("ALTERACAO_POLTRONA", "ap")}, {Main("ALTERACAO_POLTRONA", "ap")}};
-    r << TRowOut{M, 'E', "subIn", {Main("SUBSTITUIDO_DENTRO_MES", "subIn"), Resp("SUBSTITUIDO_DENTRO_MES", "subIn")},
+    r << TRowOut{M,
+                 'E',
+                 "subIn",
+                 {Main("SUBSTITUIDO_DENTRO_MES", "subIn"), Resp("SUBSTITUIDO_DENTRO_MES", "subIn")},
                  {Main("SUBSTITUIDO_DENTRO_MES", "subIn"), Resp("SUBSTITUIDO_DENTRO_MES", "subIn")}};
-    r << TRowOut{M, 'E', "chainMid", {Main("SUBSTITUIDO_FORA_MES", "chainMid"), Resp("SUBSTITUIDO_FORA_MES", "chainMid")},
+    r << TRowOut{M,
+                 'E',
+                 "chainMid",
+                 {Main("SUBSTITUIDO_FORA_MES", "chainMid"), Resp("SUBSTITUIDO_FORA_MES", "chainMid")},
                  {Main("SUBSTITUIDO_FORA_MES", "chainMid"), Resp("SUBSTITUIDO_FORA_MES", "chainMid")}};
     for (const auto &[repl, orig] : {std::pair{"replOut", "subOut"}, std::pair{"fbRepl", "fbOrig"},
                                      std::pair{"travRepl", "travOrig"}, std::pair{"alfaRepl", "alfaSub"}})
-        r << TRowOut{M, 'E', repl, {Main("AUTORIZADO", repl), Main("SUBSTITUIDO_FORA_MES", orig)},
+        r << TRowOut{M,
+                     'E',
+                     repl,
+                     {Main("AUTORIZADO", repl), Main("SUBSTITUIDO_FORA_MES", orig)},
                      {Main("AUTORIZADO", repl), Resp("AUTORIZADO", repl), Main("SUBSTITUIDO_FORA_MES", orig),
                       Resp("SUBSTITUIDO_FORA_MES", orig)}};
     // Boarding.
@@ -244,8 +263,12 @@ inline QList<TRowOut> Saidas()
     quatro('B', "CANCELADO", "alfaCanc");
     r << TRowOut{M, 'B', "ap", {Main("ALTERACAO_POLTRONA", "ap")}, {Main("ALTERACAO_POLTRONA", "ap")}};
     // The failing months: what is written before the failure.
-    r << TRowOut{"2031-07", 'B', "unk1", {Main("AUTORIZADO", "unk1")}, {Main("AUTORIZADO", "unk1"), Resp("AUTORIZADO", "unk1")}};
-    r << TRowOut{"2031-09", 'E', "fbBadRepl", {Main("AUTORIZADO", "fbBadRepl")},
+    r << TRowOut{
+        "2031-07", 'B', "unk1", {Main("AUTORIZADO", "unk1")}, {Main("AUTORIZADO", "unk1"), Resp("AUTORIZADO", "unk1")}};
+    r << TRowOut{"2031-09",
+                 'E',
+                 "fbBadRepl",
+                 {Main("AUTORIZADO", "fbBadRepl")},
                  {Main("AUTORIZADO", "fbBadRepl"), Resp("AUTORIZADO", "fbBadRepl")}};
     return r;
 }
@@ -254,9 +277,11 @@ inline QStringList Categorias(char run)
 {
     switch (run) {
     case 'C': return {"CANCELADO_DENTRO_MES", "CANCELADO_FORA_MES"};
-    case 'E': return {"AUTORIZADO", "NAO_EMBARQUE", "ALTERACAO_POLTRONA", "SUBSTITUIDO_DENTRO_MES", "SUBSTITUIDO_FORA_MES"};
+    case 'E':
+        return {"AUTORIZADO", "NAO_EMBARQUE", "ALTERACAO_POLTRONA", "SUBSTITUIDO_DENTRO_MES", "SUBSTITUIDO_FORA_MES"};
     default:
-        return {"AUTORIZADO", "SUBSTITUIDO", "CANCELADO", "NAO_EMBARQUE", "ALTERACAO_POLTRONA", "SUBSTITUICAO - AUTORIZADOS"};
+        return {"AUTORIZADO",   "SUBSTITUIDO",        "CANCELADO",
+                "NAO_EMBARQUE", "ALTERACAO_POLTRONA", "SUBSTITUICAO - AUTORIZADOS"};
     }
 }
 

@@ -24,7 +24,8 @@ const TCompanhias kEmpresas{QStringLiteral("86400001000149"), QStringLiteral("73
 const QString kA = kEmpresas.A;
 const QString kN = kEmpresas.N;
 const QString kCaptionC = QStringLiteral("Aguarde enquanto o sistema processa os dados de cancelamentos...");
-const QString kCaptionEB = QStringLiteral("Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques...");
+const QString kCaptionEB = QStringLiteral(
+    "Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques...");
 const QString kBusca = QStringLiteral("Aguarde enquanto o sistema busca os dados...");
 
 // Records what a run tells its user and cancels after a given number of steps.
@@ -169,6 +170,7 @@ private slots:
 
     void arvore_data()
     {
+        // clang-format off
         QTest::addColumn<char>("tipo");
         QTest::addColumn<QString>("layout");
         QTest::addColumn<bool>("full");
@@ -207,6 +209,7 @@ private slots:
         QTest::newRow("hostile key") << 'E' << "Talvik" << true << kA << "" << "\\' OR 1=1 -- " << "raiz" << TFiltro{"-", "", ""};
         QTest::newRow("hostile key, double quote") << 'B' << "Talvik" << true << kA << "" << "\" OR \"\"=\"" << "raiz"
                                                    << TFiltro{"-", "", ""};
+        // clang-format on
     }
 
     void arvore()
@@ -252,7 +255,8 @@ private slots:
         p.Layout = QStringLiteral("Talvik");
         const QString root = NovaRaiz();
         exportfx::Exportar(root, p);
-        const QString diff = TreeDiff(ReadTree(root), Esperado(m_fx, QStringLiteral("2031-03"), 'B', true, {kA, "", ""}).Tree);
+        const QString diff = TreeDiff(ReadTree(root),
+                                      Esperado(m_fx, QStringLiteral("2031-03"), 'B', true, {kA, "", ""}).Tree);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QCOMPARE(ConfigLocal().SQLLayoutPadrao(), QStringLiteral("Domínio"));
     }
@@ -264,10 +268,11 @@ private slots:
         const int nC = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("C")).Rows;
         const int nE = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("E")).Rows;
         exportfx::Exportar(NovaRaiz(), Params('E'));
-        QCOMPARE(fb.log, QStringList({"wait " + kBusca, "wait closed", "caption " + kCaptionC, QStringLiteral("max %1").arg(nC),
-                                      "show", QStringLiteral("progress closed after %1").arg(nC), "wait " + kBusca,
-                                      "wait closed", "caption " + kCaptionEB, QStringLiteral("max %1").arg(nE), "show",
-                                      QStringLiteral("progress closed after %1").arg(nE)}));
+        QCOMPARE(fb.log,
+                 QStringList({"wait " + kBusca, "wait closed", "caption " + kCaptionC, QStringLiteral("max %1").arg(nC),
+                              "show", QStringLiteral("progress closed after %1").arg(nC), "wait " + kBusca,
+                              "wait closed", "caption " + kCaptionEB, QStringLiteral("max %1").arg(nE), "show",
+                              QStringLiteral("progress closed after %1").arg(nE)}));
 
         // No rows: the wait only, no progress, no folder.
         fb.log.clear();
@@ -288,7 +293,8 @@ private slots:
         const TExpectation full = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""});
         QVERIFY(TreeDiff(ReadTree(root), full.Tree).isEmpty());
 
-        const QString autPath = kA + QStringLiteral("/11/AUTORIZADO/") + m_fx.Key(QStringLiteral("aut")) + QStringLiteral(".xml");
+        const QString autPath = kA + QStringLiteral("/11/AUTORIZADO/") + m_fx.Key(QStringLiteral("aut"))
+                                + QStringLiteral(".xml");
         const QString foreign = kA + QStringLiteral("/11/AUTORIZADO/nota.txt");
         {
             QFile f(root + autPath);
@@ -311,6 +317,7 @@ private slots:
 
     void pastaComoArquivo_data()
     {
+        // clang-format off
         QTest::addColumn<char>("tipo");
         QTest::addColumn<QString>("arquivo");
         QTest::addColumn<QString>("runsAntes"); // runs that end before the blocked folder
@@ -330,6 +337,7 @@ private slots:
             << 'B' << b + "/SUBSTITUICAO - AUTORIZADOS" << ""
             << QStringList{b + "/AUTORIZADO", b + "/SUBSTITUIDO", b + "/CANCELADO", b + "/NAO_EMBARQUE", b + "/ALTERACAO_POLTRONA"}
             << "Não foi possível criar o diretório para as substituições de autorizados.";
+        // clang-format on
     }
 
     void pastaComoArquivo()
@@ -386,10 +394,13 @@ private slots:
             TExportParams p = Params('E');
             p.UF = uf;
             const QString msg = ErrorOf([&] { exportfx::Exportar(root, p); });
-            const QString prefix = QStringLiteral("Cannot create file \"%1%2/%3.xml\". ").arg(root, aut, m_fx.Key(QStringLiteral("first")));
-            QVERIFY2(msg == prefix + QStringLiteral("Permission denied") || msg == prefix + QStringLiteral("Operation not permitted"),
+            const QString prefix = QStringLiteral("Cannot create file \"%1%2/%3.xml\". ")
+                                       .arg(root, aut, m_fx.Key(QStringLiteral("first")));
+            QVERIFY2(msg == prefix + QStringLiteral("Permission denied")
+                         || msg == prefix + QStringLiteral("Operation not permitted"),
                      qPrintable(msg));
-            TTree expected = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, uf, ""}, -1, QStringLiteral("C")).Tree;
+            TTree expected =
+                Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, uf, ""}, -1, QStringLiteral("C")).Tree;
             for (const QString &cat : Categorias('E'))
                 AddDir(expected, kA + QStringLiteral("/11/") + cat);
             const QString diff = TreeDiff(ReadTree(root), expected);
@@ -399,6 +410,7 @@ private slots:
 
     void cancelar_data()
     {
+        // clang-format off
         QTest::addColumn<char>("tipo");
         QTest::addColumn<int>("passo"); // the step after which the user confirms the cancel
         QTest::addColumn<QString>("runs");
@@ -410,6 +422,7 @@ private slots:
         QTest::newRow("last emission row") << 'E' << nC + nE << "CE";
         QTest::newRow("third boarding row") << 'B' << 3 << "B";
         QTest::newRow("last boarding row") << 'B' << nB << "B";
+        // clang-format on
     }
 
     void cancelar()
@@ -430,6 +443,7 @@ private slots:
 
     void erros_data()
     {
+        // clang-format off
         QTest::addColumn<char>("tipo");
         QTest::addColumn<QString>("mes");
         QTest::addColumn<QString>("mensagem"); // a regular expression
@@ -440,6 +454,7 @@ private slots:
         QTest::newRow("replaced ticket without any key")
             << 'E' << "2031-09"
             << "^Não foi possível obter a chave de acesso do BP-e substituído pelo BP-e \"" + m_fx.Key("fbBadRepl") + "\".$";
+        // clang-format on
     }
 
     void erros()

@@ -12,6 +12,7 @@ class TestExportSql : public QObject {
 private slots:
     void statements_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
         const QDate inicial(2024, 1, 1);
@@ -33,6 +34,7 @@ private slots:
         QCOMPARE(ibsCbs.size(), 5);
         for (int i = 0; i < ibsCbs.size(); ++i)
             row(QStringLiteral("relatorio-emissao-%1-ibscbs").arg(i + 1), ibsCbs[i]);
+        // clang-format on
     }
     void statements()
     {

@@ -4,10 +4,10 @@
 #include "export/ExportWindowDriver.h"
 
 #include "app/Principal.h"
-#include "controls/KvExtCtrls.h"
-#include "controls/KvStdCtrls.h"
 #include "common/ModalDriver.h"
 #include "common/PeriodFields.h"
+#include "controls/KvExtCtrls.h"
+#include "controls/KvStdCtrls.h"
 #include "fiscal/ParameterChecks.h"
 #include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
@@ -41,6 +41,7 @@ private slots:
 
 void TestExportWindow::layout_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("geometry");
@@ -57,6 +58,7 @@ void TestExportWindow::layout_data()
     QTest::newRow("cbxUF") << "cbxUF" << "pagMestre" << QRect(270, 180, 250, 21) << "UF";
     QTest::newRow("edtChaveAcesso") << "edtChaveAcesso" << "pagMestre" << QRect(15, 225, 505, 21)
                                     << "Chave de acesso (Opcional)";
+    // clang-format on
 }
 
 void TestExportWindow::layout()
@@ -149,9 +151,14 @@ void TestExportWindow::tabOrder()
     auto *f = new TFBPeGerarXML;
     QVERIFY(ShowActive(f));
     QCOMPARE(QApplication::focusWidget(), f->edtDataRegistro_Inicial);
-    const QList<QWidget *> expected = {f->edtDataRegistro_Final, f->edtCNPJ, f->cbxUF, f->edtChaveAcesso,
-                                       f->Assistente->Button(bkFinish), f->Assistente->Button(bkCancel),
-                                       f->rgpTipoPeriodo->Button(0), f->edtDataRegistro_Inicial};
+    const QList<QWidget *> expected = {f->edtDataRegistro_Final,
+                                       f->edtCNPJ,
+                                       f->cbxUF,
+                                       f->edtChaveAcesso,
+                                       f->Assistente->Button(bkFinish),
+                                       f->Assistente->Button(bkCancel),
+                                       f->rgpTipoPeriodo->Button(0),
+                                       f->edtDataRegistro_Inicial};
     for (QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(Nome(QApplication::focusWidget()), Nome(next));
@@ -163,6 +170,7 @@ void TestExportWindow::tabOrder()
 
 void TestExportWindow::checks_data()
 {
+    // clang-format off
     QTest::addColumn<QDate>("inicial");
     QTest::addColumn<QDate>("final_");
     QTest::addColumn<QString>("cnpj");
@@ -196,6 +204,7 @@ void TestExportWindow::checks_data()
                                                 << "Número de CNPJ inválido: 12ABC34501DE36." << "edtChaveAcesso";
     QTest::newRow("UF item vazio") << QDate(2024, 12, 1) << QDate(2024, 12, 31) << "12.345.678/0001-95" << 0
                                    << "O campo 'UF' não pode ficar em branco." << "cbxUF";
+    // clang-format on
 }
 
 void TestExportWindow::checks()
@@ -251,6 +260,7 @@ void TestExportWindow::blankDateByShortcut()
 
 void TestExportWindow::cnpjExit_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("message");
@@ -268,6 +278,7 @@ void TestExportWindow::cnpjExit_data()
     QTest::newRow("alfanumérico mascarado") << "12.ABC.345/01DE-35" << "12.ABC.345/01DE-35" << "";
     QTest::newRow("alfanumérico inválido fica como digitado, em maiúsculas") << "12abc34501de36" << "12ABC34501DE36"
                                                                             << "Número de CNPJ inválido: 12ABC34501DE36.";
+    // clang-format on
 }
 
 void TestExportWindow::cnpjExit()
@@ -321,6 +332,7 @@ void TestExportWindow::folderCancelIsSilent()
 
 void TestExportWindow::parametros_data()
 {
+    // clang-format off
     QTest::addColumn<int>("tipo");
     QTest::addColumn<int>("uf");
     QTest::addColumn<QString>("chave");
@@ -333,6 +345,7 @@ void TestExportWindow::parametros_data()
     // Leaving the field trims its ends; the spaces inside stay and reach the run.
     QTest::newRow("chave com espaços") << 0 << 1 << " 3524 1212 " << int(TTipoPeriodo::Emissao) << "AC"
                                        << "3524 1212";
+    // clang-format on
 }
 
 // What the runs receive, read from the controls at the moment of the run.

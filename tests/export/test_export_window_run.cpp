@@ -43,8 +43,9 @@ void Fill(TFBPeGerarXML *f, int tipo)
 bool AnyNoticeShowing()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && (w->findChild<QWidget *>(QStringLiteral("pbProgress"))
-                               || w->findChild<QWidget *>(QStringLiteral("lblMsg"))))
+        if (w->isVisible()
+            && (w->findChild<QWidget *>(QStringLiteral("pbProgress"))
+                || w->findChild<QWidget *>(QStringLiteral("lblMsg"))))
             return true;
     return false;
 }
@@ -92,6 +93,7 @@ void TestExportWindowRun::cleanup()
 
 void TestExportWindowRun::runEndsWithMessage_data()
 {
+    // clang-format off
     QTest::addColumn<int>("tipo");
     QTest::addColumn<bool>("folderExists");
     QTest::addColumn<QStringList>("categories");
@@ -104,6 +106,7 @@ void TestExportWindowRun::runEndsWithMessage_data()
     // Emission: the cancellations, then the emission run, each under its own progress window.
     QTest::newRow("data de emissão") << 0 << true << emissao << 2;
     QTest::newRow("data de embarque, pasta nova") << 1 << false << embarque << 1;
+    // clang-format on
 }
 
 void TestExportWindowRun::runEndsWithMessage()
@@ -180,7 +183,8 @@ void TestExportWindowRun::cancelEndsSilently()
     QCOMPARE(Subfolders(estado), QStringList({"CANCELADO_DENTRO_MES", "CANCELADO_FORA_MES"}));
     // The row being written when the cancel came was finished; nothing after it.
     const QStringList paths = exportfx::ReadTree(dir.path()).keys();
-    QVERIFY(std::any_of(paths.cbegin(), paths.cend(), [](const QString &p) { return p.endsWith(QLatin1String(".xml")); }));
+    QVERIFY(
+        std::any_of(paths.cbegin(), paths.cend(), [](const QString &p) { return p.endsWith(QLatin1String(".xml")); }));
     QVERIFY(f->isVisible());
 }
 

@@ -12,6 +12,7 @@ class TestParameterChecks : public QObject {
 private slots:
     void ordem_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("ini");
         QTest::addColumn<QString>("fim");
         QTest::addColumn<QString>("cnpj");
@@ -47,6 +48,7 @@ private slots:
                                                                << TExportField::None << "";
         QTest::newRow("alphanumeric CNPJ invalid") << "01/03/2031" << "31/03/2031" << "12.abc.345/01de-36" << 26
                                                    << TExportField::None << "Número de CNPJ inválido: 12ABC34501DE36.";
+        // clang-format on
     }
 
     void ordem()

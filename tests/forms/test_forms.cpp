@@ -36,8 +36,16 @@ public:
 
     TKvDataSetState State() const override { return state; }
     bool Modified() const override { return modified; }
-    void Open() override { Log("Open"); state = TKvDataSetState::dsBrowse; }
-    void Close() override { Log("Close"); state = TKvDataSetState::dsInactive; }
+    void Open() override
+    {
+        Log("Open");
+        state = TKvDataSetState::dsBrowse;
+    }
+    void Close() override
+    {
+        Log("Close");
+        state = TKvDataSetState::dsInactive;
+    }
     void Post() override
     {
         Log("Post");
@@ -163,6 +171,7 @@ void TestForms::cleanup()
 
 void TestForms::buttonDesign_data()
 {
+    // clang-format off
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("width");
@@ -174,6 +183,7 @@ void TestForms::buttonDesign_data()
     QTest::newRow("finish") << int(bkFinish) << "Concluir" << 75 << int(mrOk);
     QTest::newRow("cancel") << int(bkCancel) << "Fechar" << 75 << int(mrCancel);
     QTest::newRow("help") << int(bkHelp) << "Ajuda" << 75 << int(mrNone);
+    // clang-format on
 }
 
 void TestForms::buttonDesign()
@@ -373,10 +383,12 @@ void TestForms::enterPressesDefaultButton()
 
 void TestForms::escapeAsksInDialog_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("closed");
     QTest::newRow("Sim") << "Sim" << true;
     QTest::newRow("Não") << "Não" << false;
+    // clang-format on
 }
 
 void TestForms::escapeAsksInDialog()
@@ -555,25 +567,26 @@ void TestForms::formViewerShowsDescription()
     QCOMPARE(size, QSize(screen.width() * 8 / 10, screen.height() * 8 / 10));
     QVERIFY(readOnly);
     QCOMPARE(wrap, QPlainTextEdit::NoWrap);
-    for (const char *piece : {"object FBaseDlg: TFDlgTeste", "Caption = 'Gerar XML'",
-                              "object Assistente: TKvJvWizard", "object pagMestre: TKvJvWizardPage",
-                              "HeaderTitle = 'Gerar XML'", "object ButtonFinish: QPushButton", "text = '&Ok'",
-                              "object cbxUF: QComboBox", "Left = 270", "'SP - SÃO PAULO'",
-                              "VisibleButtons = '[bkFinish, bkCancel]'", "ButtonBarHeight = 42",
-                              "object edtSQLPorta: TKvEdit", "LabelCaption = 'Porta'", "LabelPos = poTopLeft",
-                              "DataType = dtInteger", "object edtSQLSenha: TKvPassEdit"})
+    for (const char *piece :
+         {"object FBaseDlg: TFDlgTeste", "Caption = 'Gerar XML'", "object Assistente: TKvJvWizard",
+          "object pagMestre: TKvJvWizardPage", "HeaderTitle = 'Gerar XML'", "object ButtonFinish: QPushButton",
+          "text = '&Ok'", "object cbxUF: QComboBox", "Left = 270", "'SP - SÃO PAULO'",
+          "VisibleButtons = '[bkFinish, bkCancel]'", "ButtonBarHeight = 42", "object edtSQLPorta: TKvEdit",
+          "LabelCaption = 'Porta'", "LabelPos = poTopLeft", "DataType = dtInteger", "object edtSQLSenha: TKvPassEdit"})
         QVERIFY2(text.contains(QString::fromUtf8(piece)), piece);
     // The viewer does not give the masked password away.
     QVERIFY(!text.contains(QStringLiteral("segredo")));
     QVERIFY(text.trimmed().endsWith(QStringLiteral("end")));
 
     // Without Alt the key is not the viewer's.
-    auto none = WatchModals([&](QWidget *modal, TModalWatch &) {
-        if (modal == &form)
-            return false;
-        modal->close();
-        return true;
-    }, 300);
+    auto none = WatchModals(
+        [&](QWidget *modal, TModalWatch &) {
+            if (modal == &form)
+                return false;
+            modal->close();
+            return true;
+        },
+        300);
     QTest::keyClick(&form, Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::qWait(400);
     none->Stop();
@@ -670,12 +683,14 @@ void TestForms::pageBindings()
 
 void TestForms::verificarSalvar_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<bool>("aborted");
     QTest::newRow("Sim") << "Sim" << QStringList({"a.Post", "b.Post"}) << false;
     QTest::newRow("Não") << "Não" << QStringList({"a.Cancel", "b.Cancel"}) << false;
     QTest::newRow("Cancelar") << "Cancelar" << QStringList() << true;
+    // clang-format on
 }
 
 void TestForms::verificarSalvar()
@@ -729,8 +744,8 @@ void TestForms::excluirTudoAndFiltrar()
     form.ExcluirTudo({&closed, &open});
     QCOMPARE(closed.rows, 0);
     QCOMPARE(open.rows, 0);
-    QCOMPARE(log, QStringList({"a.Disable", "a.Open", "a.Last", "a.Enable", "a.Close", "b.Disable", "b.Last",
-                               "b.Enable"}));
+    QCOMPARE(log,
+             QStringList({"a.Disable", "a.Open", "a.Last", "a.Enable", "a.Close", "b.Disable", "b.Last", "b.Enable"}));
     QVERIFY(!closed.Active());
     QVERIFY(open.Active());
 

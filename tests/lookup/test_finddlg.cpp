@@ -1,18 +1,18 @@
 // The find dialog and the section search driven through their windows against the sandbox
 // database: what the window shows, what a search lists, what confirming hands back, and what
 // is remembered in the settings file.
+#include "LookupFixture.h"
 #include "lookup/KvZFindDlg.h"
 #include "lookup/uBusca.h"
-#include "LookupFixture.h"
 
-#include "data/DataModule.h"
-#include "data/KvSessionInfo.h"
+#include "common/ModalDriver.h"
 #include "config/ConfigLocal.h"
+#include "controls/KvComboEdit.h"
 #include "controls/KvDBGrid.h"
 #include "controls/KvDataSetModel.h"
+#include "data/DataModule.h"
+#include "data/KvSessionInfo.h"
 #include "db/KvZQuery.h"
-#include "common/ModalDriver.h"
-#include "controls/KvComboEdit.h"
 #include "platform/IniFile.h"
 #include "report/uRelDemoBPe.h"
 
@@ -63,7 +63,10 @@ QStringList Codes(TKvZFindDlg &dlg)
 }
 
 // Where the section search keeps its settings: beside the test program.
-QString BuscaFile() { return KvZFindSettingsPath(QCoreApplication::applicationFilePath()); }
+QString BuscaFile()
+{
+    return KvZFindSettingsPath(QCoreApplication::applicationFilePath());
+}
 
 } // namespace
 
@@ -132,7 +135,8 @@ std::unique_ptr<TKvZFindDlg> TestFindDlg::Sections()
     dlg->SetTableName(QStringLiteral("Seccionamento"));
     dlg->SetFilter(QStringLiteral("Seccionamento.Codigo LIKE 'Z%'"));
     dlg->SetSettingsFile(m_dir.filePath(QStringLiteral("Tarpon.find")));
-    dlg->AddField(QStringLiteral("Id"), TKvFieldType::ftInteger, QString(), QString(), 0, QStringLiteral("Seccionamento.Id"));
+    dlg->AddField(QStringLiteral("Id"), TKvFieldType::ftInteger, QString(), QString(), 0,
+                  QStringLiteral("Seccionamento.Id"));
     dlg->AddField(QStringLiteral("Codigo"), TKvFieldType::ftString, QStringLiteral("Código"), QString(), 6,
                   QStringLiteral("Seccionamento.Codigo"));
     dlg->AddField(QStringLiteral("Nome"), TKvFieldType::ftString, QStringLiteral("Nome"), QString(), 30,
@@ -169,7 +173,8 @@ void TestFindDlg::window()
         QVERIFY(!dlg->OkButton()->isEnabled());
         QCOMPARE_EQ(dlg->FieldList()->toolTip(), QStringLiteral("Escolha o campo"));
         QCOMPARE_EQ(dlg->CompList()->toolTip(), QStringLiteral("Escolha o tipo de pesquisa"));
-        QCOMPARE_EQ(dlg->ValueEdit()->toolTip(), QStringLiteral("Digite aqui o conteúdo da pesquisa\re pressione ENTER"));
+        QCOMPARE_EQ(dlg->ValueEdit()->toolTip(),
+                    QStringLiteral("Digite aqui o conteúdo da pesquisa\re pressione ENTER"));
         QCOMPARE_EQ(dlg->FindButton()->toolTip(), QStringLiteral("Localizar agora"));
         QStringList comps;
         for (int i = 0; i < dlg->CompList()->count(); ++i)
@@ -235,8 +240,8 @@ void TestFindDlg::sectionSearch()
             QCOMPARE_EQ(grid->DisplayText(0, 2), QStringLiteral("ZZTESTE AXB SÃO PAULO"));
             QCOMPARE_EQ(grid->DisplayText(1, 2), QStringLiteral("ZZTESTE A_B"));
             QCOMPARE_EQ(grid->DataModel()->rowCount(), 2);
-            QVERIFY(grid->isColumnHidden(0));              // Id
-            QCOMPARE_EQ(grid->SelectedColumn(), 2);        // on the searched field
+            QVERIFY(grid->isColumnHidden(0));       // Id
+            QCOMPARE_EQ(grid->SelectedColumn(), 2); // on the searched field
             GrabTo(w, "busca-seccionamento");
             // A double click confirms the row.
             const QRect cell = grid->visualRect(grid->DataModel()->index(0, 2));
@@ -292,12 +297,14 @@ void TestFindDlg::sectionSearch()
         });
         ClickButton(w, QStringLiteral("Cancelar"));
     });
-    QVERIFY(!Busca().Seccionamento(dados, QStringLiteral("Seccionamento.Codigo = 'Z002'"), QStringLiteral("Outro"), false));
+    QVERIFY(
+        !Busca().Seccionamento(dados, QStringLiteral("Seccionamento.Codigo = 'Z002'"), QStringLiteral("Outro"), false));
     QCOMPARE(drive.failure, QStringLiteral("<no error>"));
 }
 
 void TestFindDlg::remembered_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("user");        // the session's Usuario_Id
     QTest::addColumn<QString>("iniSection");
     QTest::addColumn<QString>("stored");      // section=Field|Comp|Width
@@ -314,6 +321,7 @@ void TestFindDlg::remembered_data()
                                               << "Seccionamento";
     QTest::newRow("per user") << "7" << "" << "Seccionamento=Código|0|500" << "Nome" << 1 << 500 << "Seccionamento:7";
     QTest::newRow("own section") << "" << "Agencias" << "Agencias=CEEM|0|500" << "CEEM" << 0 << 500 << "Agencias";
+    // clang-format on
 }
 
 void TestFindDlg::remembered()
@@ -468,6 +476,7 @@ void TestFindDlg::confirming()
 
 void TestFindDlg::confirmedNumbers_data()
 {
+    // clang-format off
     QTest::addColumn<TKvFieldType>("type");
     QTest::addColumn<QString>("origin");
     QTest::addColumn<QString>("text");
@@ -482,6 +491,7 @@ void TestFindDlg::confirmedNumbers_data()
                             << "7001,25" << 7001.25;
     QTest::newRow("DOUBLE in exponent form") << TKvFieldType::ftFloat << "Seccionamento.CEEM * 1e20"
                                              << "7,001E23" << 7.001e23;
+    // clang-format on
 }
 
 // A confirmed row's numbers read back as the values they were.

@@ -1,5 +1,5 @@
-#include "lookup/KvZFindSearch.h"
 #include "LookupFixture.h"
+#include "lookup/KvZFindSearch.h"
 
 #include "db/KvZQuery.h"
 #include "util/Exceptions.h"
@@ -94,6 +94,7 @@ void TestFindSearch::cleanupTestCase()
 
 void TestFindSearch::buildSql_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("joins");
     QTest::addColumn<QString>("filter");
@@ -116,6 +117,7 @@ void TestFindSearch::buildSql_data()
     QTest::newRow("joins, group and order")
         << "T" << "JOIN U ON U.Id = T.U_Id\nJOIN V ON V.Id = U.V_Id" << "" << "" << "T.A" << "C"
         << "SELECT T.A, T.B AS X, C, D FROM T JOIN U ON U.Id = T.U_Id\nJOIN V ON V.Id = U.V_Id\n GROUP BY T.A ORDER BY C";
+    // clang-format on
 }
 
 void TestFindSearch::buildSql()
@@ -138,6 +140,7 @@ void TestFindSearch::buildSql()
 
 void TestFindSearch::prepare_data()
 {
+    // clang-format off
     QTest::addColumn<int>("field");
     QTest::addColumn<TKvZFindComp>("comp");
     QTest::addColumn<QString>("text");
@@ -165,6 +168,7 @@ void TestFindSearch::prepare_data()
     QTest::newRow("wildcards and backslash match themselves")
         << 2 << TKvZFindComp::fcStartingWith << "1%_\\'"
         << nome + " LIKE :p0 ORDER BY Seccionamento.Nome" << QVariantList{"1\\%\\_\\\\'%"};
+    // clang-format on
 }
 
 void TestFindSearch::prepare()
@@ -186,6 +190,7 @@ void TestFindSearch::prepare()
 
 void TestFindSearch::conversionError_data()
 {
+    // clang-format off
     QTest::addColumn<TKvFieldType>("type");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
@@ -199,6 +204,7 @@ void TestFindSearch::conversionError_data()
     QTest::newRow("date-time") << TKvFieldType::ftDateTime << "05/03/2025 10:20"
                                << "<no error>" << QVariant(QDateTime(QDate(2025, 3, 5), QTime(10, 20)));
     QTest::newRow("bad date-time") << TKvFieldType::ftDateTime << "ontem" << "'ontem' is not a valid date and time" << QVariant();
+    // clang-format on
 }
 
 void TestFindSearch::conversionError()
@@ -238,6 +244,7 @@ void TestFindSearch::checkProperties()
 
 void TestFindSearch::rows_data()
 {
+    // clang-format off
     QTest::addColumn<int>("field");
     QTest::addColumn<TKvZFindComp>("comp");
     QTest::addColumn<QString>("text");
@@ -254,6 +261,7 @@ void TestFindSearch::rows_data()
     QTest::newRow("words in any order") << 2 << TKvZFindComp::fcContainingWords << "paulo  axb" << QStringList{"Z006"};
     QTest::newRow("statement-breaking text finds nothing")
         << 2 << TKvZFindComp::fcContaining << "x' OR '1'='1" << QStringList{};
+    // clang-format on
 }
 
 void TestFindSearch::rows()
@@ -279,12 +287,15 @@ void TestFindSearch::missingPlaces()
     TARPON_NEED_DB(m_db);
     auto c = testdb::Connect();
     TKvZReadOnlyQuery q(c.get());
-    Sections(QStringLiteral("Seccionamento.Codigo IN ('Z001', 'Z002', 'Z005')")).Prepare(q, 1, TKvZFindComp::fcContaining, QString());
+    Sections(QStringLiteral("Seccionamento.Codigo IN ('Z001', 'Z002', 'Z005')"))
+        .Prepare(q, 1, TKvZFindComp::fcContaining, QString());
     q.Open();
     QStringList got;
     for (q.First(); !q.Eof(); q.Next())
-        got << QStringList{q.FieldByName(QStringLiteral("Codigo")).AsString(), q.FieldByName(QStringLiteral("Localidade_Nome")).AsString(),
-                           q.FieldByName(QStringLiteral("UF")).AsString(), q.FieldByName(QStringLiteral("Pais")).AsString()}
+        got << QStringList{q.FieldByName(QStringLiteral("Codigo")).AsString(),
+                           q.FieldByName(QStringLiteral("Localidade_Nome")).AsString(),
+                           q.FieldByName(QStringLiteral("UF")).AsString(),
+                           q.FieldByName(QStringLiteral("Pais")).AsString()}
                    .join(u'|');
     QCOMPARE(got.size(), 3);
     QVERIFY2(!got[0].contains(QStringLiteral("||")), qPrintable(got[0])); // locality, state and country known
@@ -319,6 +330,7 @@ void TestFindSearch::settings()
 
 void TestFindSearch::valueViews_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("value");
     QTest::addColumn<qint64>("asInteger");
     QTest::addColumn<double>("asFloat");
@@ -330,6 +342,7 @@ void TestFindSearch::valueViews_data()
     QTest::newRow("date and time") << "05/03/2025 10:20:30" << qint64(0) << 0.0
                                    << QDateTime(QDate(2025, 3, 5), QTime(10, 20, 30));
     QTest::newRow("text") << "ZZTESTE" << qint64(0) << 0.0 << zero;
+    // clang-format on
 }
 
 void TestFindSearch::valueViews()

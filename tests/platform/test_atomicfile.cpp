@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <sys/stat.h>
 #ifndef Q_OS_WIN
 #include <sys/syscall.h>

@@ -70,6 +70,7 @@ void TestIniFile::init()
 
 void TestIniFile::reads_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
@@ -87,6 +88,7 @@ void TestIniFile::reads_data()
     QTest::newRow("missing key") << "ConfigPadrao" << "Nada" << "<def>";
     QTest::newRow("missing section") << "ProgGps" << "Endereco" << "<def>";
     QTest::newRow("CRLF line ends") << "Crlf" << "a" << "1";
+    // clang-format on
 }
 
 void TestIniFile::reads()
@@ -114,6 +116,7 @@ void TestIniFile::reads()
 
 void TestIniFile::writeKeepsTheRestOfTheFile_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
@@ -141,6 +144,7 @@ void TestIniFile::writeKeepsTheRestOfTheFile_data()
     QTest::newRow("line breaks in the value cannot add lines")
         << QByteArray("[A]\nk=1\n") << "A" << "k" << "x\n[ConfigPadrao]\r\nSQLServidorPadrao=evil"
         << QByteArray("[A]\nk=x [ConfigPadrao]  SQLServidorPadrao=evil\n");
+    // clang-format on
 }
 
 void TestIniFile::writeKeepsTheRestOfTheFile()
@@ -155,7 +159,7 @@ void TestIniFile::writeKeepsTheRestOfTheFile()
     TIniFile(m_path).WriteString(section, key, value);
     QCOMPARE(ReadBytes(m_path), after);
     // The replacement went through a temporary file that is gone now.
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Tarpon.ini")});
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tarpon.ini")});
 }
 
 void TestIniFile::everyReadSeesTheFile()
@@ -225,8 +229,9 @@ void TestIniFile::refusedWrite()
 
     // Relative names are reported with their full path.
     QVERIFY(QDir::setCurrent(m_dir.path()));
-    QVERIFY_THROWS_EXCEPTION(EIniFileException,
-                             TIniFile(QStringLiteral("plain/x.ini")).WriteString(QStringLiteral("A"), QStringLiteral("k"), {}));
+    QVERIFY_THROWS_EXCEPTION(
+        EIniFileException,
+        TIniFile(QStringLiteral("plain/x.ini")).WriteString(QStringLiteral("A"), QStringLiteral("k"), {}));
 
 #ifdef Q_OS_WIN
     QSKIP("folders have no permission bits on this system");
@@ -236,14 +241,17 @@ void TestIniFile::refusedWrite()
 #endif
     WriteBytes(m_path, "[A]\nk=1\n");
     QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner));
-    QVERIFY_THROWS_EXCEPTION(EIniFileException, TIniFile(m_path).WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
+    QVERIFY_THROWS_EXCEPTION(
+        EIniFileException, TIniFile(m_path).WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
     QCOMPARE(ReadBytes(m_path), QByteArray("[A]\nk=1\n"));
     QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner));
 
     const QString locked = m_dir.filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkdir(locked));
     QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
-    QVERIFY_THROWS_EXCEPTION(EIniFileException, TIniFile(locked + QStringLiteral("/t.ini")).WriteString(QStringLiteral("A"), QStringLiteral("k"), {}));
+    QVERIFY_THROWS_EXCEPTION(
+        EIniFileException,
+        TIniFile(locked + QStringLiteral("/t.ini")).WriteString(QStringLiteral("A"), QStringLiteral("k"), {}));
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -251,8 +259,8 @@ void TestIniFile::sectionsAndKeys()
 {
     WriteBytes(m_path, "[A]\nk=1\n;c\nj=2\n\n[B]\nx=3\n");
     TIniFile ini(m_path);
-    QCOMPARE(ini.ReadSections(), (QStringList {QStringLiteral("A"), QStringLiteral("B")}));
-    QCOMPARE(ini.ReadSection(QStringLiteral("a")), (QStringList {QStringLiteral("k"), QStringLiteral("j")}));
+    QCOMPARE(ini.ReadSections(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    QCOMPARE(ini.ReadSection(QStringLiteral("a")), (QStringList{QStringLiteral("k"), QStringLiteral("j")}));
     QVERIFY(ini.SectionExists(QStringLiteral("b")));
     QVERIFY(ini.ValueExists(QStringLiteral("A"), QStringLiteral("J")));
     QVERIFY(!ini.ValueExists(QStringLiteral("B"), QStringLiteral("k")));
@@ -270,6 +278,7 @@ void TestIniFile::sectionsAndKeys()
 
 void TestIniFile::ansiCodePage_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("ascii") << "abc" << QByteArray("abc");
@@ -279,6 +288,7 @@ void TestIniFile::ansiCodePage_data()
                                               "\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9E\x9F");
     QTest::newRow("unrepresentable") << "Ā Ω 中" << QByteArray("? ? ?");
     QTest::newRow("one '?' per character beyond the BMP") << "a😀b" << QByteArray("a?b");
+    // clang-format on
 }
 
 void TestIniFile::ansiCodePage()

@@ -66,10 +66,10 @@ private Q_SLOTS:
         QStringList items;
         for (const QAction *a : menu->actions())
             items << a->text();
-        QCOMPARE(Plain(items), QStringList({QStringLiteral("Desfazer"), QStringLiteral("Refazer"),
-                                            QStringLiteral("Recortar"), QStringLiteral("Copiar"),
-                                            QStringLiteral("Colar"), QStringLiteral("Excluir"),
-                                            QStringLiteral("Selecionar tudo")}));
+        QCOMPARE(Plain(items),
+                 QStringList({QStringLiteral("Desfazer"), QStringLiteral("Refazer"), QStringLiteral("Recortar"),
+                              QStringLiteral("Copiar"), QStringLiteral("Colar"), QStringLiteral("Excluir"),
+                              QStringLiteral("Selecionar tudo")}));
     }
 
     void standardButtons()

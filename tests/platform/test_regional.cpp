@@ -34,6 +34,7 @@ private Q_SLOTS:
 
 void TestRegional::parseInt_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("ok");
@@ -50,6 +51,7 @@ void TestRegional::parseInt_data()
     QTest::newRow("min") << "-2147483648" << int(-2147483648LL) << true;
     QTest::newRow("overflow") << "2147483648" << 0 << false;
     QTest::newRow("huge") << "99999999999999999999" << 0 << false;
+    // clang-format on
 }
 
 void TestRegional::parseInt()
@@ -65,6 +67,7 @@ void TestRegional::parseInt()
 
 void TestRegional::floatText_data()
 {
+    // clang-format off
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("dot");
     QTest::addColumn<QString>("comma");
@@ -78,6 +81,7 @@ void TestRegional::floatText_data()
     QTest::newRow("15 integer digits") << 123456789012345.0 << "123456789012345" << "123456789012345";
     QTest::newRow("16 integer digits") << 1234567890123456.0 << "1.23456789012346E15" << "1,23456789012346E15";
     QTest::newRow("big") << 1e20 << "1E20" << "1E20";
+    // clang-format on
 }
 
 void TestRegional::floatText()
@@ -92,6 +96,7 @@ void TestRegional::floatText()
 
 void TestRegional::parseFloat_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("decimalPoint");
     QTest::addColumn<bool>("ok");
@@ -107,6 +112,7 @@ void TestRegional::parseFloat_data()
     QTest::newRow("text") << "abc" << "." << false << 0.0;
     QTest::newRow("nan") << "nan" << "." << false << 0.0;
     QTest::newRow("inf") << "inf" << "." << false << 0.0;
+    // clang-format on
 }
 
 void TestRegional::parseFloat()
@@ -123,6 +129,7 @@ void TestRegional::parseFloat()
 
 void TestRegional::truncateDecimals_data()
 {
+    // clang-format off
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("decimals");
     QTest::addColumn<double>("expected");
@@ -135,6 +142,7 @@ void TestRegional::truncateDecimals_data()
     QTest::newRow("tiny to zero") << 0.0004 << 3 << 0.0;
     QTest::newRow("tiny kept") << 0.000123 << 5 << 0.00012;
     QTest::newRow("big") << 1e20 << 2 << 1e20;
+    // clang-format on
 }
 
 void TestRegional::truncateDecimals()
@@ -147,6 +155,7 @@ void TestRegional::truncateDecimals()
 
 void TestRegional::currencyText_data()
 {
+    // clang-format off
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
     QTest::newRow("integer") << 3.0 << "3";
@@ -155,6 +164,7 @@ void TestRegional::currencyText_data()
     QTest::newRow("rounded to four places") << 12.34567 << "12,3457";
     QTest::newRow("negative") << -0.5 << "-0,5";
     QTest::newRow("negative zero") << -0.00001 << "0";
+    // clang-format on
 }
 
 void TestRegional::currencyText()
@@ -166,6 +176,7 @@ void TestRegional::currencyText()
 
 void TestRegional::dateTimeFormat_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("regional");
     QTest::addColumn<QString>("fixedSeparators");
@@ -174,6 +185,7 @@ void TestRegional::dateTimeFormat_data()
     // Two-digit years would come back in the wrong century.
     QTest::newRow("en_US") << "en_US" << "M/d/yyyy h:mm:ss AP" << "M/d/yyyy h:mm:ss AP";
     QTest::newRow("de_DE") << "de_DE" << "dd.MM.yyyy HH:mm:ss" << "dd/MM/yyyy HH:mm:ss";
+    // clang-format on
 }
 
 void TestRegional::dateTimeFormat()
@@ -192,7 +204,8 @@ void TestRegional::dateTimeText()
 {
     const QLocale pt(QStringLiteral("pt_BR"));
     const auto f = DateTimeFormat(pt, u'/', u':');
-    QCOMPARE(DateTimeToText(QDateTime(QDate(2024, 1, 5), QTime(7, 3, 4)), f, pt), QStringLiteral("05/01/2024 07:03:04"));
+    QCOMPARE(DateTimeToText(QDateTime(QDate(2024, 1, 5), QTime(7, 3, 4)), f, pt),
+             QStringLiteral("05/01/2024 07:03:04"));
     QCOMPARE(DateTimeToText(QDateTime(QDate(2024, 1, 5), QTime(0, 0)), f, pt), QStringLiteral("05/01/2024"));
     // Milliseconds alone do not bring the time back.
     QCOMPARE(DateTimeToText(QDateTime(QDate(2024, 1, 5), QTime(0, 0, 0, 500)), f, pt), QStringLiteral("05/01/2024"));
@@ -205,6 +218,7 @@ void TestRegional::dateTimeText()
 
 void TestRegional::parseDateTime_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDateTime>("expected");
@@ -220,6 +234,7 @@ void TestRegional::parseDateTime_data()
     QTest::newRow("month first is wrong here") << "pt_BR" << "01/25/2024" << QDateTime();
     QTest::newRow("text") << "pt_BR" << "amanhã" << QDateTime();
     QTest::newRow("empty") << "pt_BR" << "" << QDateTime();
+    // clang-format on
 }
 
 void TestRegional::parseDateTime()
@@ -254,6 +269,7 @@ void TestRegional::internetSettingsValues()
 
 void TestRegional::internetSettingsFlag_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("enabled");
     QTest::newRow("yes") << "sz:yes" << true;
@@ -268,6 +284,7 @@ void TestRegional::internetSettingsFlag_data()
     QTest::newRow("binary first byte 1") << "hex:01,00" << true;
     QTest::newRow("binary first byte 0") << "hex:00,01" << false;
     QTest::newRow("empty binary") << "hex:" << false;
+    // clang-format on
 }
 
 void TestRegional::internetSettingsFlag()
@@ -281,7 +298,8 @@ void TestRegional::internetSettingsFlag()
     const QString path = dir.filePath(QStringLiteral("s.ini"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings]\nProxyEnable=" + stored.toLatin1() + "\n");
+    f.write("[Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings]\nProxyEnable=" + stored.toLatin1()
+            + "\n");
     f.close();
     TInternetSettings key(path);
     QVERIFY(key.Open(false));

@@ -55,11 +55,11 @@ struct TBilhete {
     QString Emissao;  // yyyy-MM-dd hh:mm:ss
     QString Embarque; // empty: NULL
     QString Situacao = QStringLiteral("AUTORIZADO");
-    QString Substitui;               // name of the ticket it replaced
-    QString Cancelamento;            // registration of its cancellation event
+    QString Substitui;    // name of the ticket it replaced
+    QString Cancelamento; // registration of its cancellation event
     QString Agencia = QStringLiteral("R1"), Origem = QStringLiteral("R2"), Destino = QStringLiteral("R3");
-    bool Venda = true;               // false: no sale links to it
-    bool Recusado = false;           // a refused first transmission with other amounts
+    bool Venda = true;     // false: no sale links to it
+    bool Recusado = false; // a refused first transmission with other amounts
     TValores V;
 };
 
@@ -97,27 +97,32 @@ inline QString Mensagem(const TBilhete &b, int numero, const QString &chaveSubst
         return value.isNull() ? QString() : QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), value);
     };
     const auto comp = [](const char *tp, const QString &value) {
-        return value.isNull() ? QString()
-                              : QStringLiteral("<Comp><tpComp>%1</tpComp><vComp>%2</vComp></Comp>").arg(QLatin1String(tp), value);
+        return value.isNull()
+                   ? QString()
+                   : QStringLiteral("<Comp><tpComp>%1</tpComp><vComp>%2</vComp></Comp>").arg(QLatin1String(tp), value);
     };
-    const QString emb = b.Embarque.isEmpty() ? QString() : QString(b.Embarque).replace(u' ', u'T') + QStringLiteral("-04:00");
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\">"
-                          "<infBPe versao=\"1.00\"><ide><cUF>%1</cUF><serie>7</serie><nBP>%2</nBP>"
-                          "<dhEmi>%3-04:00</dhEmi></ide><emit><CNPJ>%4</CNPJ><enderEmit><xMun>PORTO VELHO</xMun><UF>RO</UF>"
-                          "</enderEmit></emit>")
+    const QString emb = b.Embarque.isEmpty() ? QString()
+                                             : QString(b.Embarque).replace(u' ', u'T') + QStringLiteral("-04:00");
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\">"
+               "<infBPe versao=\"1.00\"><ide><cUF>%1</cUF><serie>7</serie><nBP>%2</nBP>"
+               "<dhEmi>%3-04:00</dhEmi></ide><emit><CNPJ>%4</CNPJ><enderEmit><xMun>PORTO VELHO</xMun><UF>RO</UF>"
+               "</enderEmit></emit>")
                .arg(b.IBGE)
                .arg(numero)
                .arg(QString(b.Emissao).replace(u' ', u'T'), b.CNPJ)
-        + (chaveSubstituida.isEmpty() ? QString()
-                                      : QStringLiteral("<infBPeSub><chBPe>%1</chBPe><tpSub>1</tpSub></infBPeSub>").arg(chaveSubstituida))
-        + QStringLiteral("<infPassagem><cLocOrig>%1</cLocOrig><xLocOrig>ORIGEM %1</xLocOrig><cLocDest>%2</cLocDest>"
-                         "<xLocDest>DESTINO %2</xLocDest>%3</infPassagem>")
-              .arg(b.Origem, b.Destino, el("dhEmb", emb))
-        + QStringLiteral("<infValorBPe>") + el("vBP", v.vBP) + el("vDesconto", v.vDesconto) + el("vPgto", v.vPgto)
-        + el("tpDesconto", v.tpDesconto) + el("xDesconto", v.xDesconto) + comp("01", v.Tarifa) + comp("02", v.Pedagio)
-        + comp("03", v.Taxa) + comp("04", v.Seguro) + comp("99", v.Outros) + QStringLiteral("</infValorBPe><imp><ICMS><ICMS00>")
-        + el("CST", v.CST) + el("vBC", v.vBC) + el("pICMS", v.pICMS) + el("vICMS", v.vICMS)
-        + QStringLiteral("</ICMS00></ICMS>") + GrupoIbsCbs(v) + QStringLiteral("</imp></infBPe></BPe>");
+           + (chaveSubstituida.isEmpty()
+                  ? QString()
+                  : QStringLiteral("<infBPeSub><chBPe>%1</chBPe><tpSub>1</tpSub></infBPeSub>").arg(chaveSubstituida))
+           + QStringLiteral("<infPassagem><cLocOrig>%1</cLocOrig><xLocOrig>ORIGEM %1</xLocOrig><cLocDest>%2</cLocDest>"
+                            "<xLocDest>DESTINO %2</xLocDest>%3</infPassagem>")
+                 .arg(b.Origem, b.Destino, el("dhEmb", emb))
+           + QStringLiteral("<infValorBPe>") + el("vBP", v.vBP) + el("vDesconto", v.vDesconto) + el("vPgto", v.vPgto)
+           + el("tpDesconto", v.tpDesconto) + el("xDesconto", v.xDesconto) + comp("01", v.Tarifa)
+           + comp("02", v.Pedagio) + comp("03", v.Taxa) + comp("04", v.Seguro) + comp("99", v.Outros)
+           + QStringLiteral("</infValorBPe><imp><ICMS><ICMS00>") + el("CST", v.CST) + el("vBC", v.vBC)
+           + el("pICMS", v.pICMS) + el("vICMS", v.vICMS) + QStringLiteral("</ICMS00></ICMS>") + GrupoIbsCbs(v)
+           + QStringLiteral("</imp></infBPe></BPe>");
 }
 
 class TReportFixture {
@@ -130,20 +135,22 @@ public:
     static void Remove(TKvZConnection &c)
     {
         const QString range = QStringLiteral(" WHERE Id BETWEEN %1 AND %2").arg(kBase).arg(kBase + 99999);
-        for (const char *t : {"BPe.Evento", "BPe.BPe", "BPe.Transacao", "BPe.ChaveAcesso", "Pakto.MSGPA50", "VendaItemBPe",
-                              "Seccionamento", "Localidade"})
+        for (const char *t : {"BPe.Evento", "BPe.BPe", "BPe.Transacao", "BPe.ChaveAcesso", "Pakto.MSGPA50",
+                              "VendaItemBPe", "Seccionamento", "Localidade"})
             c.ExecuteDirect(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)) + range);
     }
 
     void Insert(TKvZConnection &c)
     {
         Remove(c);
-        Exec(c, QStringLiteral("INSERT INTO Localidade (Id, Nome, UF_Id) SELECT %1, 'PORTO VELHO R', Id FROM UF WHERE Sigla = 'RO' "
-                               "UNION ALL SELECT %2, 'ARIQUEMES R', Id FROM UF WHERE Sigla = 'RO' "
-                               "UNION ALL SELECT %3, 'CUIABÁ R', Id FROM UF WHERE Sigla = 'MT'")
-                    .arg(kBase)
-                    .arg(kBase + 1)
-                    .arg(kBase + 2));
+        Exec(c,
+             QStringLiteral(
+                 "INSERT INTO Localidade (Id, Nome, UF_Id) SELECT %1, 'PORTO VELHO R', Id FROM UF WHERE Sigla = 'RO' "
+                 "UNION ALL SELECT %2, 'ARIQUEMES R', Id FROM UF WHERE Sigla = 'RO' "
+                 "UNION ALL SELECT %3, 'CUIABÁ R', Id FROM UF WHERE Sigla = 'MT'")
+                 .arg(kBase)
+                 .arg(kBase + 1)
+                 .arg(kBase + 2));
         Exec(c, QStringLiteral("INSERT INTO Seccionamento (Id, Codigo, Nome, Localidade_Id) VALUES "
                                "(%1, 'R1', 'AGÊNCIA CENTRAL', %1), (%2, 'R2', 'RODOVIÁRIA R2', %1), "
                                "(%3, 'R3', 'RODOVIÁRIA R3', %4), (%5, 'R4', 'RODOVIÁRIA R4', %6), "
@@ -168,7 +175,8 @@ public:
                      .arg(Numero(b.Nome)));
         }
         TKvQuery k(&c);
-        k.SQL() = QStringLiteral("SELECT Id, BPe.ChaveAcessoMontar(Id) AS Chave FROM BPe.ChaveAcesso WHERE Id BETWEEN %1 AND %2")
+        k.SQL() = QStringLiteral(
+                      "SELECT Id, BPe.ChaveAcessoMontar(Id) AS Chave FROM BPe.ChaveAcesso WHERE Id BETWEEN %1 AND %2")
                       .arg(kBase)
                       .arg(kBase + 99999);
         k.Open();
@@ -189,7 +197,8 @@ public:
             testdb::InsertBPe(c, {id, b.Emissao, b.Embarque, b.Situacao, !b.Substitui.isEmpty(),
                                   b.Substitui.isEmpty() ? QVariant() : QVariant(kBase + IndexOf(b.Substitui))});
             if (b.Venda) {
-                Exec(c, QStringLiteral("INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, '%2', '%3', '%4')")
+                Exec(c, QStringLiteral(
+                            "INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, '%2', '%3', '%4')")
                             .arg(id)
                             .arg(b.Agencia, b.Origem, b.Destino));
                 Exec(c, QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) VALUES (%1, %1, '%2')")
@@ -198,8 +207,9 @@ public:
             }
             if (!b.Cancelamento.isEmpty()) {
                 Transacao(c, id + 60000, id, QStringLiteral("EVENTO"), 1, QStringLiteral("<eventoBPe/>"));
-                Exec(c, QStringLiteral("INSERT INTO BPe.Evento (Id, ChaveAcesso_Id, Transacao_Id, TipoEvento, DataHoraRegistro) "
-                                       "VALUES (%1, %1, %2, 'CANCELAMENTO', '%3')")
+                Exec(c, QStringLiteral(
+                            "INSERT INTO BPe.Evento (Id, ChaveAcesso_Id, Transacao_Id, TipoEvento, DataHoraRegistro) "
+                            "VALUES (%1, %1, %2, 'CANCELAMENTO', '%3')")
                             .arg(id)
                             .arg(id + 60000)
                             .arg(b.Cancelamento));
@@ -332,11 +342,12 @@ inline QList<TBilhete> Mundo()
     alfaCanc.Cancelamento = QStringLiteral("2032-03-08 11:00:00");
     // Inserted out of the order the report lists them in.
     l << B("ap", "2032-03-31 23:59:59", "2032-04-02 10:00:00", "ALTERACAO_POLTRONA") << cst << ag5 << roMT
-      << B("aut2", "2032-03-10 10:00:00", "2032-03-12 08:00:00") << B("ne", "2032-03-05 10:00:00", "2032-03-06 10:00:00", "NAO_EMBARQUE")
-      << cancOut << cancYear << cancIn << cancApr << replOut << replIn << subOut
+      << B("aut2", "2032-03-10 10:00:00", "2032-03-12 08:00:00")
+      << B("ne", "2032-03-05 10:00:00", "2032-03-06 10:00:00", "NAO_EMBARQUE") << cancOut << cancYear << cancIn
+      << cancApr << replOut << replIn << subOut
       << B("subIn", "2032-03-01 00:00:00", "2032-03-02 12:00:00", "SUBSTITUIDO") << aut1
-      << B("before", "2032-02-29 23:59:59", "2032-03-01 09:00:00") << B("after", "2032-04-01 00:00:00", "2032-04-01 10:00:00")
-      << semVenda << sp << outra << z;
+      << B("before", "2032-02-29 23:59:59", "2032-03-01 09:00:00")
+      << B("after", "2032-04-01 00:00:00", "2032-04-01 10:00:00") << semVenda << sp << outra << z;
     l << alfaCanc << alfaRepl << alfa("alfaSub", "2032-03-02 10:00:00", "2032-03-03 10:00:00", "SUBSTITUIDO")
       << alfa("alfa", "2032-03-04 10:00:00", "2032-03-04 12:00:00", "AUTORIZADO");
     return l + Ano2026();

@@ -39,15 +39,27 @@ private:
     const TFixtureCell &Cell(qint64 r, int c) const { return Rows[size_t(r)][size_t(c)]; }
 };
 
-inline TFixtureCell Text(const QString &text) { return {text, 0, {}, text.isEmpty()}; }
-inline TFixtureCell Money(qint64 amount, const QString &shown) { return {shown, amount, {}, false}; }
-inline TFixtureCell NoMoney() { return {QString(), 0, {}, true}; }
+inline TFixtureCell Text(const QString &text)
+{
+    return {text, 0, {}, text.isEmpty()};
+}
+inline TFixtureCell Money(qint64 amount, const QString &shown)
+{
+    return {shown, amount, {}, false};
+}
+inline TFixtureCell NoMoney()
+{
+    return {QString(), 0, {}, true};
+}
 inline TFixtureCell Day(int y, int m, int d)
 {
     const QDate date(y, m, d);
     return {date.toString(QStringLiteral("dd/MM/yyyy")), 0, date, false};
 }
-inline TFixtureCell NoDay() { return {QString(), 0, {}, true}; }
+inline TFixtureCell NoDay()
+{
+    return {QString(), 0, {}, true};
+}
 
 // The IBS/CBS columns' kinds: texts, amounts and rates of four decimals, zero and missing ones.
 inline TFixtureTable RatesReport()

@@ -34,7 +34,10 @@ TReportParams Params(TTipoPeriodo tipo = TTipoPeriodo::Emissao, QDate inicial = 
     return p;
 }
 
-QString Col(TKvClientDataSet &cds, const char *field) { return cds.FieldByName(QLatin1String(field)).AsString(); }
+QString Col(TKvClientDataSet &cds, const char *field)
+{
+    return cds.FieldByName(QLatin1String(field)).AsString();
+}
 
 TReportParams Marco2026(TTipoPeriodo tipo = TTipoPeriodo::Emissao)
 {
@@ -60,8 +63,9 @@ class TestReportRuns : public QObject {
     QStringList Names(TKvClientDataSet &cds)
     {
         QMap<QString, QString> byKey;
-        for (const char *n : {"aut1", "aut2", "ne", "ap", "replIn", "replOut", "subIn", "subOut", "cancIn", "cancOut",
-                              "cancYear", "cancApr", "roMT", "ag5", "cst", "before", "after", "semVenda", "sp", "outra", "z"})
+        for (const char *n : {"aut1",   "aut2",   "ne",      "ap",       "replIn",  "replOut", "subIn",
+                              "subOut", "cancIn", "cancOut", "cancYear", "cancApr", "roMT",    "ag5",
+                              "cst",    "before", "after",   "semVenda", "sp",      "outra",   "z"})
             byKey.insert(m_fx.Key(QString::fromLatin1(n)), QString::fromLatin1(n));
         for (const TBilhete &b : Ano2026())
             byKey.insert(m_fx.Key(b.Nome), b.Nome);
@@ -98,6 +102,7 @@ private slots:
 
     void selection_data()
     {
+        // clang-format off
         QTest::addColumn<TReportParams>("params");
         QTest::addColumn<QStringList>("expected");
         const QStringList emissao = {"aut1", "replIn", "replOut", "ne", "aut2", "roMT", "ag5", "cst", "ap",
@@ -144,6 +149,7 @@ private slots:
         p = Params(TTipoPeriodo::Embarque);
         p.CNPJ = kCnpjN;
         QTest::newRow("alphanumeric CNPJ, boarding") << p << QStringList{"alfaSub", "alfa", "alfaRepl", "alfaCanc"};
+        // clang-format on
     }
 
     void selection()
@@ -174,10 +180,12 @@ private slots:
     // ten-thousandth.
     void ibsCbsColumnsAndTotals_data()
     {
+        // clang-format off
         QTest::addColumn<TReportParams>("params");
         QTest::addColumn<QList<qint64>>("totals"); // base, IBS, CBS
         QTest::newRow("emission") << Marco2026() << QList<qint64>{14268800, 14000, 125400};
         QTest::newRow("boarding") << Marco2026(TTipoPeriodo::Embarque) << QList<qint64>{13968800, 13700, 122700};
+        // clang-format on
     }
 
     void ibsCbsColumnsAndTotals()
@@ -273,8 +281,15 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
 
         QMap<QString, QStringList> rows;
         const QStringList names = Names(cds);
-        const char *cols[] = {"SEFAZ_Situacao", "BPe_Tipo", "EventoDentroForaMes", "BPe_MesDeEmissao",
-                              "BPeOriginal_MesDeEmissao", "BPeOriginal_ChaveAcesso", "DataDeEmissao", "CSTBPe", "ValorContabil"};
+        const char *cols[] = {"SEFAZ_Situacao",
+                              "BPe_Tipo",
+                              "EventoDentroForaMes",
+                              "BPe_MesDeEmissao",
+                              "BPeOriginal_MesDeEmissao",
+                              "BPeOriginal_ChaveAcesso",
+                              "DataDeEmissao",
+                              "CSTBPe",
+                              "ValorContabil"};
         int i = 0;
         for (cds.First(); !cds.Eof(); cds.Next(), ++i) {
             QStringList v;
@@ -283,15 +298,23 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
             rows.insert(names.at(i), v);
         }
         const auto row = [](std::initializer_list<QString> l) { return QStringList(l); };
-        QCOMPARE(rows.value("aut1"), row({"AUTORIZADO", "BPe normal", "", "3", "3", "", "01/03/2032", "00", "1237.95"}));
-        QCOMPARE(rows.value("replIn"), row({"AUTORIZADO", "BPe substituição", "", "3", "3", m_fx.Key("subIn"), "03/03/2032", "00", "105.5"}));
-        QCOMPARE(rows.value("replOut"), row({"AUTORIZADO", "BPe substituição", "", "3", "2", m_fx.Key("subOut"), "04/03/2032", "00", "105.5"}));
-        QCOMPARE(rows.value("subIn"), row({"SUBSTITUIDO", "BPe normal", "Dentro do mês", "3", "3", "", "01/03/2032", "00", "105.5"}));
+        QCOMPARE(rows.value("aut1"),
+                 row({"AUTORIZADO", "BPe normal", "", "3", "3", "", "01/03/2032", "00", "1237.95"}));
+        QCOMPARE(rows.value("replIn"),
+                 row({"AUTORIZADO", "BPe substituição", "", "3", "3", m_fx.Key("subIn"), "03/03/2032", "00", "105.5"}));
+        QCOMPARE(rows.value("replOut"), row({"AUTORIZADO", "BPe substituição", "", "3", "2", m_fx.Key("subOut"),
+                                             "04/03/2032", "00", "105.5"}));
+        QCOMPARE(rows.value("subIn"),
+                 row({"SUBSTITUIDO", "BPe normal", "Dentro do mês", "3", "3", "", "01/03/2032", "00", "105.5"}));
         // Described by the replaced ticket, its dates read from its message.
-        QCOMPARE(rows.value("subOut"), row({"SUBSTITUIDO", "BPe normal", "Fora do mês", "", "", "", "20/02/2032", "41", "50.125"}));
-        QCOMPARE(rows.value("cancIn"), row({"CANCELADO", "BPe normal", "Dentro do mês", "3", "", "", "06/03/2032", "00", "105.5"}));
-        QCOMPARE(rows.value("cancYear"), row({"CANCELADO", "BPe normal", "Dentro do mês", "3", "", "", "20/03/2031", "00", "105.5"}));
-        QCOMPARE(rows.value("cancOut"), row({"CANCELADO", "BPe normal", "Fora do mês", "2", "", "", "25/02/2032", "00", "105.5"}));
+        QCOMPARE(rows.value("subOut"),
+                 row({"SUBSTITUIDO", "BPe normal", "Fora do mês", "", "", "", "20/02/2032", "41", "50.125"}));
+        QCOMPARE(rows.value("cancIn"),
+                 row({"CANCELADO", "BPe normal", "Dentro do mês", "3", "", "", "06/03/2032", "00", "105.5"}));
+        QCOMPARE(rows.value("cancYear"),
+                 row({"CANCELADO", "BPe normal", "Dentro do mês", "3", "", "", "20/03/2031", "00", "105.5"}));
+        QCOMPARE(rows.value("cancOut"),
+                 row({"CANCELADO", "BPe normal", "Fora do mês", "2", "", "", "25/02/2032", "00", "105.5"}));
     }
 
     // The letters of the CNPJ in the keys, the replaced ticket's key read from the message too.
@@ -334,15 +357,17 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
         QCOMPARE(lines.size(), 15);
         QVERIFY(!all.endsWith(u'\n'));
         QCOMPARE(lines.at(0),
-                 QStringLiteral("UF Emitente\tAgência Emitente\tEmissão\tEmbarque\tCódigo origem\tNome origem\tCódigo destino\t"
-                                "Nome destino\tUF Origem\tUF Destino\tSérie\tNúmero\tChave de acesso\tTipo\tSituação\tTarifa\t"
-                                "Pedágio\tTaxa emb.\tSeguro\tOutros\tTotal\tDescontos\tValor pago\tValor contábil\tCST\t"
-                                "Base cálculo\tICMS %\tICMS R$\tDesconto código\tDesconto nome"));
+                 QStringLiteral(
+                     "UF Emitente\tAgência Emitente\tEmissão\tEmbarque\tCódigo origem\tNome origem\tCódigo destino\t"
+                     "Nome destino\tUF Origem\tUF Destino\tSérie\tNúmero\tChave de acesso\tTipo\tSituação\tTarifa\t"
+                     "Pedágio\tTaxa emb.\tSeguro\tOutros\tTotal\tDescontos\tValor pago\tValor contábil\tCST\t"
+                     "Base cálculo\tICMS %\tICMS R$\tDesconto código\tDesconto nome"));
         const QString numero = QStringLiteral("%1").arg(m_fx.Numero("aut1"), 10, 10, QLatin1Char('0'));
-        QCOMPARE(lines.at(1), QStringLiteral("RO\tR1 - AGÊNCIA CENTRAL\t01/03/2032\t\tR2\tORIGEM R2\tR3\tDESTINO R3\tRO\tRO\t7\t")
-                                  + numero + u'\t' + m_fx.Key("aut1")
-                                  + QStringLiteral("\tBPe normal\tAUTORIZADO\t1.234,50\t2,35\t0,01\t0,00\t1,10\t1.237,95\t10,00\t"
-                                                   "1.227,95\t1.237,95\t00\t1.227,95\t12,00\t147,35\t01\tIDOSO"));
+        QCOMPARE(lines.at(1),
+                 QStringLiteral("RO\tR1 - AGÊNCIA CENTRAL\t01/03/2032\t\tR2\tORIGEM R2\tR3\tDESTINO R3\tRO\tRO\t7\t")
+                     + numero + u'\t' + m_fx.Key("aut1")
+                     + QStringLiteral("\tBPe normal\tAUTORIZADO\t1.234,50\t2,35\t0,01\t0,00\t1,10\t1.237,95\t10,00\t"
+                                      "1.227,95\t1.237,95\t00\t1.227,95\t12,00\t147,35\t01\tIDOSO"));
         QVERIFY(table.IsNull(0, 3));
         QVERIFY(!table.Date(0, 3).isValid());
         QCOMPARE(table.Amount(0, 16), qint64(23450));

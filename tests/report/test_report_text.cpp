@@ -25,6 +25,7 @@ class TestReportText : public QObject {
 private slots:
     void amounts_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("locale");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
@@ -37,6 +38,7 @@ private slots:
         QTest::newRow("millions") << "pt_BR" << 1234567.891 << "1.234.567,89";
         QTest::newRow("below half") << "pt_BR" << 2.3449 << "2,34";
         QTest::newRow("en_US separators") << "en_US" << 1234567.891 << "1,234,567.89";
+        // clang-format on
     }
 
     void amounts()
@@ -74,13 +76,14 @@ private slots:
         const QString all = CopyAllText(TDataSetReportTable(cds));
         QCOMPARE(column(all, 15), QStringList({"Tarifa", "30,00", "10,00", "20,00"}));
         QCOMPARE(column(all, 3), QStringList({"Embarque", "05/03/2032", "", "05/03/2032"}));
-        QCOMPARE(column(all, 1), QStringList({QString::fromUtf8("Agência Emitente"), QString::fromUtf8("0002 - SÃO JOSÉ"),
-                                              "0001 - CENTRO", ""}));
+        QCOMPARE(column(all, 1), QStringList({QString::fromUtf8("Agência Emitente"),
+                                              QString::fromUtf8("0002 - SÃO JOSÉ"), "0001 - CENTRO", ""}));
         QCOMPARE(all.count(u'\n'), 3);
         QCOMPARE(all.count(QStringLiteral("\r\n")), 3);
 
         const TDataSetReportTable sorted(cds, {15, 3}, std::vector<qint64>{1, 2, 0});
-        QCOMPARE(CopyAllText(sorted), QStringLiteral("Tarifa\tEmbarque\r\n10,00\t\r\n20,00\t05/03/2032\r\n30,00\t05/03/2032"));
+        QCOMPARE(CopyAllText(sorted),
+                 QStringLiteral("Tarifa\tEmbarque\r\n10,00\t\r\n20,00\t05/03/2032\r\n30,00\t05/03/2032"));
         QCOMPARE(CopyRecordText(sorted, 0), QStringLiteral("Tarifa\t10,00\r\nEmbarque\t"));
 
         cds.AddIndex(QStringLiteral("tarifa"), QStringLiteral("Valor_Tarifa"), true);

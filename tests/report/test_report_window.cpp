@@ -4,6 +4,8 @@
 #include "report/ReportWindowDriver.h"
 
 #include "app/Principal.h"
+#include "common/ModalDriver.h"
+#include "common/PeriodFields.h"
 #include "controls/KvComboBox.h"
 #include "controls/KvComboEdit.h"
 #include "controls/KvDataGrid.h"
@@ -11,8 +13,6 @@
 #include "controls/KvEdit.h"
 #include "controls/KvExtCtrls.h"
 #include "controls/KvStdCtrls.h"
-#include "common/ModalDriver.h"
-#include "common/PeriodFields.h"
 #include "fiscal/ParameterChecks.h"
 #include "util/ErrorDisplay.h"
 
@@ -43,6 +43,7 @@ private slots:
 
 void TestReportWindow::layout_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("geometry");
@@ -75,6 +76,7 @@ void TestReportWindow::layout_data()
                                       << "pnlGrupoTotalizacao" << QRect(664, 25, 115, 21) << "Total de IBS";
     QTest::newRow("edtTotalValorCBS") << "edtTotalValorCBS"
                                       << "pnlGrupoTotalizacao" << QRect(789, 25, 115, 21) << "Total de CBS";
+    // clang-format on
 }
 
 void TestReportWindow::layout()
@@ -122,7 +124,8 @@ void TestReportWindow::windowSettings()
     QVERIFY(!f->PageLinks());
 
     QCOMPARE(f->pagMestre->Title(), QStringLiteral("Parâmetros"));
-    QCOMPARE(f->pagMestre->Subtitle(), QStringLiteral("Informe os parâmetros e clique em Avançar para gerar o resultado."));
+    QCOMPARE(f->pagMestre->Subtitle(),
+             QStringLiteral("Informe os parâmetros e clique em Avançar para gerar o resultado."));
     QCOMPARE(f->pagMestre->HeaderHeight(), 50);
     QCOMPARE(f->pagResultado->Title(), QStringLiteral("Resultado"));
     QCOMPARE(f->pagResultado->Subtitle(), QStringLiteral("Resultado encontrado pela consulta."));
@@ -140,7 +143,8 @@ void TestReportWindow::windowSettings()
     QCOMPARE(a->DefaultButtonKind(), int(bkNext));
     QCOMPARE(a->CancelButtonKind(), -1);
 
-    QCOMPARE(f->rgpTipoPeriodo->Items(), QStringList({QStringLiteral("Data de emissão"), QStringLiteral("Data de embarque")}));
+    QCOMPARE(f->rgpTipoPeriodo->Items(),
+             QStringList({QStringLiteral("Data de emissão"), QStringLiteral("Data de embarque")}));
     QCOMPARE(f->rgpTipoPeriodo->ItemIndex(), 0);
     for (auto *p : {f->edtDataRegistro_Inicial, f->edtDataRegistro_Final}) {
         QVERIFY(p->Text().isEmpty());
@@ -197,10 +201,10 @@ void TestReportWindow::windowSettings()
     QStringList menu;
     for (QAction *action : f->PopupMenu->actions())
         menu << action->objectName() + u'=' + action->text();
-    QCOMPARE(menu, (QStringList{"mniCopiarCelulaSelecionada=Copiar a célula selecionada",
-                                "mniCopiarRegistroCorrente=Copiar o registro corrente",
-                                "mniCopiarTodosRegistros=Copiar todos os registros",
-                                "mniContarRegistros=Contar registros"}));
+    QCOMPARE(menu,
+             (QStringList{"mniCopiarCelulaSelecionada=Copiar a célula selecionada",
+                          "mniCopiarRegistroCorrente=Copiar o registro corrente",
+                          "mniCopiarTodosRegistros=Copiar todos os registros", "mniContarRegistros=Contar registros"}));
 
     QCOMPARE(Nome(QApplication::focusWidget()), QStringLiteral("edtDataRegistro_Inicial"));
     GrabTo(f, QStringLiteral("report_window_parametros"));
@@ -233,6 +237,7 @@ void TestReportWindow::tabOrder()
 
 void TestReportWindow::checks_data()
 {
+    // clang-format off
     QTest::addColumn<QDate>("inicial");
     QTest::addColumn<QDate>("final_");
     QTest::addColumn<QString>("cnpj");
@@ -258,6 +263,7 @@ void TestReportWindow::checks_data()
                                                 << "Número de CNPJ inválido: 12ABC34501DE36." << "edtCSTBPe";
     QTest::newRow("UF em branco") << QDate(2024, 12, 1) << QDate(2024, 12, 31) << valid << 0
                                   << "O campo 'UF' não pode ficar em branco." << "cbxUF";
+    // clang-format on
 }
 
 void TestReportWindow::checks()
@@ -306,6 +312,7 @@ void TestReportWindow::blankDateFocused()
 
 void TestReportWindow::cnpjExit_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("message");
@@ -318,6 +325,7 @@ void TestReportWindow::cnpjExit_data()
     QTest::newRow("alfanumérico em minúsculas") << "12abc34501de35" << "12.ABC.345/01DE-35" << "";
     QTest::newRow("alfanumérico inválido") << "12.abc.345/01de-36" << "12.ABC.345/01DE-36"
                                            << "Número de CNPJ inválido: 12ABC34501DE36.";
+    // clang-format on
 }
 
 void TestReportWindow::cnpjExit()

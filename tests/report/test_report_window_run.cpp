@@ -3,7 +3,7 @@
 // header sort that leaves the copies' order alone, and "&Exportar".
 #include "report/ReportWindowDriver.h"
 
-#include "data/DataModule.h"
+#include "common/ModalDriver.h"
 #include "config/ConfigLocal.h"
 #include "controls/KvComboBox.h"
 #include "controls/KvComboEdit.h"
@@ -14,11 +14,11 @@
 #include "controls/KvExtCtrls.h"
 #include "controls/KvFont.h"
 #include "controls/KvStdCtrls.h"
+#include "data/DataModule.h"
 #include "db/KvFieldText.h"
-#include "common/ModalDriver.h"
 #include "export/ExportFixture.h"
-#include "report/ReportWriter.h"
 #include "report/ReportFixture.h"
+#include "report/ReportWriter.h"
 #include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
 
@@ -178,6 +178,7 @@ void TestReportWindowRun::cleanupTestCase()
 
 void TestReportWindowRun::agencyName_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
@@ -186,6 +187,7 @@ void TestReportWindowRun::agencyName_data()
     QTest::newRow("zeros à esquerda") << "1" << "0001" << "RODOVIÁRIA DE PORTO VELHO" << "";
     QTest::newRow("código com letra") << "R1" << "R1" << "AGÊNCIA CENTRAL" << "";
     QTest::newRow("inexistente") << "12" << "0012" << "" << "Nenhum registro disponível para esta operação.";
+    // clang-format on
 }
 
 void TestReportWindowRun::agencyName()

@@ -41,8 +41,9 @@ void WriteAll(const QString &path, const QByteArray &bytes)
 QString Python()
 {
     // Debian's python3, where python3-openpyxl is installed, before any other on the PATH.
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                              : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    return QFile::exists(QStringLiteral("/usr/bin/python3"))
+               ? QStringLiteral("/usr/bin/python3")
+               : QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
 // Runs a program and returns its standard output; fails the test on a non-zero exit.
@@ -95,10 +96,11 @@ class TScratchMount {
 public:
     TScratchMount(const QString &dir, const QString &size, bool wanted) : m_dir(dir)
     {
-        m_mounted = wanted && geteuid() == 0 &&
-                    QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                                QStringLiteral("-o"), QStringLiteral("size=") + size,
-                                                                QStringLiteral("tmpfs"), dir}) == 0;
+        m_mounted = wanted && geteuid() == 0
+                    && QProcess::execute(QStringLiteral("mount"),
+                                         {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=") + size, QStringLiteral("tmpfs"), dir})
+                           == 0;
     }
     ~TScratchMount()
     {
@@ -108,7 +110,8 @@ public:
     bool Mounted() const { return m_mounted; }
     bool MakeReadOnly()
     {
-        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_dir}) == 0;
+        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_dir})
+               == 0;
     }
 
 private:
@@ -154,6 +157,7 @@ void TestReportWriters::writersInDialogOrder()
 
 void TestReportWriters::writerByExtension_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("extension"); // empty: no writer, an error naming the extension
     QTest::addColumn<QString>("named");
@@ -166,6 +170,7 @@ void TestReportWriters::writerByExtension_data()
     QTest::newRow("pdf") << "/tmp/relatorio.pdf" << "" << ".pdf";
     QTest::newRow("docx") << "relatorio.DOCX" << "" << ".docx";
     QTest::newRow("none") << "/tmp/pasta.xlsx/relatorio" << "" << QStringLiteral("(sem extensão)");
+    // clang-format on
 }
 
 void TestReportWriters::writerByExtension()
@@ -188,12 +193,14 @@ void TestReportWriters::writerByExtension()
 
 void TestReportWriters::xlsxReadByOpenpyxl_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("locale"); // of the C library, as the program gets it from the user
     QTest::addColumn<QString>("tableName");
     QTest::newRow("C locale") << QByteArray() << "small";
     // A comma for the decimal point: numbers and widths must still be written with a '.'.
     QTest::newRow("Brazilian locale") << QByteArray("pt_BR.UTF-8") << "small";
     QTest::newRow("IBS/CBS rates") << QByteArray("pt_BR.UTF-8") << "rates";
+    // clang-format on
 }
 
 void TestReportWriters::xlsxReadByOpenpyxl()
@@ -232,8 +239,8 @@ widths = [ws.column_dimensions[openpyxl.utils.get_column_letter(i + 1)].width fo
 print(json.dumps({"sheets": len(wb.worksheets), "freeze": ws.freeze_panes, "filter": ws.auto_filter.ref,
                   "widths": widths, "rows": rows}))
 )";
-    const QByteArray out = Run(Python(), {QStringLiteral("-c"), QString::fromUtf8(script), path,
-                                          QString::number(table.ColumnCount())});
+    const QByteArray out = Run(
+        Python(), {QStringLiteral("-c"), QString::fromUtf8(script), path, QString::number(table.ColumnCount())});
     const QJsonObject book = QJsonDocument::fromJson(out).object();
     QVERIFY2(!book.isEmpty(), out.constData());
     QCOMPARE(book[u"sheets"].toInt(), 1);
@@ -257,8 +264,10 @@ print(json.dumps({"sheets": len(wb.worksheets), "freeze": ws.freeze_panes, "filt
         const QJsonArray cells = rows[int(r) + 1].toArray();
         for (int c = 0; c < table.ColumnCount(); ++c) {
             const QJsonObject cell = cells[c].toObject();
-            const QString where = QStringLiteral("row %1 column %2: %3").arg(r).arg(c).arg(
-                QString::fromUtf8(QJsonDocument(cell).toJson(QJsonDocument::Compact)));
+            const QString where = QStringLiteral("row %1 column %2: %3")
+                                      .arg(r)
+                                      .arg(c)
+                                      .arg(QString::fromUtf8(QJsonDocument(cell).toJson(QJsonDocument::Compact)));
             QVERIFY2(!cell[u"b"].toBool(), qPrintable(where));
             if (table.IsNull(r, c)) {
                 QVERIFY2(cell[u"v"].isNull(), qPrintable(where));
@@ -266,7 +275,8 @@ print(json.dumps({"sheets": len(wb.worksheets), "freeze": ws.freeze_panes, "filt
             }
             switch (table.Kind(c)) {
             case TReportColumnKind::Text:
-                QVERIFY2(cell[u"t"].toString() == u"s" && cell[u"v"].toString() == table.DisplayText(r, c), qPrintable(where));
+                QVERIFY2(cell[u"t"].toString() == u"s" && cell[u"v"].toString() == table.DisplayText(r, c),
+                         qPrintable(where));
                 break;
             case TReportColumnKind::Money:
                 QVERIFY2(cell[u"t"].toString() == u"n" && cell[u"f"].toString() == u"#,##0.00", qPrintable(where));
@@ -278,7 +288,8 @@ print(json.dumps({"sheets": len(wb.worksheets), "freeze": ws.freeze_panes, "filt
                 break;
             case TReportColumnKind::Date:
                 QVERIFY2(cell[u"t"].toString() == u"d" && cell[u"f"].toString() == u"dd/mm/yyyy", qPrintable(where));
-                QVERIFY2(cell[u"v"].toString() == table.Date(r, c).toString(Qt::ISODate) + QStringLiteral("T00:00:00"), qPrintable(where));
+                QVERIFY2(cell[u"v"].toString() == table.Date(r, c).toString(Qt::ISODate) + QStringLiteral("T00:00:00"),
+                         qPrintable(where));
                 break;
             }
         }
@@ -287,9 +298,11 @@ print(json.dumps({"sheets": len(wb.worksheets), "freeze": ws.freeze_panes, "filt
 
 void TestReportWriters::xmlReadByParser_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("tableName");
     QTest::newRow("small") << "small";
     QTest::newRow("IBS/CBS rates") << "rates";
+    // clang-format on
 }
 
 void TestReportWriters::xmlReadByParser()
@@ -312,7 +325,9 @@ void TestReportWriters::xmlReadByParser()
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
-        const auto attr = [&](const char *name) { return xml.attributes().value(ss, QLatin1StringView(name)).toString(); };
+        const auto attr = [&](const char *name) {
+            return xml.attributes().value(ss, QLatin1StringView(name)).toString();
+        };
         if (xml.name() == u"Style") {
             style = attr("ID");
         } else if (xml.name() == u"NumberFormat") {
@@ -353,7 +368,8 @@ void TestReportWriters::xmlReadByParser()
         cells.resize(table.ColumnCount());
         for (int c = 0; c < table.ColumnCount(); ++c) {
             const TCell &cell = cells[c];
-            const QString where = QStringLiteral("row %1 column %2: %3 %4 %5").arg(r).arg(c).arg(cell.Style, cell.Type, cell.Text);
+            const QString where =
+                QStringLiteral("row %1 column %2: %3 %4 %5").arg(r).arg(c).arg(cell.Style, cell.Type, cell.Text);
             if (table.IsNull(r, c)) {
                 QVERIFY2(cell.Type.isEmpty(), qPrintable(where));
                 continue;
@@ -372,7 +388,8 @@ void TestReportWriters::xmlReadByParser()
                 break;
             case TReportColumnKind::Date:
                 QVERIFY2(cell.Type == u"DateTime" && cell.Style == u"Date", qPrintable(where));
-                QVERIFY2(QDateTime::fromString(cell.Text, Qt::ISODateWithMs).date() == table.Date(r, c), qPrintable(where));
+                QVERIFY2(QDateTime::fromString(cell.Text, Qt::ISODateWithMs).date() == table.Date(r, c),
+                         qPrintable(where));
                 break;
             }
         }
@@ -424,6 +441,7 @@ void TestReportWriters::csvReadByPythonCsv()
 
 void TestReportWriters::csvTextCells_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("apostrophe"); // read back behind one
     QTest::newRow("formula") << "=HYPERLINK(\"https://exemplo.com/desconto\";\"Clique aqui\")" << true;
@@ -435,6 +453,7 @@ void TestReportWriters::csvTextCells_data()
     QTest::newRow("signs inside") << "Meia-entrada = 50% +1" << false;
     // Quoted, or the columns after it would shift.
     QTest::newRow("semicolon") << "Idoso; estudante" << false;
+    // clang-format on
 }
 
 // A discount name as the issuing system gave it, between an amount and a date that stay as
@@ -472,9 +491,9 @@ void TestReportWriters::htmlReadByChromium()
     const TFixtureTable table = Table(tableName);
     ReportWriterFor(path).Write(table, kInfo, path);
 
-    const QString dom = QString::fromUtf8(Run(chromium, {QStringLiteral("--headless"), QStringLiteral("--disable-gpu"),
-                                                         QStringLiteral("--no-sandbox"), QStringLiteral("--dump-dom"),
-                                                         QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}));
+    const QString dom = QString::fromUtf8(
+        Run(chromium, {QStringLiteral("--headless"), QStringLiteral("--disable-gpu"), QStringLiteral("--no-sandbox"),
+                       QStringLiteral("--dump-dom"), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}));
     // The browser's own serialisation: tags we did not write would be elements here.
     const auto unescaped = [](QString s) {
         return s.replace(QLatin1StringView("&lt;"), QLatin1StringView("<"))
@@ -519,6 +538,7 @@ void TestReportWriters::htmlReadByChromium()
 
 void TestReportWriters::replacesEarlierFile_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QByteArray>("start");
     QTest::newRow("xlsx") << "xlsx" << QByteArray("PK\x03\x04");
@@ -526,6 +546,7 @@ void TestReportWriters::replacesEarlierFile_data()
     QTest::newRow("txt") << "txt" << QStringLiteral("Agência Emitente\t").toUtf8();
     QTest::newRow("html") << "html" << QByteArray("<!DOCTYPE html>");
     QTest::newRow("csv") << "csv" << QStringLiteral("\uFEFFAgência Emitente;").toUtf8();
+    // clang-format on
 }
 
 void TestReportWriters::replacesEarlierFile()
@@ -550,6 +571,7 @@ void TestReportWriters::replacesEarlierFile()
 
 void TestReportWriters::failureKeepsEarlierFile_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("reason");
@@ -562,6 +584,7 @@ void TestReportWriters::failureKeepsEarlierFile_data()
     for (const char *ext : {"xlsx", "xml", "txt", "html", "csv"})
         for (const QStringList &f : failures)
             QTest::addRow("%s, %s", ext, qPrintable(f[0])) << ext << f[0] << f[1];
+    // clang-format on
 }
 
 void TestReportWriters::failureKeepsEarlierFile()
@@ -598,7 +621,8 @@ void TestReportWriters::failureKeepsEarlierFile()
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         reason = QStringLiteral("Permission denied");
     }
-    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    const auto restore = qScopeGuard(
+        [&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
     const QStringList before = Entries(folder);
 
     if (failure == u"file-size limit") {

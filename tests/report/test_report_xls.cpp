@@ -75,10 +75,22 @@ private:
     std::function<TCell(qint64, int)> m_cell;
 };
 
-TCell Text(const QString &t) { return {false, t, 0, {}}; }
-TCell Money(qint64 a) { return {false, {}, a, {}}; }
-TCell Day(QDate d) { return {false, {}, 0, d}; }
-TCell Null() { return {true, {}, 0, {}}; }
+TCell Text(const QString &t)
+{
+    return {false, t, 0, {}};
+}
+TCell Money(qint64 a)
+{
+    return {false, {}, a, {}};
+}
+TCell Day(QDate d)
+{
+    return {false, {}, 0, d};
+}
+TCell Null()
+{
+    return {true, {}, 0, {}};
+}
 
 // Each sheet as {name, frozen, split, widths, rows}; a cell as [type, value, format, bold]
 // with type text/number/date/empty and a date as yyyy-mm-dd. xlrd takes records of any length
@@ -204,7 +216,8 @@ void CompareSheet(const QJsonObject &sheet, const TTestTable &t, qint64 first, q
                 const auto shown = [](const QJsonArray &a) {
                     return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)).left(300);
                 };
-                QFAIL(qPrintable(QString("row %1 column %2: got %3, want %4").arg(first + r).arg(c).arg(shown(got), shown(want))));
+                QFAIL(qPrintable(
+                    QString("row %1 column %2: got %3, want %4").arg(first + r).arg(c).arg(shown(got), shown(want))));
             }
         }
     }
@@ -230,22 +243,23 @@ QString LongText(int size)
 TTestTable SmallTable()
 {
     const QString twoRecords = LongText(9000);
-    return TTestTable(kColumns, {
-        {Text("João Ávila"), Money(123450), Day({2025, 3, 5}), Text("aspas \"duplas\" e 'simples'")},
-        {Text("tab\taqui"), Money(0), Null(), Text("linha 1\nlinha 2\r\nlinha 3")},
-        {Text("<b>&amp;</b> & <"), Money(-987654321), Day({2024, 2, 29}), Text("")},
-        {Text(""), Money(900719925474099), Day({1900, 3, 1}), Text(QString(300, u'x'))},
-        {Null(), Null(), Day({2099, 12, 31}), Text(QString::fromUtf8("€ Ω 中文 😀"))},
-        {Text(twoRecords), Money(5), Day({2025, 1, 1}), Text(QString(300, u'x'))},
-        {Text(LongText(40000)), Money(-5), Day({2025, 1, 2}), Text(twoRecords + "fim")},
-        {Text("antes de 1900"), Money(1), Day({1900, 2, 28}), Text("=1+1")},
-        // Either side of the 255 characters a cell record's own string holds.
-        {Text(QString(254, u'a')), Money(2), Day({2025, 1, 3}), Text(LongText(255))},
-        {Text(QString(255, u'b')), Money(3), Day({2025, 1, 4}), Text(LongText(256))},
-        {Text(LongText(254)), Money(4), Day({2025, 1, 5}), Text(QString(256, u'c'))},
-        {Text("=HYPERLINK(\"https://exemplo.com/desconto\";\"Clique aqui\")"), Money(6), Day({2025, 1, 6}),
-         Text("-2+3")},
-    });
+    return TTestTable(kColumns,
+                      {
+                          {Text("João Ávila"), Money(123450), Day({2025, 3, 5}), Text("aspas \"duplas\" e 'simples'")},
+                          {Text("tab\taqui"), Money(0), Null(), Text("linha 1\nlinha 2\r\nlinha 3")},
+                          {Text("<b>&amp;</b> & <"), Money(-987654321), Day({2024, 2, 29}), Text("")},
+                          {Text(""), Money(900719925474099), Day({1900, 3, 1}), Text(QString(300, u'x'))},
+                          {Null(), Null(), Day({2099, 12, 31}), Text(QString::fromUtf8("€ Ω 中文 😀"))},
+                          {Text(twoRecords), Money(5), Day({2025, 1, 1}), Text(QString(300, u'x'))},
+                          {Text(LongText(40000)), Money(-5), Day({2025, 1, 2}), Text(twoRecords + "fim")},
+                          {Text("antes de 1900"), Money(1), Day({1900, 2, 28}), Text("=1+1")},
+                          // Either side of the 255 characters a cell record's own string holds.
+                          {Text(QString(254, u'a')), Money(2), Day({2025, 1, 3}), Text(LongText(255))},
+                          {Text(QString(255, u'b')), Money(3), Day({2025, 1, 4}), Text(LongText(256))},
+                          {Text(LongText(254)), Money(4), Day({2025, 1, 5}), Text(QString(256, u'c'))},
+                          {Text("=HYPERLINK(\"https://exemplo.com/desconto\";\"Clique aqui\")"), Money(6),
+                           Day({2025, 1, 6}), Text("-2+3")},
+                      });
 }
 
 QByteArray ReadAll(const QString &path)
@@ -260,7 +274,6 @@ void WriteRaw(const QString &path, const QByteArray &bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
-
 
 // Comma-separated fields with double-quoted ones that may hold quotes and line breaks.
 QList<QStringList> ParseCsv(const QString &text)
@@ -431,12 +444,14 @@ private slots:
 
     void failureLeavesEarlierFile_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("sizeLimit");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing folder") << "nao_existe/relatorio.xls" << 0 << "No such file or directory";
         QTest::newRow("disk full while writing") << "relatorio.xls" << 3000 << "File too large";
         QTest::newRow("target is a folder") << "pasta.xls" << 0 << "";
+        // clang-format on
     }
 
     void failureLeavesEarlierFile()

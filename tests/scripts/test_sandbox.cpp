@@ -42,10 +42,12 @@ public:
         const QByteArray password = qgetenv("TARPON_TEST_DB_PASSWORD");
         const QByteArray db = qgetenv("TARPON_TEST_DB_NAME");
         const unsigned port = qEnvironmentVariableIntValue("TARPON_TEST_DB_PORT");
-        if (!mysql_real_connect(m_.get(), host.constData(), user.constData(), password.constData(),
-                                db.constData(), port, nullptr, 0)) {
+        if (!mysql_real_connect(m_.get(), host.constData(), user.constData(), password.constData(), db.constData(),
+                                port, nullptr, 0)) {
             *error = QStringLiteral("cannot connect to %1:%2 as %3: %4")
-                         .arg(QString::fromUtf8(host)).arg(port).arg(QString::fromUtf8(user), LastError());
+                         .arg(QString::fromUtf8(host))
+                         .arg(port)
+                         .arg(QString::fromUtf8(user), LastError());
             return false;
         }
         return true;
@@ -158,6 +160,7 @@ void TestSandbox::initTestCase()
 
 void TestSandbox::tablesAndColumns_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("schema");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("columns");
@@ -180,6 +183,7 @@ void TestSandbox::tablesAndColumns_data()
     QTest::newRow("PaisRegiao") << "bilhetagem" << "PaisRegiao" << cols("Id Pais_Id");
     QTest::newRow("Pais") << "bilhetagem" << "Pais" << cols("Id Nome");
     QTest::newRow("bilhetagem.UF") << "bilhetagem" << "UF" << cols("Id CodigoIBGE Sigla PaisRegiao_Id");
+    // clang-format on
 }
 
 void TestSandbox::tablesAndColumns()
@@ -215,6 +219,7 @@ void TestSandbox::schemaNamesIgnoreCase()
 
 void TestSandbox::readOnlyAccount_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("sql");
     QTest::newRow("insert BPe") << "INSERT INTO BPe.BPe (ChaveAcesso_Id, DataHoraEmissao) VALUES (1, NOW())";
     QTest::newRow("update Transacao") << "UPDATE BPe.Transacao SET Sucesso = 0 WHERE Id = 1";
@@ -225,6 +230,7 @@ void TestSandbox::readOnlyAccount_data()
     QTest::newRow("drop table") << "DROP TABLE BPe.UF";
     QTest::newRow("create schema") << "CREATE DATABASE tarpon_intrusa";
     QTest::newRow("replace function") << "DROP FUNCTION BPe.ChaveAcessoMontar";
+    // clang-format on
 }
 
 void TestSandbox::readOnlyAccount()
@@ -257,8 +263,8 @@ void TestSandbox::accessKeys()
         seen.insert(key);
     }
     // A key whose CNPJ is stored without its leading zero still has 14 CNPJ digits.
-    const QList<Row> short13 = Rows(QStringLiteral(
-        "SELECT CNPJ, BPe.ChaveAcessoMontar(Id) FROM BPe.ChaveAcesso WHERE LENGTH(CNPJ) = 13 LIMIT 1"));
+    const QList<Row> short13 = Rows(
+        QStringLiteral("SELECT CNPJ, BPe.ChaveAcessoMontar(Id) FROM BPe.ChaveAcesso WHERE LENGTH(CNPJ) = 13 LIMIT 1"));
     QCOMPARE(short13.size(), 1);
     QCOMPARE(short13.first().at(1)->mid(6, 14), QStringLiteral("0") + *short13.first().at(0));
     QVERIFY(!Rows(QStringLiteral("SELECT BPe.ChaveAcessoMontar(-1)")).first().at(0).has_value());
@@ -267,21 +273,22 @@ void TestSandbox::accessKeys()
 void TestSandbox::salesFindTheirTicket()
 {
     // Each sale item names an existing key once, and the report's chain of joins reaches the states.
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM VendaItemBPe LEFT JOIN (SELECT BPe.ChaveAcessoMontar(ChaveAcesso_Id) "
-                                  "AS Chave FROM BPe.BPe) Chaves ON Chaves.Chave = VendaItemBPe.ChaveAcesso "
-                                  "WHERE Chaves.Chave IS NULL")),
+    QCOMPARE(Count(QStringLiteral(
+                 "SELECT COUNT(*) FROM VendaItemBPe LEFT JOIN (SELECT BPe.ChaveAcessoMontar(ChaveAcesso_Id) "
+                 "AS Chave FROM BPe.BPe) Chaves ON Chaves.Chave = VendaItemBPe.ChaveAcesso "
+                 "WHERE Chaves.Chave IS NULL")),
              0);
     QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT ChaveAcesso) FROM VendaItemBPe")), 0);
-    const qint64 reached = Count(QStringLiteral(
-        "SELECT COUNT(*) FROM BPe.BPe "
-        "JOIN VendaItemBPe ON VendaItemBPe.ChaveAcesso = BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id) "
-        "JOIN Pakto.MSGPA50 Passagem ON Passagem.Id = VendaItemBPe.MSGPA50_Id "
-        "JOIN Seccionamento AS SeccOrigem ON SeccOrigem.Codigo = Passagem.CodOrig "
-        "JOIN Seccionamento AS SeccDestino ON SeccDestino.Codigo = Passagem.CodDes "
-        "JOIN Localidade AS LocalidadeOrigem ON LocalidadeOrigem.Id = SeccOrigem.Localidade_Id "
-        "JOIN Localidade AS LocalidadeDestino ON LocalidadeDestino.Id = SeccDestino.Localidade_Id "
-        "JOIN UF AS UFOrigem ON UFOrigem.Id = LocalidadeOrigem.UF_Id "
-        "JOIN UF AS UFDestino ON UFDestino.Id = LocalidadeDestino.UF_Id"));
+    const qint64 reached = Count(
+        QStringLiteral("SELECT COUNT(*) FROM BPe.BPe "
+                       "JOIN VendaItemBPe ON VendaItemBPe.ChaveAcesso = BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id) "
+                       "JOIN Pakto.MSGPA50 Passagem ON Passagem.Id = VendaItemBPe.MSGPA50_Id "
+                       "JOIN Seccionamento AS SeccOrigem ON SeccOrigem.Codigo = Passagem.CodOrig "
+                       "JOIN Seccionamento AS SeccDestino ON SeccDestino.Codigo = Passagem.CodDes "
+                       "JOIN Localidade AS LocalidadeOrigem ON LocalidadeOrigem.Id = SeccOrigem.Localidade_Id "
+                       "JOIN Localidade AS LocalidadeDestino ON LocalidadeDestino.Id = SeccDestino.Localidade_Id "
+                       "JOIN UF AS UFOrigem ON UFOrigem.Id = LocalidadeOrigem.UF_Id "
+                       "JOIN UF AS UFDestino ON UFDestino.Id = LocalidadeDestino.UF_Id"));
     QCOMPARE(reached, Count(QStringLiteral("SELECT COUNT(*) FROM VendaItemBPe")));
     // The message names the same origin and destination as the sale.
     QCOMPARE(Count(QStringLiteral(
@@ -310,6 +317,7 @@ void TestSandbox::singleValueSubqueriesHold()
 
 void TestSandbox::xmlPathsAnswer_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("pattern");
     QTest::newRow("emitter UF") << "/BPe/infBPe/emit/enderEmit/UF" << "^[A-Z]{2}$";
@@ -326,6 +334,7 @@ void TestSandbox::xmlPathsAnswer_data()
     QTest::newRow("discount") << "/BPe/infBPe/infValorBPe/vDesconto" << "^\\d+\\.\\d\\d$";
     QTest::newRow("paid") << "/BPe/infBPe/infValorBPe/vPgto" << "^\\d+\\.\\d\\d$";
     QTest::newRow("CST anywhere") << "//CST" << "^\\d\\d$";
+    // clang-format on
 }
 
 void TestSandbox::xmlPathsAnswer()
@@ -350,11 +359,13 @@ void TestSandbox::xmlPathsAnswer()
 
 void TestSandbox::amountsAddUp()
 {
-    const QList<Row> rows = Rows(QStringLiteral(
-        "SELECT BPe.Id, ExtractValue(Mensagem, \"/BPe/infBPe/infValorBPe/Comp/vComp\"), "
-        "ExtractValue(Mensagem, \"/BPe/infBPe/infValorBPe/vBP\"), ExtractValue(Mensagem, \"/BPe/infBPe/infValorBPe/vDesconto\"), "
-        "ExtractValue(Mensagem, \"/BPe/infBPe/infValorBPe/vPgto\"), ExtractValue(Mensagem, \"//vBC\"), "
-        "ExtractValue(Mensagem, \"//pICMS\"), ExtractValue(Mensagem, \"//vICMS\"), ExtractValue(Mensagem, \"//CST\")")
+    const QList<Row> rows = Rows(
+        QStringLiteral("SELECT BPe.Id, ExtractValue(Mensagem, \"/BPe/infBPe/infValorBPe/Comp/vComp\"), "
+                       "ExtractValue(Mensagem, \"/BPe/infBPe/infValorBPe/vBP\"), ExtractValue(Mensagem, "
+                       "\"/BPe/infBPe/infValorBPe/vDesconto\"), "
+                       "ExtractValue(Mensagem, \"/BPe/infBPe/infValorBPe/vPgto\"), ExtractValue(Mensagem, \"//vBC\"), "
+                       "ExtractValue(Mensagem, \"//pICMS\"), ExtractValue(Mensagem, \"//vICMS\"), "
+                       "ExtractValue(Mensagem, \"//CST\")")
         + QLatin1String(kAuthorised) + QStringLiteral("AND Mensagem IS NOT NULL"));
     QVERIFY(rows.size() >= 35);
     for (const Row &r : rows) {
@@ -394,11 +405,15 @@ void TestSandbox::replacementsNameTheReplacedKey()
     QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM BPe.BPe WHERE Situacao = \"SUBSTITUIDO\" AND NOT EXISTS "
                                   "(SELECT 1 FROM BPe.BPe Substituto WHERE Substituto.BPESubstituido_Id = BPe.Id)")),
              0);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM BPe.BPe WHERE (TipoSubstituicao IS NULL) <> (BPESubstituido_Id IS NULL)")),
+    QCOMPARE(Count(QStringLiteral(
+                 "SELECT COUNT(*) FROM BPe.BPe WHERE (TipoSubstituicao IS NULL) <> (BPESubstituido_Id IS NULL)")),
              0);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*)") + QLatin1String(kAuthorised)
-                   + QStringLiteral("AND BPe.BPESubstituido_Id IS NULL AND ExtractValue(Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") <> ''")),
-             0);
+    QCOMPARE(
+        Count(
+            QStringLiteral("SELECT COUNT(*)") + QLatin1String(kAuthorised)
+            + QStringLiteral(
+                "AND BPe.BPESubstituido_Id IS NULL AND ExtractValue(Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") <> ''")),
+        0);
 }
 
 void TestSandbox::eventsBelongToTheirTicket()
@@ -436,8 +451,9 @@ void TestSandbox::eventsBelongToTheirTicket()
 
 void TestSandbox::accentsSurvive()
 {
-    const QList<Row> rows = Rows(QStringLiteral(
-        "SELECT DISTINCT CONVERT(ExtractValue(Mensagem, \"/BPe/infBPe/infPassagem/xLocOrig\") USING UTF8)")
+    const QList<Row> rows = Rows(
+        QStringLiteral(
+            "SELECT DISTINCT CONVERT(ExtractValue(Mensagem, \"/BPe/infBPe/infPassagem/xLocOrig\") USING UTF8)")
         + QLatin1String(kAuthorised));
     QStringList names;
     for (const Row &r : rows)
@@ -452,6 +468,7 @@ void TestSandbox::accentsSurvive()
 
 void TestSandbox::defaultDataCoversTheCases_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("sql");
     const QString sameMonth = QStringLiteral("DATE_FORMAT(%1, '%Y%m') = DATE_FORMAT(%2, '%Y%m')");
     for (const char *s : {"AUTORIZADO", "SUBSTITUIDO", "NAO_EMBARQUE", "ALTERACAO_POLTRONA", "CANCELADO"})
@@ -527,6 +544,7 @@ void TestSandbox::defaultDataCoversTheCases_data()
         QTest::newRow(qPrintable(QStringLiteral("CST %1").arg(QLatin1String(cst))))
             << QStringLiteral("SELECT COUNT(*) FROM BPe.Transacao WHERE Tipo = \"BPE\" AND ExtractValue(Mensagem, \"//CST\") = \"%1\"")
                    .arg(QLatin1String(cst));
+    // clang-format on
 }
 
 void TestSandbox::defaultDataCoversTheCases()

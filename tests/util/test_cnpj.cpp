@@ -19,6 +19,7 @@ private Q_SLOTS:
 
 void TestCnpj::weightedDigitSum_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("digits");
     QTest::addColumn<int>("reset");
     QTest::addColumn<int>("max");
@@ -33,6 +34,7 @@ void TestCnpj::weightedDigitSum_data()
     // A letter is worth its ASCII code minus 48: 'A' 17, 'Z' 42; anything else nothing.
     QTest::newRow("letters") << "AZ" << 2 << 9 << 2 << 17 * 3 + 42 * 2;
     QTest::newRow("lower case and signs count 0") << "a.Z" << 2 << 9 << 2 << 42 * 2;
+    // clang-format on
 }
 
 void TestCnpj::weightedDigitSum()
@@ -47,6 +49,7 @@ void TestCnpj::weightedDigitSum()
 
 void TestCnpj::mod11CheckDigit_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("digits");
     QTest::addColumn<int>("check");
     QTest::newRow("remainder 0") << "0" << 0;
@@ -57,6 +60,7 @@ void TestCnpj::mod11CheckDigit_data()
     QTest::newRow("cnpj second") << "1234567800019" << 5;
     QTest::newRow("alphanumeric first") << "12ABC34501DE" << 3;
     QTest::newRow("alphanumeric second") << "12ABC34501DE3" << 5;
+    // clang-format on
 }
 
 void TestCnpj::mod11CheckDigit()
@@ -70,6 +74,7 @@ void TestCnpj::mod11CheckDigit()
 // check it, reduced by NormalizeCnpj first.
 void TestCnpj::isValidCnpj_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<bool>("typedValid");
@@ -99,6 +104,7 @@ void TestCnpj::isValidCnpj_data()
     QTest::newRow("alphanumeric 13") << "12ABC34501DE3" << false << false;
     QTest::newRow("alphanumeric 15") << "12ABC34501DE350" << false << false;
     QTest::newRow("accented letter") << QString::fromUtf8("12ÁBC34501DE35") << false << false;
+    // clang-format on
 }
 
 void TestCnpj::isValidCnpj()
@@ -112,6 +118,7 @@ void TestCnpj::isValidCnpj()
 
 void TestCnpj::formatCnpj_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("formatted");
     QTest::newRow("digits") << "12345678000195" << "12.345.678/0001-95";
@@ -122,6 +129,7 @@ void TestCnpj::formatCnpj_data()
     QTest::newRow("empty") << "" << "";
     QTest::newRow("alphanumeric") << "12ABC34501DE35" << "12.ABC.345/01DE-35";
     QTest::newRow("alphanumeric lower case") << "12abc34501de35" << "12abc34501de35";
+    // clang-format on
 }
 
 void TestCnpj::formatCnpj()
@@ -133,6 +141,7 @@ void TestCnpj::formatCnpj()
 
 void TestCnpj::normalizeCnpj_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("normalized");
     QTest::newRow("numeric masked") << "12.345.678/0001-95" << "12345678000195";
@@ -142,6 +151,7 @@ void TestCnpj::normalizeCnpj_data()
     // Only ASCII digits and letters: what no CNPJ holds is dropped, as DigitsOnly drops it.
     QTest::newRow("accents and full-width digits") << QString::fromUtf8("1Á2é３ç") << "12";
     QTest::newRow("empty") << "" << "";
+    // clang-format on
 }
 
 void TestCnpj::normalizeCnpj()

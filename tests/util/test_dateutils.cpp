@@ -75,6 +75,7 @@ void TestDateUtils::localeSettings()
 
 void TestDateUtils::dateToSqlText_data()
 {
+    // clang-format off
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<bool>("quoted");
@@ -87,6 +88,7 @@ void TestDateUtils::dateToSqlText_data()
     QTest::newRow("ar_EG native digits") << QLocale(QLocale::Arabic, QLocale::Egypt) << date << false << "2024-12-05";
     QTest::newRow("small year") << kPtBr << QDate(24, 1, 2) << false << "0024-01-02";
     QTest::newRow("invalid") << kPtBr << QDate() << true << "''";
+    // clang-format on
 }
 
 void TestDateUtils::dateToSqlText()
@@ -102,6 +104,7 @@ void TestDateUtils::dateToSqlText()
 
 void TestDateUtils::parseDate_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("date");
     // Relative to 2024-06-15 with a window of 50: two-digit years 74..99 are 19xx, 00..73 20xx.
@@ -119,6 +122,7 @@ void TestDateUtils::parseDate_data()
     QTest::newRow("locale two-digit year") << "05/12/80" << QDate(1980, 12, 5);
     QTest::newRow("locale no year") << "5/12" << QDate(2024, 12, 5);
     QTest::newRow("locale blanks") << " 05/12/2024 " << QDate(2024, 12, 5);
+    // clang-format on
 }
 
 void TestDateUtils::parseDate()
@@ -130,6 +134,7 @@ void TestDateUtils::parseDate()
 
 void TestDateUtils::parseDateErrors_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     const QString encode = QStringLiteral("Invalid argument to date encode");
@@ -145,6 +150,7 @@ void TestDateUtils::parseDateErrors_data()
     QTest::newRow("wrong separator") << "05-12-2024" << "'05-12-2024' is not a valid date";
     QTest::newRow("trailing text") << "05/12/2024 10:00" << "'05/12/2024 10:00' is not a valid date";
     QTest::newRow("letters") << "hoje" << "'hoje' is not a valid date";
+    // clang-format on
 }
 
 void TestDateUtils::parseDateErrors()
@@ -163,6 +169,7 @@ void TestDateUtils::parseDateRelativeToToday()
 
 void TestDateUtils::twoDigitYearWindow_data()
 {
+    // clang-format off
     QTest::addColumn<int>("window");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("year");
@@ -170,6 +177,7 @@ void TestDateUtils::twoDigitYearWindow_data()
     QTest::newRow("0: current century, locale") << 0 << "01/01/99" << 2099;
     QTest::newRow("10: before base") << 10 << "010113" << 2113;
     QTest::newRow("10: at base") << 10 << "010114" << 2014;
+    // clang-format on
 }
 
 void TestDateUtils::twoDigitYearWindow()
@@ -183,6 +191,7 @@ void TestDateUtils::twoDigitYearWindow()
 
 void TestDateUtils::parseTime_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QTime>("time"); // invalid: the text must be refused
     QTest::newRow("h:mm") << "8:30" << QTime(8, 30, 0);
@@ -200,6 +209,7 @@ void TestDateUtils::parseTime_data()
     QTest::newRow("empty") << "" << QTime();
     QTest::newRow("letters") << "ab:cd" << QTime();
     QTest::newRow("negative hour") << "-1:00" << QTime();
+    // clang-format on
 }
 
 void TestDateUtils::parseTime()
@@ -214,6 +224,7 @@ void TestDateUtils::parseTime()
 
 void TestDateUtils::parseDuration_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("minutes");
@@ -231,6 +242,7 @@ void TestDateUtils::parseDuration_data()
     QTest::newRow("sign only") << "-" << false << 0;
     QTest::newRow("letters") << "1h30" << false << 0;
     QTest::newRow("overflow") << "99999999:00" << false << 0;
+    // clang-format on
 }
 
 void TestDateUtils::parseDuration()
@@ -246,6 +258,7 @@ void TestDateUtils::parseDuration()
 
 void TestDateUtils::durationToText_data()
 {
+    // clang-format off
     QTest::addColumn<int>("minutes");
     QTest::addColumn<QString>("text");
     QTest::newRow("90") << 90 << "01:30";
@@ -253,6 +266,7 @@ void TestDateUtils::durationToText_data()
     QTest::newRow("6000") << 6000 << "100:00";
     QTest::newRow("0") << 0 << "00:00";
     QTest::newRow("-5") << -5 << "-00:05";
+    // clang-format on
 }
 
 void TestDateUtils::durationToText()
@@ -265,6 +279,7 @@ void TestDateUtils::durationToText()
 
 void TestDateUtils::timeZone_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("minutes");
     QTest::addColumn<QString>("canonical");
@@ -273,6 +288,7 @@ void TestDateUtils::timeZone_data()
     QTest::newRow("unsigned") << "0530" << 330 << "+05:30";
     QTest::newRow("hours only") << "-3" << -180 << "-03:00";
     QTest::newRow("zero") << "0" << 0 << "+00:00";
+    // clang-format on
 }
 
 void TestDateUtils::timeZone()
@@ -287,11 +303,13 @@ void TestDateUtils::timeZone()
 
 void TestDateUtils::timeZoneErrors_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << "";
     QTest::newRow("sign only") << "+";
     QTest::newRow("three digits") << "-300";
     QTest::newRow("letters") << "GMT-3";
+    // clang-format on
 }
 
 void TestDateUtils::timeZoneErrors()
@@ -303,6 +321,7 @@ void TestDateUtils::timeZoneErrors()
 
 void TestDateUtils::formatTimeZone_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<int>("minutes");
     QTest::addColumn<QString>("text");
@@ -310,6 +329,7 @@ void TestDateUtils::formatTimeZone_data()
     QTest::newRow("zero") << "hh:mm" << 0 << "+00:00";
     QTest::newRow("east, short hour") << "h:mm" << 330 << "+5:30";
     QTest::newRow("a day or more wraps") << "hh:mm" << 1500 << "+01:00";
+    // clang-format on
 }
 
 void TestDateUtils::formatTimeZone()

@@ -30,6 +30,7 @@ void TestDisplayFormats::table()
 
 void TestDisplayFormats::formatNumber_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
@@ -73,6 +74,7 @@ void TestDisplayFormats::formatNumber_data()
     QTest::newRow("positive section") << "0.00;(0.00);'zero'" << 5.0 << "5,00";
     QTest::newRow("empty negative section") << "0.0;;'-'" << -1.25 << "-1,3";
     QTest::newRow("empty pattern") << "" << 1.5 << "1,5";
+    // clang-format on
 }
 
 void TestDisplayFormats::formatNumber()

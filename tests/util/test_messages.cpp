@@ -85,6 +85,7 @@ private Q_SLOTS:
 
 void TestMessages::errorDisplayShowsTheMessage_data()
 {
+    // clang-format off
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
@@ -108,6 +109,7 @@ void TestMessages::errorDisplayShowsTheMessage_data()
     QTest::newRow("empty inner message") << int(NestedEmptyInner) << "" << "Falha ao exportar.";
     QTest::newRow("abort inside a chain") << int(NestedInAbort) << "" << "Falha ao exportar.";
     QTest::newRow("unknown exception") << int(Unknown) << "" << "Ocorreu um erro desconhecido.";
+    // clang-format on
 }
 
 void TestMessages::errorDisplayShowsTheMessage()
@@ -147,10 +149,12 @@ void TestMessages::silentAbortShowsNothingAndTheWindowStaysUsable()
 
     bool noBox = false;
     TSeenBox seen;
-    OnNextModal([&](QWidget *w) {
-        seen = Describe(w);
-        ClickButton(w, QStringLiteral("OK"));
-    }, &noBox, 300);
+    OnNextModal(
+        [&](QWidget *w) {
+            seen = Describe(w);
+            ClickButton(w, QStringLiteral("OK"));
+        },
+        &noBox, 300);
     QTest::mouseClick(window.button, Qt::LeftButton);
     QTRY_VERIFY(noBox || seen.seen);
     QVERIFY(!seen.seen);
@@ -190,7 +194,12 @@ void TestMessages::showExceptionOutsideTheEventLoop()
     // A silent abort stays silent here too.
     bool noBox = false;
     seen = {};
-    OnNextModal([&](QWidget *w) { seen = Describe(w); ClickButton(w, QStringLiteral("OK")); }, &noBox, 200);
+    OnNextModal(
+        [&](QWidget *w) {
+            seen = Describe(w);
+            ClickButton(w, QStringLiteral("OK"));
+        },
+        &noBox, 200);
     ShowException(EAbort());
     QTRY_VERIFY(noBox);
     QVERIFY(!seen.seen);
@@ -198,10 +207,12 @@ void TestMessages::showExceptionOutsideTheEventLoop()
 
 void TestMessages::askCenteredEnterPressesTheDefault_data()
 {
+    // clang-format off
     QTest::addColumn<int>("defaultButton");
     QTest::addColumn<int>("answer");
     QTest::newRow("Yes") << int(TMsgButton::Yes) << 6;
     QTest::newRow("No") << int(TMsgButton::No) << 7;
+    // clang-format on
 }
 
 void TestMessages::askCenteredEnterPressesTheDefault()
@@ -229,6 +240,7 @@ void TestMessages::askCenteredEnterPressesTheDefault()
 
 void TestMessages::askAtPlacement_data()
 {
+    // clang-format off
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("vertical");
     QTest::addColumn<int>("horizontal");
@@ -237,6 +249,7 @@ void TestMessages::askAtPlacement_data()
     QTest::newRow("top right") << 25 << 0 << 2;
     QTest::newRow("centred") << 10 << 1 << 1;
     QTest::newRow("other values centre") << 10 << 7 << -1;
+    // clang-format on
 }
 
 void TestMessages::askAtPlacement()
@@ -334,12 +347,14 @@ QString FullText(QWidget *control)
 
 void TestMessages::raiseControlErrorFocusesAndSelects_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("kind");
     QTest::newRow("line edit") << "line";
     QTest::newRow("spin box") << "spin";
     QTest::newRow("editable combo") << "combo";
     QTest::newRow("date edit") << "date";
     QTest::newRow("text edit") << "text";
+    // clang-format on
 }
 
 void TestMessages::raiseControlErrorFocusesAndSelects()
@@ -370,12 +385,14 @@ void TestMessages::raiseControlErrorFocusesAndSelects()
 
 void TestMessages::raiseControlErrorLeavesFocusWhenItCannotTakeIt_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("state");
     QTest::newRow("hidden") << "hidden";
     QTest::newRow("disabled") << "disabled";
     QTest::newRow("disabled parent") << "parent";
     QTest::newRow("no focus") << "nofocus";
     QTest::newRow("no control") << "null";
+    // clang-format on
 }
 
 void TestMessages::raiseControlErrorLeavesFocusWhenItCannotTakeIt()

@@ -66,9 +66,11 @@ private slots:
 
     void failureStopsLaterJobsAndIsRaisedOnce_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("raisedByPut");
         QTest::newRow("by Finish") << false;
         QTest::newRow("by the next Put") << true;
+        // clang-format on
     }
 
     void failureStopsLaterJobsAndIsRaisedOnce()

@@ -40,6 +40,7 @@ void TestStrUtils::initTestCase()
 
 void TestStrUtils::digits_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("isDigits");
     QTest::addColumn<QString>("digitsOnly");
@@ -50,6 +51,7 @@ void TestStrUtils::digits_data()
     QTest::newRow("full-width digits") << QString::fromUtf8("１２3") << false << "3";
     QTest::newRow("arabic-indic digit") << QString::fromUtf8("٣4") << false << "4";
     QTest::newRow("superscript two") << QString::fromUtf8("²5") << false << "5";
+    // clang-format on
 }
 
 void TestStrUtils::digits()
@@ -82,6 +84,7 @@ void TestStrUtils::containsIsCaseSensitive()
 
 void TestStrUtils::textEquals_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("equal");
@@ -90,6 +93,7 @@ void TestStrUtils::textEquals_data()
     QTest::newRow("accent differs") << QString::fromUtf8("acao") << QString::fromUtf8("AÇÃO") << false;
     QTest::newRow("both empty") << "" << "" << true;
     QTest::newRow("prefix") << "auto" << "AUTORIZADO" << false;
+    // clang-format on
 }
 
 void TestStrUtils::textEquals()
@@ -112,6 +116,7 @@ void TestStrUtils::textInList()
 
 void TestStrUtils::posText_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("part");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("start");
@@ -125,6 +130,7 @@ void TestStrUtils::posText_data()
     QTest::newRow("start past end") << "c" << "abc" << 4 << 0;
     // A letter whose capital is two letters must not shift the positions after it.
     QTest::newRow("after sharp s") << "x" << QString::fromUtf8("ßx") << 1 << 2;
+    // clang-format on
 }
 
 void TestStrUtils::posText()
@@ -140,6 +146,7 @@ void TestStrUtils::posText()
 
 void TestStrUtils::replaceTextAll_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("oldPart");
     QTest::addColumn<QString>("newPart");
@@ -150,6 +157,7 @@ void TestStrUtils::replaceTextAll_data()
     QTest::newRow("empty old") << "abc" << "" << "x" << "abc";
     QTest::newRow("absent") << "abc" << "z" << "x" << "abc";
     QTest::newRow("to nothing") << "a-b-c" << "-" << "" << "abc";
+    // clang-format on
 }
 
 void TestStrUtils::replaceTextAll()
@@ -163,6 +171,7 @@ void TestStrUtils::replaceTextAll()
 
 void TestStrUtils::padding_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("padded");
@@ -172,6 +181,7 @@ void TestStrUtils::padding_data()
     QTest::newRow("empty") << "" << 3 << "000";
     QTest::newRow("zero width") << "12" << 0 << "";
     QTest::newRow("negative width") << "12" << -3 << "";
+    // clang-format on
 }
 
 void TestStrUtils::padding()
@@ -188,6 +198,7 @@ void TestStrUtils::padding()
 
 void TestStrUtils::intToStrZero_data()
 {
+    // clang-format off
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("text");
@@ -197,6 +208,7 @@ void TestStrUtils::intToStrZero_data()
     QTest::newRow("never cuts digits") << 123456 << 4 << "123456";
     QTest::newRow("negative wider") << -1234 << 3 << "-1234";
     QTest::newRow("int min") << std::numeric_limits<int>::min() << 1 << "-2147483648";
+    // clang-format on
 }
 
 void TestStrUtils::intToStrZero()
@@ -209,6 +221,7 @@ void TestStrUtils::intToStrZero()
 
 void TestStrUtils::replaceAt_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("count");
@@ -221,6 +234,7 @@ void TestStrUtils::replaceAt_data()
     QTest::newRow("position 0") << "abc" << 0 << 1 << "X" << "abc";
     QTest::newRow("past end") << "abc" << 4 << 1 << "X" << "abc";
     QTest::newRow("empty text") << "" << 1 << 1 << "X" << "";
+    // clang-format on
 }
 
 void TestStrUtils::replaceAt()
@@ -286,6 +300,7 @@ void TestStrUtils::removeAccents()
 
 void TestStrUtils::utf8Prefix_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("chars");
     QTest::addColumn<QByteArray>("prefix");
@@ -295,6 +310,7 @@ void TestStrUtils::utf8Prefix_data()
     QTest::newRow("shorter than the limit") << QByteArray("\xc3\xa9") << 5 << QByteArray("\xc3\xa9");
     QTest::newRow("no limit") << QByteArray("abc") << 0 << QByteArray("abc");
     QTest::newRow("cut character at the end") << QByteArray("a\xc3") << 2 << QByteArray("a\xc3");
+    // clang-format on
 }
 
 void TestStrUtils::utf8Prefix()
@@ -307,6 +323,7 @@ void TestStrUtils::utf8Prefix()
 
 void TestStrUtils::xmlText_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("carried");
     QTest::newRow("plain, accents, tab and line breaks") << QStringLiteral("Ação\t<&>\r\n") << true;
@@ -317,6 +334,7 @@ void TestStrUtils::xmlText_data()
     QTest::newRow("U+FFFF") << QString(QChar(0xFFFF)) << false;
     QTest::newRow("lone high surrogate") << (QStringLiteral("a") + QChar(0xD800)) << false;
     QTest::newRow("lone low surrogate") << (QString(QChar(0xDC00)) + QStringLiteral("a")) << false;
+    // clang-format on
 }
 
 void TestStrUtils::xmlText()
