@@ -22,11 +22,14 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+#ifndef Q_OS_WIN
+// Windows has no permission bits to read.
 int Mode(const QString &path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
+#endif
 
 QByteArray ReadBytes(const QString &path)
 {
