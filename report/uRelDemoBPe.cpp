@@ -150,10 +150,9 @@ TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
         {edtTotalValorContabil, "edtTotalValorContabil", "Total de valor contábil", dtCurrency, 164},
         {edtTotalBaseCalculo, "edtTotalBaseCalculo", "Total de base cálculo", dtCurrency, 289},
         {edtTotalValorICMS, "edtTotalValorICMS", "Total de valor ICMS", dtCurrency, 414},
-        // Texts formatted from the exact sums, as the command line prints them.
-        {edtTotalBaseIBSCBS, "edtTotalBaseIBSCBS", "Total de base IBS/CBS", dtString, 539},
-        {edtTotalValorIBS, "edtTotalValorIBS", "Total de IBS", dtString, 664},
-        {edtTotalValorCBS, "edtTotalValorCBS", "Total de CBS", dtString, 789},
+        {edtTotalBaseIBSCBS, "edtTotalBaseIBSCBS", "Total de base IBS/CBS", dtCurrency, 539},
+        {edtTotalValorIBS, "edtTotalValorIBS", "Total de IBS", dtCurrency, 664},
+        {edtTotalValorCBS, "edtTotalValorCBS", "Total de CBS", dtCurrency, 789},
     };
     for (const TTotalBox &b : boxes) {
         b.edit = new TKvEdit(pnlGrupoTotalizacao);
@@ -197,7 +196,8 @@ TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
 
     // FormCreate
     edtQtdBPe->SetDisplayFormat(DisplayFormats().at(6));
-    for (TKvEdit *e : {edtTotalValorContabil, edtTotalBaseCalculo, edtTotalValorICMS})
+    for (TKvEdit *e : {edtTotalValorContabil, edtTotalBaseCalculo, edtTotalValorICMS, edtTotalBaseIBSCBS,
+                       edtTotalValorIBS, edtTotalValorCBS})
         e->SetDisplayFormat(DisplayFormats().at(kMoneyFormat));
     chkConsiderarEstadualRO->setEnabled(false);
     chkConsiderarEstadualRO->setChecked(false);
@@ -344,10 +344,9 @@ void TFRelDemoBPe::Run()
     edtTotalValorContabil->SetAsCurrency(double(totals.ValorContabil) / 10000.0);
     edtTotalBaseCalculo->SetAsCurrency(double(totals.BaseCalculo) / 10000.0);
     edtTotalValorICMS->SetAsCurrency(double(totals.ValorICMS) / 10000.0);
-    const QString money = DisplayFormats().at(kMoneyFormat);
-    edtTotalBaseIBSCBS->SetAsString(KvFormatAmount(money, totals.BaseIBSCBS));
-    edtTotalValorIBS->SetAsString(KvFormatAmount(money, totals.ValorIBS));
-    edtTotalValorCBS->SetAsString(KvFormatAmount(money, totals.ValorCBS));
+    edtTotalBaseIBSCBS->SetAsCurrency(double(totals.BaseIBSCBS) / 10000.0);
+    edtTotalValorIBS->SetAsCurrency(double(totals.ValorIBS) / 10000.0);
+    edtTotalValorCBS->SetAsCurrency(double(totals.ValorCBS) / 10000.0);
     for (TKvEdit *e : IbsCbsTotals())
         e->setVisible(params.IncluirIBSCBS);
     LayoutResultPage();
