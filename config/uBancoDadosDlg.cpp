@@ -106,7 +106,7 @@ TFBancoDadosDlg::TFBancoDadosDlg(QWidget *owner) : TFBaseAssMap(owner)
     cbSQLLayout->setObjectName(QStringLiteral("cbSQLLayout"));
     cbSQLLayout->setGeometry(15, 232, 145, 21);
     cbSQLLayout->SetStyle(csDropDownList);
-    cbSQLLayout->SetItems({QStringLiteral("Domínio"), QStringLiteral("Talvik")});
+    cbSQLLayout->SetItems({QStringLiteral("Domínio"), QStringLiteral("Talvik"), QStringLiteral("Distribuição")});
     SetLabel(cbSQLLayout, QStringLiteral("Layout de gravação"));
 
     const QList<QWidget *> tabOrder = {edtSQLServidor, edtSQLBanco,  edtSQLPorta,   edtSQLUsuario,

@@ -83,13 +83,18 @@ void TFBPeGerarXML::GerarArquivos()
     if (!dlg.Execute())
         return;
     const QString root = dlg.Dir();
+    const TExportParams params = Parametros();
+    TExportStats stats;
     {
         TDialogFeedback feedback;
         TUserFeedbackScope scope(&feedback);
-        ExportarXml(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::GravarArquivo}, root, Parametros(),
-                    feedback);
+        stats = ExportarXml(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::GravarArquivo}, root, params,
+                            feedback);
     }
-    ShowInfo(QStringLiteral("Operação concluída"));
+    if (LayoutEfetivo(params) == kLayoutDistribuicao)
+        ShowInfo(QStringLiteral("Operação concluída\n\nSem protocolo: %1").arg(stats.SemProtocolo));
+    else
+        ShowInfo(QStringLiteral("Operação concluída"));
 }
 
 void TFBPeGerarXML::edtCNPJExit(TKvEdit *)

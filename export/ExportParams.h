@@ -16,3 +16,11 @@ struct TExportParams {
     // Overrides the configured recording layout for this run only (command line).
     std::optional<QString> Layout;
 };
+
+// The recording layouts, as the settings store them.
+inline const QString kLayoutDominio = QStringLiteral("Domínio");
+inline const QString kLayoutTalvik = QStringLiteral("Talvik");
+inline const QString kLayoutDistribuicao = QStringLiteral("Distribuição");
+
+// The layout a run records in: its own or, without one, the configured one.
+QString LayoutEfetivo(const TExportParams &params);

@@ -83,10 +83,20 @@ TExportProcedure::TExportProcedure(const TExportTools &tools, const QString &roo
 {
 }
 
+QString LayoutEfetivo(const TExportParams &params)
+{
+    return params.Layout ? *params.Layout : ConfigLocal().SQLLayoutPadrao();
+}
+
 bool TExportProcedure::LayoutCompleto() const
 {
-    const QString layout = m_params.Layout ? *m_params.Layout : ConfigLocal().SQLLayoutPadrao();
-    return layout == QLatin1String("Talvik");
+    const QString layout = LayoutEfetivo(m_params);
+    return layout == kLayoutTalvik || layout == kLayoutDistribuicao;
+}
+
+bool TExportProcedure::LayoutDistribuicao() const
+{
+    return LayoutEfetivo(m_params) == kLayoutDistribuicao;
 }
 
 QString TExportProcedure::Pasta(const QString &categoria) const

@@ -30,6 +30,9 @@ struct TExportStats {
     QMap<QString, qint64> Files;
     qint64 Rows = 0;
     qint64 Bytes = 0;
+    // Documents and events the distribution layout could not join to a protocol; they are
+    // recorded as the full layout records them.
+    qint64 SemProtocolo = 0;
 
     void AddFolder(const QString &folder);
     void AddFile(const QString &folder, qint64 bytes);
@@ -50,8 +53,12 @@ protected:
     // Classifies the current row and writes its files.
     virtual void ProcessarLinha(const TKvDataSet &q) = 0;
 
-    // The full layout ("Talvik", exactly) writes the companions; read at each decision.
+    // The full layout ("Talvik", exactly) writes the companions, and so does the distribution
+    // layout, which joins each one to its document where it can; read at each decision.
     bool LayoutCompleto() const;
+    bool LayoutDistribuicao() const;
+    // A document or event the distribution layout recorded without its protocol.
+    void ContarSemProtocolo() { ++m_stats.SemProtocolo; }
     // The category folder of the current branch.
     QString Pasta(const QString &categoria) const;
     // Writes one file and counts it: queued for the writer thread, in order.

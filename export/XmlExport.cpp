@@ -1,6 +1,7 @@
 #include "export/XmlExport.h"
 
 #include "db/KvQuery.h"
+#include "export/DistributionFile.h"
 #include "export/ExportSql.h"
 #include "util/Exceptions.h"
 #include "util/StrUtils.h"
@@ -33,12 +34,38 @@ protected:
         if (!xml.isEmpty())
             Salvar(pasta, Companion(main, suffix), xml);
     }
-    // The event and the server's answer to it.
-    void SalvarEvento(const QString &pasta, const QString &main, const TKvDataSet &q, const char *evento,
-                      const char *eventoRetorno)
+    // A document and the server's answer to it: in the distribution layout one file where
+    // they join, otherwise the document and its response companion.
+    void SalvarDocumento(const QString &pasta, const QString &main, const QString &chave, const QString &xml,
+                         const QString &retorno)
     {
-        SalvarCompanion(pasta, main, kEvento, Text(q, evento));
-        SalvarCompanion(pasta, main, kEventoResponse, Text(q, eventoRetorno));
+        if (LayoutDistribuicao()) {
+            const QString proc = KvBPeProcText(xml, retorno, chave);
+            if (!proc.isEmpty()) {
+                Salvar(pasta, main, proc);
+                return;
+            }
+            ContarSemProtocolo();
+        }
+        Salvar(pasta, main, xml);
+        SalvarCompanion(pasta, main, kResponse, retorno);
+    }
+    // The event and the server's answer to it, joined the same way.
+    void SalvarEvento(const QString &pasta, const QString &main, const QString &chave, const TKvDataSet &q,
+                      const char *evento, const char *eventoRetorno)
+    {
+        const QString xml = Text(q, evento);
+        const QString retorno = Text(q, eventoRetorno);
+        if (LayoutDistribuicao() && !(xml.isEmpty() && retorno.isEmpty())) {
+            const QString proc = KvProcEventoText(xml, retorno, chave);
+            if (!proc.isEmpty()) {
+                Salvar(pasta, Companion(main, kEvento), proc);
+                return;
+            }
+            ContarSemProtocolo();
+        }
+        SalvarCompanion(pasta, main, kEvento, xml);
+        SalvarCompanion(pasta, main, kEventoResponse, retorno);
     }
 };
 
@@ -61,16 +88,16 @@ protected:
         const bool mesmoMes = Int(q, "MesDeCancelamento") == Int(q, "MesDeEmissao");
         const QString pasta = Pasta(mesmoMes ? QStringLiteral("CANCELADO_DENTRO_MES")
                                              : QStringLiteral("CANCELADO_FORA_MES"));
-        const QString main = MainPath(pasta, Text(q, "ChaveAcesso"));
+        const QString chave = Text(q, "ChaveAcesso");
+        const QString main = MainPath(pasta, chave);
         if (!LayoutCompleto()) {
             Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
             return;
         }
-        if (mesmoMes) {
-            Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
-            SalvarCompanion(pasta, main, kResponse, Text(q, "BPeAutorizado_RetornoWebService_XML"));
-        }
-        SalvarEvento(pasta, main, q, "BPeCancelado_XML", "BPeCanceladoRetornoWebService_XML");
+        if (mesmoMes)
+            SalvarDocumento(pasta, main, chave, Text(q, "BPeAutorizado_XML"),
+                            Text(q, "BPeAutorizado_RetornoWebService_XML"));
+        SalvarEvento(pasta, main, chave, q, "BPeCancelado_XML", "BPeCanceladoRetornoWebService_XML");
     }
 };
 
@@ -99,9 +126,7 @@ protected:
         if (TextEquals(situacao, QStringLiteral("SUBSTITUIDO"))) {
             const QString pasta = Pasta(mesmoMes ? QStringLiteral("SUBSTITUIDO_DENTRO_MES")
                                                  : QStringLiteral("SUBSTITUIDO_FORA_MES"));
-            const QString main = MainPath(pasta, chave);
-            Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
-            SalvarCompanion(pasta, main, kResponse, retorno);
+            SalvarDocumento(pasta, MainPath(pasta, chave), chave, Text(q, "BPeAutorizado_XML"), retorno);
             return;
         }
 
@@ -113,11 +138,12 @@ protected:
             RaiseError(kSemClassificacao);
         const QString pasta = Pasta(categoria);
         const QString main = MainPath(pasta, chave);
-        Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
         if (LayoutCompleto()) {
-            SalvarCompanion(pasta, main, kResponse, retorno);
+            SalvarDocumento(pasta, main, chave, Text(q, "BPeAutorizado_XML"), retorno);
             if (categoria == QLatin1String("NAO_EMBARQUE"))
-                SalvarEvento(pasta, main, q, "BPeEvento_XML", "BPeEvento_RetornoWebService_XML");
+                SalvarEvento(pasta, main, chave, q, "BPeEvento_XML", "BPeEvento_RetornoWebService_XML");
+        } else {
+            Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
         }
 
         if (Int(q, "TemSubstituicao") == 1 && !mesmoMes) {
@@ -135,9 +161,11 @@ protected:
                     {chave});
             const QString pastaFora = Pasta(QStringLiteral("SUBSTITUIDO_FORA_MES"));
             const QString mainOriginal = MainPath(pastaFora, chaveOriginal);
-            Salvar(pastaFora, mainOriginal, Text(q, "BPeOriginal_XML"));
             if (LayoutCompleto())
-                SalvarCompanion(pastaFora, mainOriginal, kResponse, Text(q, "BPeOriginalRetornoWebService_XML"));
+                SalvarDocumento(pastaFora, mainOriginal, chaveOriginal, Text(q, "BPeOriginal_XML"),
+                                Text(q, "BPeOriginalRetornoWebService_XML"));
+            else
+                Salvar(pastaFora, mainOriginal, Text(q, "BPeOriginal_XML"));
         }
     }
 };
@@ -173,13 +201,15 @@ protected:
             RaiseError(kSemClassificacao);
 
         const QString pasta = Pasta(categoria);
-        const QString main = MainPath(pasta, Text(q, "ChaveAcesso"));
-        Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
-        if (!LayoutCompleto())
+        const QString chave = Text(q, "ChaveAcesso");
+        const QString main = MainPath(pasta, chave);
+        if (!LayoutCompleto()) {
+            Salvar(pasta, main, Text(q, "BPeAutorizado_XML"));
             return;
-        SalvarCompanion(pasta, main, kResponse, Text(q, "BPeRetornoWebService_XML"));
+        }
+        SalvarDocumento(pasta, main, chave, Text(q, "BPeAutorizado_XML"), Text(q, "BPeRetornoWebService_XML"));
         if (categoria == QLatin1String("NAO_EMBARQUE") || categoria == QLatin1String("CANCELADO"))
-            SalvarEvento(pasta, main, q, "BPeEvento_XML", "BPeEvento_RetornoWebService_XML");
+            SalvarEvento(pasta, main, chave, q, "BPeEvento_XML", "BPeEvento_RetornoWebService_XML");
     }
 };
 

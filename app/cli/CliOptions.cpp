@@ -8,8 +8,8 @@
 
 const char *const kUsoExportar =
     "Uso: tarpon-cli exportar --tipo emissao|embarque --inicio DATA --fim DATA --cnpj CNPJ\n"
-    "                         [--uf UF] [--chave CHAVE] --pasta PASTA [--layout Talvik|Domínio]\n"
-    "                         [--config ARQUIVO]\n"
+    "                         [--uf UF] [--chave CHAVE] --pasta PASTA\n"
+    "                         [--layout Talvik|Domínio|Distribuição] [--config ARQUIVO]\n"
     "\n"
     "  --tipo     emissao (data de emissão) ou embarque (data de embarque)\n"
     "  --inicio   data inicial, DD/MM/AAAA ou AAAA-MM-DD\n"
@@ -167,6 +167,9 @@ TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out)
             else if (layout.compare(QStringLiteral("Domínio"), Qt::CaseInsensitive) == 0
                      || layout.compare(QLatin1String("Dominio"), Qt::CaseInsensitive) == 0)
                 out.Params.Layout = QStringLiteral("Domínio");
+            else if (layout.compare(QStringLiteral("Distribuição"), Qt::CaseInsensitive) == 0
+                     || layout.compare(QLatin1String("Distribuicao"), Qt::CaseInsensitive) == 0)
+                out.Params.Layout = QStringLiteral("Distribuição");
             else
                 throw TUsageError{QStringLiteral("layout desconhecido: %1").arg(layout)};
         }

@@ -86,6 +86,8 @@ int CmdExportar(const QStringList &args)
                 rel.chop(1);
             out << rel << ": " << stats.Files.value(folder) << '\n';
         }
+        if (LayoutEfetivo(params) == kLayoutDistribuicao)
+            out << QStringLiteral("sem protocolo: ") << stats.SemProtocolo << '\n';
         return 0;
     } catch (const EAbort &) {
         return TTerminalFeedback::Interrupted() ? 130 : 1;

@@ -147,21 +147,25 @@ private slots:
         QTest::addColumn<bool>("full");
         QTest::addColumn<QString>("uf");
         QTest::addColumn<QString>("ticket");
+        QTest::addColumn<int>("semProtocolo"); // -1: no such line
 
         const QString pasta = QStringLiteral("<pasta>");
         const QStringList iso = {"exportar", "--tipo", "emissao", "--inicio", "2031-03-01", "--fim", "2031-03-31",
                                  "--cnpj", kMasked, "--pasta", pasta, "--config", m_ini};
-        QTest::newRow("emissao, Talvik from the INI") << Base(pasta) << 'E' << true << "" << "";
-        QTest::newRow("ISO dates, masked CNPJ, --layout Dominio") << (iso + QStringList{"--layout", "Dominio"}) << 'E' << false << "" << "";
-        QTest::newRow("Domínio from the INI") << Base(pasta, m_iniDominio) << 'E' << false << "" << "";
+        QTest::newRow("emissao, Talvik from the INI") << Base(pasta) << 'E' << true << "" << "" << -1;
+        QTest::newRow("ISO dates, masked CNPJ, --layout Dominio") << (iso + QStringList{"--layout", "Dominio"}) << 'E' << false << "" << "" << -1;
+        QTest::newRow("Domínio from the INI") << Base(pasta, m_iniDominio) << 'E' << false << "" << "" << -1;
         QTest::newRow("--layout Talvik over a Domínio INI")
-            << (Base(pasta, m_iniDominio) << "--layout" << "Talvik") << 'E' << true << "" << "";
+            << (Base(pasta, m_iniDominio) << "--layout" << "Talvik") << 'E' << true << "" << "" << -1;
         QTest::newRow("embarque, --uf in lower case") << (QStringList{"exportar", "--tipo=embarque", "--inicio=01/03/2031",
                                                                      "--fim=31/03/2031", "--cnpj", kCnpj, "--uf", "sp",
                                                                      "--pasta", pasta, "--config", m_ini})
-                                                      << 'B' << true << "SP" << "";
-        QTest::newRow("one key") << (Base(pasta) << "--chave" << "@ne") << 'E' << true << "" << "ne";
-        QTest::newRow("hostile key") << (Base(pasta) << "--chave" << "\\' OR 1=1 -- ") << 'E' << true << "" << "-";
+                                                      << 'B' << true << "SP" << "" << -1;
+        QTest::newRow("one key") << (Base(pasta) << "--chave" << "@ne") << 'E' << true << "" << "ne" << -1;
+        QTest::newRow("hostile key") << (Base(pasta) << "--chave" << "\\' OR 1=1 -- ") << 'E' << true << "" << "-" << -1;
+        // The fixture's documents carry no protocol: the full layout's files, each one counted.
+        QTest::newRow("--layout Distribuição, nothing to join")
+            << (Base(pasta) << "--layout" << "Distribuição") << 'E' << true << "" << "" << 11;
         // clang-format on
     }
 
@@ -172,6 +176,7 @@ private slots:
         QFETCH(bool, full);
         QFETCH(QString, uf);
         QFETCH(QString, ticket);
+        QFETCH(int, semProtocolo);
         // The folder is created with its parents.
         const QString pasta = NovaPasta() + QStringLiteral("/a/b");
         for (QString &a : args) {
@@ -183,7 +188,8 @@ private slots:
         QCOMPARE(r.err, QString());
         QCOMPARE(r.code, 0);
         const TExpectation e = Esperado(m_fx, QStringLiteral("2031-03"), tipo, full, {kCnpj, uf, ticket});
-        QCOMPARE(r.out, Saida(e));
+        QCOMPARE(r.out,
+                 Saida(e) + (semProtocolo < 0 ? QString() : QStringLiteral("sem protocolo: %1\n").arg(semProtocolo)));
         const QString diff = TreeDiff(ReadTree(pasta), e.Tree);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }

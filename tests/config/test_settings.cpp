@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(dlg->edtSQLPorta->DataType(), dtInteger);
         QCOMPARE(dlg->edtSQLPorta->Alignment(), taRightJustify);
         QCOMPARE(dlg->edtSQLSenha->echoMode(), QLineEdit::Password);
-        QCOMPARE(dlg->cbSQLLayout->Items(), QStringList({"Domínio", "Talvik"}));
+        QCOMPARE(dlg->cbSQLLayout->Items(), QStringList({"Domínio", "Talvik", "Distribuição"}));
         QCOMPARE(dlg->cbSQLLayout->Style(), csDropDownList);
         QVERIFY(!dlg->btnSQLTestar->icon().isNull());
         QCOMPARE(dlg->edtSQLMonitor->ButtonNumGlyphs(), 2);

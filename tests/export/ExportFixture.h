@@ -101,7 +101,8 @@ public:
     }
     QString Key(const QString &nome) const { return m_keys.value(nome); }
 
-    // The text stored for a ticket's column (msg, ret, evmsg, evret), "{SUB}" filled in.
+    // The text stored for a ticket's column (msg, ret, evmsg, evret), "{SUB}" and "{KEY}" (the
+    // ticket's own key) filled in.
     QString Stored(const QString &nome, const QString &campo) const
     {
         const TTicket &t = Ticket(nome);
@@ -111,6 +112,7 @@ public:
         QString s = *v;
         if (!t.Substitui.isEmpty())
             s.replace(QStringLiteral("{SUB}"), m_keys.value(t.Substitui));
+        s.replace(QStringLiteral("{KEY}"), m_keys.value(t.Nome));
         return s;
     }
     QByteArray ExpectedBytes(const QString &nome, const QString &campo) const

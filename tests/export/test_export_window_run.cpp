@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -64,6 +65,7 @@ private slots:
     void cancelEndsSilently();
     void runErrorIsShown();
     void cnpjAlfanumerico();
+    void distribuicaoResumo();
 
 private:
     QTemporaryDir m_tmp;
@@ -250,6 +252,40 @@ void TestExportWindowRun::cnpjAlfanumerico()
     p.CNPJ = kCnpjAlfa;
     exportfx::Exportar(direct.path() + u'/', p);
     QCOMPARE(mine, exportfx::ReadTree(direct.path()));
+}
+
+// The distribution layout's final message counts what it could not join to a protocol; the
+// generated tickets carry real protocols, so most documents are joined.
+void TestExportWindowRun::distribuicaoResumo()
+{
+    ConfigLocal().SetSQLLayoutPadrao(QStringLiteral("Distribuição"));
+    const auto restore = qScopeGuard([] { ConfigLocal().SetSQLLayoutPadrao(QStringLiteral("Talvik")); });
+    QTemporaryDir dir;
+    auto *f = new TFBPeGerarXML;
+    QVERIFY(ShowActive(f));
+    Fill(f, 0);
+    TModalDriver driver;
+    driver.folder = dir.path();
+    PressGerar(f);
+    QCOMPARE(driver.BoxTexts().size(), 1);
+    const QString text = driver.BoxTexts().constFirst();
+    const QString prefix = QStringLiteral("Operação concluída\n\nSem protocolo: ");
+    QVERIFY2(text.startsWith(prefix), qPrintable(text));
+    bool ok = false;
+    const int semProtocolo = text.mid(prefix.size()).toInt(&ok);
+    QVERIFY(ok);
+
+    int juntos = 0, respostas = 0;
+    const exportfx::TTree tree = exportfx::ReadTree(dir.path());
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        if (it.key().endsWith(QLatin1String("_Response.xml")))
+            ++respostas;
+        else if (it.value().contains("<bpeProc versao=\"1.00\""))
+            ++juntos;
+    }
+    QVERIFY(juntos > 0);
+    // Each answer left beside its document or event belongs to one that was not joined.
+    QVERIFY2(respostas <= semProtocolo, qPrintable(QStringLiteral("%1 > %2").arg(respostas).arg(semProtocolo)));
 }
 
 int main(int argc, char *argv[])
