@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace exportfx;
 
 class TestZipWriter : public QObject {
@@ -108,6 +112,27 @@ private slots:
             QCOMPARE(UnzipTest(path), QString());
             QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), esperado);
         }
+    }
+
+    void mortoSemCommit()
+    {
+        // A process killed while it writes: whatever stays in the folder is not named .zip.
+        const QString dir = m_tmp.filePath(QStringLiteral("morto"));
+        QVERIFY(QDir().mkpath(dir));
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            TZipWriter zip(dir + QStringLiteral("/a.zip"));
+            for (int i = 0; i < 2000; ++i)
+                zip.AddFile(QString::number(i), QByteArray(1000, char('a' + i % 26)));
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFSIGNALED(status));
+        const QStringList nomes = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(nomes.size(), 1);
+        QVERIFY2(!nomes.first().endsWith(QLatin1String(".zip")), qPrintable(nomes.first()));
     }
 
     void elemento_data()
