@@ -39,6 +39,8 @@ TZipWriter::TZipWriter(const QString &target)
         throw std::bad_alloc();
     Check(archive_write_set_format_zip(m_archive));
     Check(archive_write_zip_set_compression_deflate(m_archive));
+    // The fastest deflate: the export must not wait for the compression.
+    Check(archive_write_set_options(m_archive, "zip:compression-level=1"));
     // Names are given in UTF-8 and flagged so where they are not plain ASCII.
     Check(archive_write_set_options(m_archive, "zip:hdrcharset=UTF-8"));
     // Large pieces to the disk; the last one is not padded.
