@@ -222,7 +222,8 @@ private:
 };
 
 TZipPorEmpresa::TZipPorEmpresa(const QString &root, const TExportParams &params)
-    : m_root(ComSeparador(root)), m_params(params),
+    : m_root(ComSeparador(root)),
+      m_params(params),
       m_layout(params.Layout ? *params.Layout : ConfigLocal().SQLLayoutPadrao())
 {
 }

@@ -41,8 +41,8 @@ inline TExportStats Exportar(const QString &root, const TExportParams &params)
 inline TExportStats ExportarZip(const QString &root, TExportParams params, QStringList *zips = nullptr)
 {
     params.CompactarPorEmpresa = true;
-    return ExportarXmlCompactado(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::GravarArquivo}, root,
-                                 params, UserFeedback(), {}, zips);
+    return ExportarXmlCompactado(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::GravarArquivo}, root, params,
+                                 UserFeedback(), {}, zips);
 }
 
 inline std::unique_ptr<TKvZConnection> ConnectAdmin()

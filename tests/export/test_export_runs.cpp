@@ -111,9 +111,10 @@ private:
 QList<TTicket> MundoZip(const QString &cnpj)
 {
     TTicket aut = T("zAut", cnpj, 11, "2031-11-05 10:00:00", "2031-11-06 10:00:00");
-    aut.Msg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\">"
-                             "<infBPe><ide><dhEmi>2031-11-05T10:00:00-03:00</dhEmi></ide><infValorBPe><vBP>123.45</vBP>"
-                             "</infValorBPe></infBPe></BPe>\r\n");
+    aut.Msg = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\">"
+        "<infBPe><ide><dhEmi>2031-11-05T10:00:00-03:00</dhEmi></ide><infValorBPe><vBP>123.45</vBP>"
+        "</infValorBPe></infBPe></BPe>\r\n");
     TTicket ne = Evento(T("zNe", cnpj, 11, "2031-11-07 10:00:00", "2031-11-08 10:00:00", "NAO_EMBARQUE"),
                         "NAO_EMBARQUE", "2031-11-08 11:00:00");
     ne.Msg = QStringLiteral("<bpe:BPe xmlns:bpe=\"http://www.portalfiscal.inf.br/bpe\"><bpe:infBPe><bpe:ide>"
@@ -216,7 +217,8 @@ private:
             const QString nome = c[0].section(u'/', -1);
             QString tipo = QStringLiteral("documento"), chave = nome.chopped(4);
             for (const auto &[sufixo, t] : {std::pair{"_Evento_Response.xml", "resposta do evento"},
-                                            {"_Evento.xml", "evento"}, {"_Response.xml", "resposta"}})
+                                            {"_Evento.xml", "evento"},
+                                            {"_Response.xml", "resposta"}})
                 if (nome.endsWith(QLatin1String(sufixo))) {
                     tipo = QLatin1String(t);
                     chave = nome.chopped(qstrlen(sufixo));
@@ -227,8 +229,8 @@ private:
             const QString valor = esperados.value(chave, QStringLiteral(";"));
             if (c[1] != chave || c[2] != c[0].section(u'/', -2, -2) || c[3] != tipo || c[4] + u';' + c[5] != valor
                 || c[6] != hash)
-                return QStringLiteral("manifest line: %1\n  expected key %2, kind %3, %4, %5").arg(linha, chave, tipo,
-                                                                                                  valor, hash);
+                return QStringLiteral("manifest line: %1\n  expected key %2, kind %3, %4, %5")
+                    .arg(linha, chave, tipo, valor, hash);
         }
         if (listados.size() != arquivos.size())
             return QStringLiteral("manifest lists %1 of %2 files").arg(listados.size()).arg(arquivos.size());
