@@ -10,6 +10,7 @@
 #include "controls/KvStdCtrls.h"
 #include "data/DataModule.h"
 #include "export/XmlExport.h"
+#include "export/ZipExport.h"
 #include "forms/PeriodControls.h"
 #include "util/Exceptions.h"
 #include "util/Messages.h"
@@ -47,6 +48,14 @@ TFBPeGerarXML::TFBPeGerarXML(QWidget *owner) : TFBaseDlg(owner)
     edtChaveAcesso->setMaxLength(44);
     LabelAbove(edtChaveAcesso, QStringLiteral("Chave de acesso (Opcional)"));
 
+    chkCompactar = new TKvCheckBox(QStringLiteral("Compactar por empresa (ZIP)"), pagMestre);
+    chkCompactar->setObjectName(QStringLiteral("chkCompactar"));
+    chkCompactar->setFont(KvFormFont());
+    chkCompactar->setGeometry(15, 254, qMax(245, chkCompactar->sizeHint().width()), 17);
+    // Out of the Tab cycle, which goes from the key to "&Gerar" as it always has; a click
+    // gives it the focus and Space toggles it then.
+    chkCompactar->setFocusPolicy(Qt::ClickFocus);
+
     ChainTabOrder(Period().TabOrder() << edtChaveAcesso, Assistente);
 
     SetActiveControl(edtDataRegistro_Inicial);
@@ -74,6 +83,7 @@ TExportParams TFBPeGerarXML::Parametros() const
     p.CNPJ = edtCNPJ->AsString();
     p.UF = cbxUF->Text();
     p.ChaveAcesso = edtChaveAcesso->AsString();
+    p.CompactarPorEmpresa = chkCompactar->Checked();
     return p;
 }
 
@@ -88,8 +98,9 @@ void TFBPeGerarXML::GerarArquivos()
     {
         TDialogFeedback feedback;
         TUserFeedbackScope scope(&feedback);
-        stats = ExportarXml(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::GravarArquivo}, root, params,
-                            feedback);
+        const TExportTools tools{[] { return DM().CriarFDQuery(); }, &TDM::GravarArquivo};
+        stats = params.CompactarPorEmpresa ? ExportarXmlCompactado(tools, root, params, feedback)
+                                           : ExportarXml(tools, root, params, feedback);
     }
     if (LayoutEfetivo(params) == kLayoutDistribuicao)
         ShowInfo(QStringLiteral("Operação concluída\n\nSem protocolo: %1").arg(stats.SemProtocolo));

@@ -7,6 +7,7 @@
 
 struct TPeriodControls;
 
+class TKvCheckBox;
 class TKvComboBox;
 class TKvEdit;
 class TKvGroupBox;
@@ -27,6 +28,7 @@ public:
     TKvEdit *edtCNPJ = nullptr;
     TKvComboBox *cbxUF = nullptr;
     TKvEdit *edtChaveAcesso = nullptr;
+    TKvCheckBox *chkCompactar = nullptr;
 
     // Raises on the first invalid parameter, moving the focus to its field where it has one.
     void ValidarParametros();

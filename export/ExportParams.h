@@ -15,6 +15,8 @@ struct TExportParams {
     QString ChaveAcesso; // as typed; empty means no filter
     // Overrides the configured recording layout for this run only (command line).
     std::optional<QString> Layout;
+    // One ZIP file per company in the root instead of the folder tree.
+    bool CompactarPorEmpresa = false;
 };
 
 // The recording layouts, as the settings store them.

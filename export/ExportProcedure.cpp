@@ -122,6 +122,11 @@ void TExportProcedure::Salvar(const QString &pasta, const QString &path, const Q
     });
 }
 
+bool TExportProcedure::CriarPasta(const QString &path) const
+{
+    return m_tools.CriarPasta ? m_tools.CriarPasta(path) : CriarDiretorio(path);
+}
+
 void TExportProcedure::PrepararRamo(const TKvDataSet &q)
 {
     const QString cnpj = q.FieldByName(QStringLiteral("CNPJ")).AsString();
@@ -143,13 +148,13 @@ void TExportProcedure::PrepararRamo(const TKvDataSet &q)
     // The folders are made by the writer thread too, in their place among the files: a fault
     // stops the run exactly where doing everything here would have stopped it.
     m_writer->Put([this, cnpj, ibge, pastaCnpj, pastaIbge, categorias] {
-        if (!CriarDiretorio(pastaCnpj))
+        if (!CriarPasta(pastaCnpj))
             RaiseErrorFmt(QStringLiteral("Não foi possível criar o diretório para o CNPJ \"%s.\""), {cnpj});
-        if (!CriarDiretorio(pastaIbge))
+        if (!CriarPasta(pastaIbge))
             RaiseErrorFmt(QStringLiteral("Não foi possível criar o diretório para o código da UF \"%s.\""), {ibge});
         for (const QString &categoria : categorias) {
             const QString pasta = ComSeparador(pastaIbge + categoria);
-            if (!CriarDiretorio(pasta))
+            if (!CriarPasta(pasta))
                 RaiseError(MensagemCategoria(categoria));
             m_stats.AddFolder(pasta);
         }

@@ -22,6 +22,9 @@ struct TExportTools {
     // on the reading thread); the number of bytes written. Called on the export's writer
     // thread, one file at a time.
     std::function<qint64(const QString &path, const QByteArray &bytes)> GravarArquivo;
+    // Makes one folder (path ending in a separator); false when it cannot be made. Called on
+    // the writer thread too. When not given, CriarDiretorio makes it on disk.
+    std::function<bool(const QString &path)> CriarPasta = {};
 };
 
 // Files written per category folder (absolute path ending in a separator), in creation order.
@@ -71,6 +74,7 @@ protected:
 
 private:
     void PrepararRamo(const TKvDataSet &q);
+    bool CriarPasta(const QString &path) const;
 
     const TExportTools &m_tools;
     QString m_root;

@@ -9,7 +9,7 @@
 const char *const kUsoExportar =
     "Uso: tarpon-cli exportar --tipo emissao|embarque --inicio DATA --fim DATA --cnpj CNPJ\n"
     "                         [--uf UF] [--chave CHAVE] --pasta PASTA\n"
-    "                         [--layout Talvik|Domínio|Distribuição] [--config ARQUIVO]\n"
+    "                         [--layout Talvik|Domínio|Distribuição] [--zip] [--config ARQUIVO]\n"
     "\n"
     "  --tipo     emissao (data de emissão) ou embarque (data de embarque)\n"
     "  --inicio   data inicial, DD/MM/AAAA ou AAAA-MM-DD\n"
@@ -19,6 +19,7 @@ const char *const kUsoExportar =
     "  --chave    chave de acesso de um único BP-e, enviada como digitada\n"
     "  --pasta    pasta raiz da exportação (criada se não existir)\n"
     "  --layout   layout de gravação só desta execução (padrão: o do Tarpon.ini)\n"
+    "  --zip      um arquivo ZIP por empresa na pasta, com manifesto.csv e resumo.txt\n"
     "  --config   arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
 
 const char *const kUsoRelatorio =
@@ -148,7 +149,8 @@ TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out)
 {
     try {
         QCommandLineParser p;
-        if (!ReadOptions(args, {"tipo", "inicio", "fim", "cnpj", "uf", "chave", "pasta", "layout", "config"}, {}, p))
+        if (!ReadOptions(args, {"tipo", "inicio", "fim", "cnpj", "uf", "chave", "pasta", "layout", "config"}, {"zip"},
+                         p))
             return {TCliParseStatus::Help, {}};
         out.Params.TipoPeriodo = Tipo(p);
         out.Params.DataInicial = Data(p, QStringLiteral("inicio"), out.InicioText);
@@ -175,6 +177,7 @@ TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out)
         }
         out.Params.CNPJ = p.value(QStringLiteral("cnpj"));
         out.Params.ChaveAcesso = p.value(QStringLiteral("chave"));
+        out.Params.CompactarPorEmpresa = p.isSet(QStringLiteral("zip"));
         out.Config = p.value(QStringLiteral("config"));
     } catch (const TUsageError &e) {
         return Usage(e);

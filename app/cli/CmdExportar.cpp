@@ -7,6 +7,7 @@
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
 #include "export/XmlExport.h"
+#include "export/ZipExport.h"
 #include "util/Exceptions.h"
 
 #include <QCoreApplication>
@@ -74,10 +75,14 @@ int CmdExportar(const QStringList &args)
                                      return q;
                                  },
                                  &TDM::GravarArquivo};
-        const TExportStats stats = ExportarXml(tools, rootPath, params, feedback, [] {
+        const auto interrompido = [] {
             if (TTerminalFeedback::Interrupted())
                 Abort();
-        });
+        };
+        QStringList zips;
+        const TExportStats stats = params.CompactarPorEmpresa
+                                       ? ExportarXmlCompactado(tools, rootPath, params, feedback, interrompido, &zips)
+                                       : ExportarXml(tools, rootPath, params, feedback, interrompido);
         QTextStream out(stdout);
         out << QStringLiteral("Operação concluída") << '\n';
         for (const QString &folder : stats.Folders) {
@@ -88,6 +93,8 @@ int CmdExportar(const QStringList &args)
         }
         if (LayoutEfetivo(params) == kLayoutDistribuicao)
             out << QStringLiteral("sem protocolo: ") << stats.SemProtocolo << '\n';
+        for (const QString &zip : std::as_const(zips))
+            out << zip.mid(rootPath.size()) << '\n';
         return 0;
     } catch (const EAbort &) {
         return TTerminalFeedback::Interrupted() ? 130 : 1;

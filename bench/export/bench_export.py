@@ -4,7 +4,7 @@ statements into /dev/null, measured in the same run.
 
 usage: bench_export.py [--bin DIR] [--dir SANDBOX] [--tickets N] [--seed S] [--reps R]
                        [--inicio AAAA-MM-DD] [--fim AAAA-MM-DD] [--layout Talvik|Domínio]
-                       [--cnpj C ...]
+                       [--cnpj C ...] [--no-zip]
 
 The sandbox server in --dir (default /tmp/tarpon-bench-export) is started when it is not
 running and loaded with --tickets generated tickets unless it already holds them. Every company
@@ -12,7 +12,10 @@ of the data (or each --cnpj given) is exported by emission date (the cancellatio
 into a fresh folder; a first, untimed pass with the statement log on captures the exact
 statements, which the client then reads. Each side's best of --reps wall times is compared.
 Prints the rows, the files and bytes written, both times, their ratio (target: at most 1.1)
-and the export's peak memory. The server is left running; stop it with
+and the export's peak memory. Unless --no-zip, the same exports with --zip (one ZIP per
+company) are timed in the same repetitions and compared with the folder export: wall time
+(target: at most 1.3 times) and peak memory (at most 1.2 times); each ZIP is checked with
+Python's zipfile. The server is left running; stop it with
 scripts/mariadb-sandbox stop DIR.
 """
 import argparse
@@ -30,6 +33,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SANDBOX = os.path.join(ROOT, "scripts", "mariadb-sandbox")
 TARGET = 1.1
+ZIP_TIME_TARGET = 1.3
+ZIP_PEAK_TARGET = 1.2
 
 
 def sandbox(*args, **kw):
@@ -117,6 +122,7 @@ def main():
     ap.add_argument("--fim", default="2025-01-31")
     ap.add_argument("--layout", default="Talvik")
     ap.add_argument("--cnpj", action="append", help="only this company (repeatable)")
+    ap.add_argument("--no-zip", action="store_true", help="leave out the ZIP per company case")
     a = ap.parse_args()
 
     cli = os.path.join(a.bin, "tarpon-cli")
@@ -143,9 +149,12 @@ def main():
         write_ini(ini_log, env, a.layout, monitor=log)
         out = os.path.join(work, "xml")
 
-        def export_cmds(config):
+        out_zip = os.path.join(work, "zip")
+
+        def export_cmds(config, zip_=False):
             return [[cli, "exportar", "--tipo", "emissao", "--inicio", a.inicio, "--fim", a.fim, "--cnpj", c,
-                     "--pasta", out, "--config", config] for c in cnpjs]
+                     "--pasta", out_zip if zip_ else out, "--config", config] + (["--zip"] if zip_ else [])
+                    for c in cnpjs]
 
         # Untimed pass: warms the server and the page cache and records the statements.
         for cmd in export_cmds(ini_log):
@@ -172,8 +181,8 @@ def main():
         client_base = [client, "--no-defaults", "-h", env["TARPON_TEST_DB_HOST"], "-P", env["TARPON_TEST_DB_PORT"],
                        "-u", env["TARPON_TEST_DB_USER"], "--default-character-set=utf8mb4", "--batch",
                        env["TARPON_TEST_DB_NAME"]]
-        best_client = best_export = float("inf")
-        peak = 0
+        best_client = best_export = best_zip = float("inf")
+        peak = peak_zip = 0
         with open(os.devnull, "wb") as null:
             for rep in range(a.reps):
                 t = 0.0
@@ -189,7 +198,17 @@ def main():
                     t += w
                     peak = max(peak, rss)
                 best_export = min(best_export, t)
-                print(f"  run {rep + 1}: client {best_client:.2f} s, export {t:.2f} s", flush=True)
+                line = f"  run {rep + 1}: client {best_client:.2f} s, export {t:.2f} s"
+                if not a.no_zip:
+                    shutil.rmtree(out_zip, ignore_errors=True)
+                    tz = 0.0
+                    for cmd in export_cmds(ini, zip_=True):
+                        w, rss = timed(cmd, stdout=null)
+                        tz += w
+                        peak_zip = max(peak_zip, rss)
+                    best_zip = min(best_zip, tz)
+                    line += f", zip {tz:.2f} s"
+                print(line, flush=True)
 
         files = size = 0
         for d, _, names in os.walk(out):
@@ -206,8 +225,27 @@ def main():
         print(f"mariadb client      {best_client:.2f} s (best of {a.reps})")
         print(f"tarpon-cli exportar {best_export:.2f} s (best of {a.reps})")
         print(f"ratio               {ratio:.2f} (target <= {TARGET})")
-        print(f"export peak memory  {peak / 1024:.0f} MiB")
-        return 0 if ratio <= TARGET else 1
+        print(f"export peak memory  {peak / 1024:.1f} MiB")
+        ok = ratio <= TARGET
+        if not a.no_zip:
+            import zipfile
+            zips = entries = zsize = 0
+            for n in sorted(os.listdir(out_zip)):
+                p = os.path.join(out_zip, n)
+                with zipfile.ZipFile(p) as z:
+                    if z.testzip() is not None:
+                        sys.exit(f"{n}: a bad entry")
+                    entries += len(z.infolist())
+                zips += 1
+                zsize += os.path.getsize(p)
+            zratio, pratio = best_zip / best_export, peak_zip / peak
+            print(f"ZIP files written   {zips} ({entries} entries, {zsize} bytes)")
+            print(f"exportar --zip      {best_zip:.2f} s (best of {a.reps}), {zratio:.2f} times the folder export "
+                  f"(target <= {ZIP_TIME_TARGET})")
+            print(f"--zip peak memory   {peak_zip / 1024:.1f} MiB, {pratio:.2f} times the folder export "
+                  f"(target <= {ZIP_PEAK_TARGET})")
+            ok = ok and zratio <= ZIP_TIME_TARGET and pratio <= ZIP_PEAK_TARGET
+        return 0 if ok else 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

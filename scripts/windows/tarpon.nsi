@@ -5,7 +5,8 @@
 ;            -DOUTFILE=<setup.exe> tarpon.nsi
 ; FILES lists the package's files for the uninstaller ("Delete"/"RMDir" lines), so it removes the
 ; program and never what the user made beside it.
-Unicode true
+; The program is 64-bit: so is its installer (and it runs where 32-bit support is missing).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true

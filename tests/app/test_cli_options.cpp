@@ -178,6 +178,20 @@ private slots:
         QCOMPARE(r.Status, status);
     }
 
+    void zipOption()
+    {
+        // Off unless asked; a flag without a value.
+        TCliExportar e;
+        QCOMPARE(ParseExportar(kExportar, e).Status, TCliParseStatus::Run);
+        QVERIFY(!e.Params.CompactarPorEmpresa);
+        e = {};
+        QCOMPARE(ParseExportar(kExportar + QStringList{"--zip"}, e).Status, TCliParseStatus::Run);
+        QVERIFY(e.Params.CompactarPorEmpresa);
+        QCOMPARE(e.Pasta, QStringLiteral("/nonexistent/out"));
+        e = {};
+        QCOMPARE(ParseExportar(kExportar + QStringList{"--zip=sim"}, e).Status, TCliParseStatus::Usage);
+    }
+
     void values()
     {
         TCliExportar e;

@@ -7,6 +7,7 @@
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
 #include "export/XmlExport.h"
+#include "export/ZipExport.h"
 #include "util/UserFeedback.h"
 
 #include <QByteArray>
@@ -34,6 +35,14 @@ inline TExportStats Exportar(const QString &root, const TExportParams &params)
 {
     return ExportarXml(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::GravarArquivo}, root, params,
                        UserFeedback());
+}
+
+// The same into one ZIP per company; `zips` receives the archives' paths.
+inline TExportStats ExportarZip(const QString &root, TExportParams params, QStringList *zips = nullptr)
+{
+    params.CompactarPorEmpresa = true;
+    return ExportarXmlCompactado(TExportTools{[] { return DM().CriarFDQuery(); }, &TDM::GravarArquivo}, root, params,
+                                 UserFeedback(), {}, zips);
 }
 
 inline std::unique_ptr<TKvZConnection> ConnectAdmin()

@@ -5,6 +5,7 @@
 #include "data/DataModule.h"
 #include "export/DistributionFile.h"
 #include "export/ExportFixture.h"
+#include "export/ZipRead.h"
 #include "util/UserFeedback.h"
 
 #include <QTemporaryDir>
@@ -323,6 +324,38 @@ private slots:
         eventos.sort();
         QCOMPARE(juntos, documentos);
         QCOMPARE(eventosJuntos, eventos);
+        // Delivered as a ZIP, the company's archive holds the same files; the manifest finds a
+        // joined document's date and value inside it.
+        const QString zipRoot = m_tmp.filePath(QStringLiteral("zip-%1").arg(tipo));
+        QVERIFY(QDir().mkpath(zipRoot));
+        QStringList zips;
+        QCOMPARE(ErrorOf([&] { ExportarZip(zipRoot, Params(tipo, QString::fromUtf8("Distribuição")), &zips); }),
+                 QStringLiteral("<no error>"));
+        QCOMPARE(zips.size(), 1);
+        const TZipRead z = ReadZip(zips.constFirst());
+        QCOMPARE(z.Error, QString());
+        TTree lido;
+        QByteArray manifesto;
+        for (const auto &[nome, bytes] : z.Entries) {
+            if (nome == u"manifesto.csv")
+                manifesto = bytes;
+            else if (nome != u"resumo.txt")
+                lido.insert(nome, nome.endsWith(u'/') ? kDir : bytes);
+        }
+        TTree daEmpresa;
+        for (auto it = d.cbegin(); it != d.cend(); ++it)
+            if (it.key().startsWith(kCnpj + u'/') && it.key().size() > kCnpj.size() + 1)
+                daEmpresa.insert(it.key().mid(kCnpj.size() + 1), it.value());
+        const QString diff = TreeDiff(lido, daEmpresa);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        const QString junto = m_fx.Key(QStringLiteral("junto"));
+        const QList<QByteArray> linhas = manifesto.split('\n');
+        const auto linha = std::find_if(linhas.cbegin(), linhas.cend(), [&](const QByteArray &l) {
+            return l.contains((junto + QStringLiteral(".xml;")).toLatin1());
+        });
+        QVERIFY(linha != linhas.cend());
+        QVERIFY2(linha->contains(";documento;05/03/2031;123,45;"), linha->constData());
+
         // The windows-1252 document stays in its own encoding, declaration included.
         const QString key = m_fx.Key(QStringLiteral("cp1252"));
         for (auto it = d.cbegin(); it != d.cend(); ++it)

@@ -3,6 +3,7 @@
 #include "config/ConfigLocal.h"
 #include "data/DataModule.h"
 #include "export/ExportWorld.h"
+#include "export/ZipRead.h"
 #include "util/Exceptions.h"
 #include "util/UserFeedback.h"
 
@@ -10,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QCryptographicHash>
+#include <QScopeGuard>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +105,27 @@ private:
     bool m_chmod = false;
 };
 
+// Tickets of November 2031 whose messages carry the emission date and the value the manifest
+// lists, in a default namespace and under a prefix; one cancelled in November whose emission
+// lies in June, so that only its event is written.
+QList<TTicket> MundoZip(const QString &cnpj)
+{
+    TTicket aut = T("zAut", cnpj, 11, "2031-11-05 10:00:00", "2031-11-06 10:00:00");
+    aut.Msg = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\">"
+        "<infBPe><ide><dhEmi>2031-11-05T10:00:00-03:00</dhEmi></ide><infValorBPe><vBP>123.45</vBP>"
+        "</infValorBPe></infBPe></BPe>\r\n");
+    TTicket ne = Evento(T("zNe", cnpj, 11, "2031-11-07 10:00:00", "2031-11-08 10:00:00", "NAO_EMBARQUE"),
+                        "NAO_EMBARQUE", "2031-11-08 11:00:00");
+    ne.Msg = QStringLiteral("<bpe:BPe xmlns:bpe=\"http://www.portalfiscal.inf.br/bpe\"><bpe:infBPe><bpe:ide>"
+                            "<bpe:dhEmi>2031-11-07T10:00:00-03:00</bpe:dhEmi></bpe:ide><bpe:infValorBPe>"
+                            "<bpe:vBP>80.00</bpe:vBP></bpe:infValorBPe></bpe:infBPe></bpe:BPe>");
+    TTicket canc = Evento(T("zCanc", cnpj, 11, "2031-06-15 10:00:00", "2031-06-20 10:00:00", "CANCELADO"),
+                          "CANCELAMENTO", "2031-11-02 10:00:00");
+    canc.Msg = aut.Msg;
+    return {aut, ne, canc};
+}
+
 QString ErrorOf(const std::function<void()> &f)
 {
     try {
@@ -121,6 +147,7 @@ private:
     QTemporaryDir m_tmp;
     std::unique_ptr<TKvZConnection> m_admin;
     TFixture m_fx{8640000, Mundo(kEmpresas)};
+    TFixture m_zfx{8641000, MundoZip(kA)};
     int m_n = 0;
 
     // A new, empty root folder (the window hands the runs one ending in a separator).
@@ -143,6 +170,78 @@ private:
 
     static void Layout(const QString &layout) { ConfigLocal().SetSQLLayoutPadrao(layout); }
 
+    // The archive read back by unzip -t and by Python against the company folder of the folder
+    // export of the same period; each manifest line against its entry, `valores` giving the
+    // date and value columns of the tickets that have them ("name=date;value"). Empty when
+    // everything matches.
+    QString CompararZip(const QString &zip, const QString &pasta, const QStringList &valores) const
+    {
+        if (const QString t = UnzipTest(zip); !t.isEmpty())
+            return QStringLiteral("unzip -t: ") + t;
+        const TZipRead r = ReadZip(zip);
+        if (!r.Error.isEmpty())
+            return r.Error;
+        TTree arvore;
+        QMap<QString, QByteArray> arquivos;
+        QByteArray manifesto, resumo;
+        for (const auto &[nome, bytes] : r.Entries) {
+            if (arvore.contains(nome) || (nome == u"manifesto.csv" && !manifesto.isNull()))
+                return QStringLiteral("twice: ") + nome;
+            if (nome == u"manifesto.csv")
+                manifesto = bytes;
+            else if (nome == u"resumo.txt")
+                resumo = bytes;
+            else if (nome.endsWith(u'/'))
+                arvore.insert(nome, kDir);
+            else
+                arvore.insert(nome, bytes), arquivos.insert(nome, bytes);
+        }
+        if (const QString d = TreeDiff(arvore, ReadTree(pasta)); !d.isEmpty())
+            return d;
+
+        QMap<QString, QString> esperados;
+        for (const QString &v : valores)
+            esperados.insert(m_zfx.Key(v.section(u'=', 0, 0)), v.section(u'=', 1));
+        if (!manifesto.startsWith("\xEF\xBB\xBF") || manifesto.count('\n') != manifesto.count("\r\n"))
+            return QStringLiteral("manifest: no BOM or a bare line feed");
+        QStringList linhas = QString::fromUtf8(manifesto.mid(3)).split(QStringLiteral("\r\n"));
+        if (linhas.takeLast() != QString()
+            || linhas.takeFirst() != u"Arquivo;Chave de acesso;Categoria;Tipo;Data de emissão;Valor (vBP);SHA-256")
+            return QStringLiteral("manifest: header or last line");
+        QSet<QString> listados;
+        for (const QString &linha : std::as_const(linhas)) {
+            const QStringList c = linha.split(u';');
+            if (c.size() != 7 || !arquivos.contains(c[0]) || listados.contains(c[0]))
+                return QStringLiteral("manifest line: ") + linha;
+            listados.insert(c[0]);
+            const QString nome = c[0].section(u'/', -1);
+            QString tipo = QStringLiteral("documento"), chave = nome.chopped(4);
+            for (const auto &[sufixo, t] : {std::pair{"_Evento_Response.xml", "resposta do evento"},
+                                            {"_Evento.xml", "evento"},
+                                            {"_Response.xml", "resposta"}})
+                if (nome.endsWith(QLatin1String(sufixo))) {
+                    tipo = QLatin1String(t);
+                    chave = nome.chopped(qstrlen(sufixo));
+                    break;
+                }
+            const QString hash = QString::fromLatin1(
+                QCryptographicHash::hash(arquivos.value(c[0]), QCryptographicHash::Sha256).toHex());
+            const QString valor = esperados.value(chave, QStringLiteral(";"));
+            if (c[1] != chave || c[2] != c[0].section(u'/', -2, -2) || c[3] != tipo || c[4] + u';' + c[5] != valor
+                || c[6] != hash)
+                return QStringLiteral("manifest line: %1\n  expected key %2, kind %3, %4, %5")
+                    .arg(linha, chave, tipo, valor, hash);
+        }
+        if (listados.size() != arquivos.size())
+            return QStringLiteral("manifest lists %1 of %2 files").arg(listados.size()).arg(arquivos.size());
+        const QString texto = QString::fromUtf8(resumo);
+        if (!resumo.startsWith("\xEF\xBB\xBF")
+            || !texto.contains(QStringLiteral("Total de arquivos: %1\r\n").arg(arquivos.size()))
+            || !texto.contains(QStringLiteral("Tarpon " TARPON_VERSION_TEXT)))
+            return QStringLiteral("summary: ") + texto;
+        return QString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -152,6 +251,7 @@ private slots:
         ConfigLocalInit(m_tmp.filePath(QStringLiteral("Tarpon.ini")));
         m_admin = ConnectAdmin();
         m_fx.Insert(*m_admin);
+        m_zfx.Insert(*m_admin);
         for (const TTicket &t : m_fx.Tickets())
             QVERIFY2(t.SemChaveAcesso || m_fx.Key(t.Nome).size() == 44, qPrintable(t.Nome));
         QCOMPARE(m_fx.Key(QStringLiteral("alfaAut")).mid(6, 14), kN);
@@ -162,8 +262,10 @@ private slots:
         SetUserFeedback(nullptr);
         DMRelease();
         ConfigLocalRelease();
-        if (m_admin)
+        if (m_admin) {
             m_fx.Remove(*m_admin);
+            m_zfx.Remove(*m_admin);
+        }
     }
 
     void init() { Layout(QStringLiteral("Talvik")); }
@@ -439,6 +541,140 @@ private slots:
         const TExpectation e = Esperado(m_fx, QStringLiteral("2031-03"), tipo, true, {kA, "", ""}, passo, runs);
         const QString diff = TreeDiff(ReadTree(root), e.Tree);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void zip_data()
+    {
+        // clang-format off
+        QTest::addColumn<char>("tipo");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<QString>("pasta"); // the company folder of the folder export
+        QTest::addColumn<QString>("zip");
+        QTest::addColumn<QStringList>("valores");
+        const QStringList novembro{"zAut=05/11/2031;123,45", "zNe=07/11/2031;80,00"};
+        QTest::newRow("emissao Talvik, two states") << 'E' << "Talvik" << "2031-03" << kA << kA
+                                                    << kA + "_20310301_20310331.zip" << QStringList();
+        QTest::newRow("embarque Dominio") << 'B' << "Domínio" << "2031-03" << kA << kA
+                                          << kA + "_20310301_20310331.zip" << QStringList();
+        QTest::newRow("CNPJ stored with 13 digits") << 'E' << "Talvik" << "2031-03" << "07.319.524/0001-99"
+                                                    << "7319524000199" << "07319524000199_20310301_20310331.zip"
+                                                    << QStringList();
+        QTest::newRow("alphanumeric CNPJ") << 'B' << "Talvik" << "2031-03" << kN << kN
+                                           << kN + "_20310301_20310331.zip" << QStringList();
+        QTest::newRow("date and value, emissao") << 'E' << "Talvik" << "2031-11" << kA << kA
+                                                 << kA + "_20311101_20311130.zip" << novembro;
+        QTest::newRow("date and value, embarque") << 'B' << "Talvik" << "2031-11" << kA << kA
+                                                  << kA + "_20311101_20311130.zip" << novembro;
+        // clang-format on
+    }
+
+    void zip()
+    {
+        QFETCH(char, tipo);
+        QFETCH(QString, layout);
+        QFETCH(QString, mes);
+        QFETCH(QString, cnpj);
+        QFETCH(QString, pasta);
+        QFETCH(QString, zip);
+        QFETCH(QStringList, valores);
+
+        Layout(layout);
+        const TExportParams p = Params(tipo, cnpj, mes);
+        const QString pastas = NovaRaiz(QStringLiteral("pastas"));
+        const TExportStats porPasta = exportfx::Exportar(pastas, p);
+        QCOMPARE(QDir(pastas).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{pasta});
+
+        const QString raiz = NovaRaiz(QStringLiteral("zip"));
+        QStringList zips;
+        const TExportStats porZip = ExportarZip(raiz, p, &zips);
+        QCOMPARE(zips, QStringList{raiz + zip});
+        // Nothing but the archive in the root: no folders, no temporary files.
+        QCOMPARE(QDir(raiz).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{zip});
+        const QString diff = CompararZip(raiz + zip, pastas + pasta, valores);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        // The same counts per category folder as the folder export's.
+        QCOMPARE(porZip.Rows, porPasta.Rows);
+        const auto contagem = [](const TExportStats &s, const QString &root) {
+            QMap<QString, qint64> m;
+            for (auto it = s.Files.cbegin(); it != s.Files.cend(); ++it)
+                m.insert(it.key().mid(root.size()), it.value());
+            return m;
+        };
+        QCOMPARE(contagem(porZip, raiz), contagem(porPasta, pastas));
+    }
+
+    void zipInterrompido_data()
+    {
+        // clang-format off
+        QTest::addColumn<char>("tipo");
+        QTest::addColumn<QString>("mes");
+        QTest::addColumn<int>("passo"); // the step after which the user confirms the cancel; 0 none
+        QTest::addColumn<QString>("erro");
+        const int nC = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("C")).Rows;
+        const int nE = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("E")).Rows;
+        QTest::newRow("cancel at the first row") << 'E' << "2031-03" << 1 << "<abort>";
+        QTest::newRow("cancel at the last row") << 'E' << "2031-03" << nC + nE << "<abort>";
+        QTest::newRow("unknown situation") << 'B' << "2031-07" << 0
+                                           << "O XML não possuí uma classificação para o campo Situação";
+        // clang-format on
+    }
+
+    void zipInterrompido()
+    {
+        // An earlier archive of the same name stays as it was, and nothing else is left.
+        QFETCH(char, tipo);
+        QFETCH(QString, mes);
+        QFETCH(int, passo);
+        QFETCH(QString, erro);
+        TRecFeedback fb;
+        fb.cancelAt = passo;
+        TUserFeedbackScope scope(&fb);
+        const TExportParams p = Params(tipo, kA, mes);
+        const QString raiz = NovaRaiz(QStringLiteral("zip"));
+        const QString nome = kA + u'_' + p.DataInicial.toString(QStringLiteral("yyyyMMdd")) + u'_'
+                             + p.DataFinal.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".zip");
+        {
+            QFile f(raiz + nome);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("anterior");
+        }
+        QCOMPARE(ErrorOf([&] { ExportarZip(raiz, p); }), erro);
+        QCOMPARE(QDir(raiz).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{nome});
+        QFile f(raiz + nome);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("anterior"));
+    }
+
+    void zipDiscoCheio()
+    {
+        const QString raiz = NovaRaiz(QStringLiteral("disco"));
+        if (::mount("tmpfs", QFile::encodeName(raiz).constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP(qPrintable(QStringLiteral("not run: a small file system cannot be mounted here (%1)")
+                                 .arg(QString::fromLocal8Bit(strerror(errno)))));
+        const auto desmontar = qScopeGuard([&] { ::umount2(QFile::encodeName(raiz).constData(), MNT_DETACH); });
+        const QString nome = kA + QStringLiteral("_20310301_20310331.zip");
+        {
+            QFile f(raiz + nome);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write("anterior"), 8);
+            QVERIFY(f.flush());
+            QFile enche(raiz + QStringLiteral("enche"));
+            QVERIFY(enche.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray bloco(64 * 1024, 'x');
+            while (enche.write(bloco) == bloco.size()) {
+            }
+            while (enche.write("x", 1) == 1) {
+            }
+        }
+        const QString msg = ErrorOf([&] { ExportarZip(raiz, Params('E')); });
+        QCOMPARE(msg, QStringLiteral("Cannot create file \"%1%2\". No space left on device").arg(raiz, nome));
+        QCOMPARE(QDir(raiz).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({nome, QStringLiteral("enche")}));
+        QFile f(raiz + nome);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("anterior"));
     }
 
     void erros_data()

@@ -4,8 +4,10 @@
 #include "export/ExportWindowDriver.h"
 
 #include "config/ConfigLocal.h"
+#include "controls/KvStdCtrls.h"
 #include "data/DataModule.h"
 #include "export/ExportFixture.h"
+#include "export/ZipRead.h"
 #include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
 
@@ -66,6 +68,8 @@ private slots:
     void runErrorIsShown();
     void cnpjAlfanumerico();
     void distribuicaoResumo();
+    void compactar_data();
+    void compactar();
 
 private:
     QTemporaryDir m_tmp;
@@ -286,6 +290,54 @@ void TestExportWindowRun::distribuicaoResumo()
     QVERIFY(juntos > 0);
     // Each answer left beside its document or event belongs to one that was not joined.
     QVERIFY2(respostas <= semProtocolo, qPrintable(QStringLiteral("%1 > %2").arg(respostas).arg(semProtocolo)));
+}
+void TestExportWindowRun::compactar_data()
+{
+    QTest::addColumn<bool>("cancelar");
+    QTest::newRow("complete") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+// "Compactar por empresa (ZIP)" checked: the root gets the company's archive only, holding what
+// the folder export writes under the company's folder; a cancel leaves no archive.
+void TestExportWindowRun::compactar()
+{
+    QFETCH(bool, cancelar);
+    QTemporaryDir dir;
+    auto *f = new TFBPeGerarXML;
+    QVERIFY(ShowActive(f));
+    Fill(f, 0);
+    QVERIFY(!f->chkCompactar->Checked());
+    QTest::mouseClick(f->chkCompactar, Qt::LeftButton);
+    QVERIFY(f->chkCompactar->Checked());
+
+    TModalDriver driver;
+    driver.folder = dir.path();
+    driver.cancelProgress = cancelar;
+    PressGerar(f);
+    const QStringList naRaiz = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (cancelar) {
+        QCOMPARE(driver.BoxTexts(), QStringList{QStringLiteral("Deseja cancelar esta operação?")});
+        QCOMPARE(naRaiz, QStringList());
+        return;
+    }
+    QCOMPARE(driver.BoxTexts(), QStringList{QStringLiteral("Operação concluída")});
+    const QString zip = QStringLiteral("04826513000107_20241201_20241231.zip");
+    QCOMPARE(naRaiz, QStringList{zip});
+
+    QTemporaryDir direct;
+    TExportParams p;
+    p.DataInicial = QDate(2024, 12, 1);
+    p.DataFinal = QDate(2024, 12, 31);
+    p.CNPJ = kCnpj;
+    exportfx::Exportar(direct.path() + u'/', p);
+    const exportfx::TZipRead r = exportfx::ReadZip(dir.filePath(zip));
+    QCOMPARE(r.Error, QString());
+    exportfx::TTree lido;
+    for (const auto &[nome, bytes] : r.Entries)
+        if (nome != u"manifesto.csv" && nome != u"resumo.txt")
+            lido.insert(nome, nome.endsWith(u'/') ? exportfx::kDir : bytes);
+    QCOMPARE(lido, exportfx::ReadTree(direct.filePath(kCnpjPasta)));
 }
 
 int main(int argc, char *argv[])

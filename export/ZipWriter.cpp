@@ -1,0 +1,135 @@
+#include "export/ZipWriter.h"
+
+#include "platform/AtomicFile.h"
+#include "util/Exceptions.h"
+
+#include <QIODevice>
+#include <archive.h>
+#include <archive_entry.h>
+
+struct TZipCallbacks {
+    static la_ssize_t Write(archive *, void *client, const void *buffer, size_t length)
+    {
+        auto *self = static_cast<TZipWriter *>(client);
+        // An exception must not cross the library's C frames: kept and raised after it returns.
+        try {
+            self->m_file->Write(QByteArrayView(static_cast<const char *>(buffer), qsizetype(length)));
+        } catch (...) {
+            if (!self->m_failure)
+                self->m_failure = std::current_exception();
+            return -1;
+        }
+        return la_ssize_t(length);
+    }
+};
+
+namespace {
+
+struct TEntryFree {
+    void operator()(archive_entry *e) const { archive_entry_free(e); }
+};
+
+} // namespace
+
+TZipWriter::TZipWriter(const QString &target)
+    : m_file(std::make_unique<TAtomicFile>(target)), m_time(QDateTime::currentDateTime())
+{
+    m_archive = archive_write_new();
+    if (!m_archive)
+        throw std::bad_alloc();
+    Check(archive_write_set_format_zip(m_archive));
+    Check(archive_write_zip_set_compression_deflate(m_archive));
+    // The fastest deflate: the export must not wait for the compression.
+    Check(archive_write_set_options(m_archive, "zip:compression-level=1"));
+    // Names are given in UTF-8 and flagged so where they are not plain ASCII.
+    Check(archive_write_set_options(m_archive, "zip:hdrcharset=UTF-8"));
+    // Large pieces to the disk; the last one is not padded.
+    Check(archive_write_set_bytes_per_block(m_archive, 256 * 1024));
+    Check(archive_write_set_bytes_in_last_block(m_archive, 1));
+    Check(archive_write_open2(m_archive, this, nullptr, &TZipCallbacks::Write, nullptr, nullptr));
+}
+
+TZipWriter::~TZipWriter()
+{
+    // Dropped without its directory: nothing more reaches the temporary file, which TAtomicFile
+    // then removes.
+    if (m_archive) {
+        archive_write_fail(m_archive);
+        archive_write_free(m_archive);
+    }
+}
+
+const QString &TZipWriter::Target() const
+{
+    return m_file->Target();
+}
+
+void TZipWriter::Check(int status)
+{
+    if (status >= ARCHIVE_WARN)
+        return;
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    const char *text = m_archive ? archive_error_string(m_archive) : nullptr;
+    m_file->Raise(text ? QString::fromLocal8Bit(text) : QStringLiteral("ZIP"));
+}
+
+void TZipWriter::Header(const QString &name, bool folder, qint64 size)
+{
+    std::unique_ptr<archive_entry, TEntryFree> entry(archive_entry_new());
+    if (!entry)
+        throw std::bad_alloc();
+    archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
+    archive_entry_set_filetype(entry.get(), folder ? AE_IFDIR : AE_IFREG);
+    archive_entry_set_perm(entry.get(), folder ? 0755 : 0644);
+    // The size known before the data keeps small entries free of ZIP64 records.
+    archive_entry_set_size(entry.get(), folder ? 0 : size);
+    archive_entry_set_mtime(entry.get(), m_time.toSecsSinceEpoch(), 0);
+    Check(archive_write_header(m_archive, entry.get()));
+}
+
+void TZipWriter::Data(const char *data, qint64 size)
+{
+    while (size > 0) {
+        const la_ssize_t n = archive_write_data(m_archive, data, size_t(qMin<qint64>(size, 1 << 30)));
+        if (n <= 0)
+            Check(n < 0 ? int(n) : ARCHIVE_FATAL);
+        data += n;
+        size -= n;
+    }
+}
+
+void TZipWriter::AddFolder(const QString &name)
+{
+    Header(name.endsWith(u'/') ? name : name + u'/', true, 0);
+}
+
+void TZipWriter::AddFile(const QString &name, const QByteArray &bytes)
+{
+    Header(name, false, bytes.size());
+    Data(bytes.constData(), bytes.size());
+    Check(archive_write_finish_entry(m_archive));
+}
+
+void TZipWriter::AddFile(const QString &name, QIODevice &source)
+{
+    Header(name, false, source.size() - source.pos());
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = source.read(piece.data(), piece.size());
+        if (n < 0)
+            m_file->Raise(source.errorString());
+        if (n == 0)
+            break;
+        Data(piece.constData(), n);
+    }
+    Check(archive_write_finish_entry(m_archive));
+}
+
+void TZipWriter::Commit()
+{
+    Check(archive_write_close(m_archive));
+    archive_write_free(m_archive);
+    m_archive = nullptr;
+    m_file->Commit();
+}

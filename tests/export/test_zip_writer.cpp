@@ -1,0 +1,167 @@
+// The streamed ZIP writer read back by Python's zipfile and unzip -t: ZIP64 past 65,535 entries,
+// and an archive that is not committed leaves nothing of itself; the element reader of the
+// manifest.
+#include "export/ZipExport.h"
+#include "export/ZipRead.h"
+#include "export/ZipWriter.h"
+#include "util/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace exportfx;
+
+class TestZipWriter : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+
+    static QByteArray Conteudo(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void zip64ComMuitasEntradas()
+    {
+        // More entries than the classic end record can count.
+        const int n = 70000;
+        const QString path = m_tmp.filePath(QStringLiteral("muitas.zip"));
+        {
+            TZipWriter zip(path);
+            zip.AddFolder(QStringLiteral("11/AUTORIZADO"));
+            for (int i = 0; i < n; ++i)
+                zip.AddFile(QStringLiteral("11/AUTORIZADO/%1.xml").arg(i, 6, 10, QChar(u'0')),
+                            QByteArray::number(i) + "\r\n");
+            zip.Commit();
+        }
+        QCOMPARE(UnzipTest(path), QString());
+        const TZipRead r = ReadZip(path);
+        QCOMPARE(r.Error, QString());
+        QVERIFY(r.Zip64);
+        QCOMPARE(r.Entries.size(), n + 1);
+        QCOMPARE(r.Entries.first().first, QStringLiteral("11/AUTORIZADO/"));
+        for (int i = 0; i < n; ++i) {
+            const auto &e = r.Entries.at(i + 1);
+            QCOMPARE(e.first, QStringLiteral("11/AUTORIZADO/%1.xml").arg(i, 6, 10, QChar(u'0')));
+            QCOMPARE(e.second, QByteArray::number(i) + "\r\n");
+        }
+    }
+
+    void poucasEntradasSemZip64()
+    {
+        const QString path = m_tmp.filePath(QStringLiteral("poucas.zip"));
+        {
+            TZipWriter zip(path);
+            zip.AddFile(QStringLiteral("SUBSTITUICAO - AUTORIZADOS/a.xml"), QByteArray(100000, 'a'));
+            zip.AddFile(QStringLiteral("vazio.xml"), QByteArray());
+            zip.AddFile(QStringLiteral("São.txt"), "ç");
+            zip.Commit();
+        }
+        QCOMPARE(UnzipTest(path), QString());
+        const TZipRead r = ReadZip(path);
+        QCOMPARE(r.Error, QString());
+        QVERIFY(!r.Zip64);
+        QCOMPARE(r.Entries.size(), 3);
+        QCOMPARE(r.Entries.at(0).second, QByteArray(100000, 'a'));
+        QCOMPARE(r.Entries.at(1).second, QByteArray());
+        QCOMPARE(r.Entries.at(2).first, QStringLiteral("São.txt"));
+        QCOMPARE(r.Entries.at(2).second, QByteArray("ç"));
+    }
+
+    void semCommitNadaFica_data()
+    {
+        QTest::addColumn<bool>("existente");
+        QTest::newRow("new name") << false;
+        QTest::newRow("an earlier archive of that name") << true;
+    }
+
+    void semCommitNadaFica()
+    {
+        QFETCH(bool, existente);
+        const QString dir = m_tmp.filePath(existente ? QStringLiteral("com") : QStringLiteral("sem"));
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = dir + QStringLiteral("/a.zip");
+        if (existente) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("anterior");
+        }
+        {
+            TZipWriter zip(path);
+            for (int i = 0; i < 2000; ++i)
+                zip.AddFile(QString::number(i), QByteArray(1000, char('a' + i % 26)));
+        }
+        const QStringList esperado = existente ? QStringList{QStringLiteral("a.zip")} : QStringList();
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), esperado);
+        if (existente) {
+            QCOMPARE(Conteudo(path), QByteArray("anterior"));
+            // A complete one replaces it.
+            {
+                TZipWriter zip(path);
+                zip.AddFile(QStringLiteral("x"), "y");
+                zip.Commit();
+            }
+            QCOMPARE(UnzipTest(path), QString());
+            QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), esperado);
+        }
+    }
+
+    void mortoSemCommit()
+    {
+        // A process killed while it writes: whatever stays in the folder is not named .zip.
+        const QString dir = m_tmp.filePath(QStringLiteral("morto"));
+        QVERIFY(QDir().mkpath(dir));
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            TZipWriter zip(dir + QStringLiteral("/a.zip"));
+            for (int i = 0; i < 2000; ++i)
+                zip.AddFile(QString::number(i), QByteArray(1000, char('a' + i % 26)));
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFSIGNALED(status));
+        const QStringList nomes = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(nomes.size(), 1);
+        QVERIFY2(!nomes.first().endsWith(QLatin1String(".zip")), qPrintable(nomes.first()));
+    }
+
+    void elemento_data()
+    {
+        // clang-format off
+        QTest::addColumn<QByteArray>("documento");
+        QTest::addColumn<QByteArray>("nome");
+        QTest::addColumn<QByteArray>("texto");
+        QTest::newRow("default namespace") << QByteArray("<BPe xmlns=\"x\"><infBPe><ide><dhEmi>2031-11-05T10:00:00-03:00</dhEmi></ide></infBPe></BPe>")
+                                           << QByteArray("dhEmi") << QByteArray("2031-11-05T10:00:00-03:00");
+        QTest::newRow("prefix") << QByteArray("<bpe:BPe><bpe:vBP>12.50</bpe:vBP></bpe:BPe>") << QByteArray("vBP") << QByteArray("12.50");
+        QTest::newRow("longer names are other elements") << QByteArray("<a><vBPX>1</vBPX><xvBP>2</xvBP><vBP>3</vBP></a>")
+                                                         << QByteArray("vBP") << QByteArray("3");
+        QTest::newRow("blanks around") << QByteArray("<vBP>\r\n 7.00 \r\n</vBP>") << QByteArray("vBP") << QByteArray("7.00");
+        QTest::newRow("closing tag only") << QByteArray("text</vBP>") << QByteArray("vBP") << QByteArray();
+        QTest::newRow("with an attribute: not read") << QByteArray("<vBP a=\"1\">3</vBP>") << QByteArray("vBP") << QByteArray();
+        QTest::newRow("none") << QByteArray("<BPe/>") << QByteArray("dhEmi") << QByteArray();
+        QTest::newRow("unterminated") << QByteArray("<dhEmi>2031") << QByteArray("dhEmi") << QByteArray();
+        // clang-format on
+    }
+
+    void elemento()
+    {
+        QFETCH(QByteArray, documento);
+        QFETCH(QByteArray, nome);
+        QFETCH(QByteArray, texto);
+        QCOMPARE(KvElementText(documento, nome), texto);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZipWriter)
+#include "test_zip_writer.moc"
