@@ -1,5 +1,6 @@
 #include "export/BPeGerarXML.h"
 
+#include "config/ConfigLocal.h"
 #include "controls/DialogFeedback.h"
 #include "controls/KvComboBox.h"
 #include "controls/KvDateTimePicker.h"
@@ -74,6 +75,7 @@ TExportParams TFBPeGerarXML::Parametros() const
     p.CNPJ = edtCNPJ->AsString();
     p.UF = cbxUF->Text();
     p.ChaveAcesso = edtChaveAcesso->AsString();
+    p.Conexoes = ConfigLocal().SQLConexoesParalelas();
     return p;
 }
 

@@ -15,4 +15,7 @@ struct TExportParams {
     QString ChaveAcesso; // as typed; empty means no filter
     // Overrides the configured recording layout for this run only (command line).
     std::optional<QString> Layout;
+    // Sessions read at once: above 1, the emission date's second statement is read on a session
+    // of its own while the first run is written; 1 reads one after the other.
+    int Conexoes = 1;
 };

@@ -9,7 +9,7 @@
 const char *const kUsoExportar =
     "Uso: tarpon-cli exportar --tipo emissao|embarque --inicio DATA --fim DATA --cnpj CNPJ\n"
     "                         [--uf UF] [--chave CHAVE] --pasta PASTA [--layout Talvik|Domínio]\n"
-    "                         [--config ARQUIVO]\n"
+    "                         [--conexoes N] [--config ARQUIVO]\n"
     "\n"
     "  --tipo     emissao (data de emissão) ou embarque (data de embarque)\n"
     "  --inicio   data inicial, DD/MM/AAAA ou AAAA-MM-DD\n"
@@ -19,12 +19,14 @@ const char *const kUsoExportar =
     "  --chave    chave de acesso de um único BP-e, enviada como digitada\n"
     "  --pasta    pasta raiz da exportação (criada se não existir)\n"
     "  --layout   layout de gravação só desta execução (padrão: o do Tarpon.ini)\n"
+    "  --conexoes conexões lidas ao mesmo tempo só desta execução; 1 lê uma consulta após a outra\n"
+    "             (padrão: SQLConexoesParalelas do Tarpon.ini, 3 quando não há)\n"
     "  --config   arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
 
 const char *const kUsoRelatorio =
     "Uso: tarpon-cli relatorio --tipo emissao|embarque --inicio DATA --fim DATA --cnpj CNPJ --uf UF\n"
     "                          [--agencia CODIGO] [--cst CST] [--somente-ro] --saida ARQUIVO\n"
-    "                          [--ibscbs] [--config ARQUIVO]\n"
+    "                          [--ibscbs] [--conexoes N] [--config ARQUIVO]\n"
     "\n"
     "  --tipo        emissao (data de emissão) ou embarque (data de embarque)\n"
     "  --inicio      data inicial, DD/MM/AAAA ou AAAA-MM-DD\n"
@@ -35,6 +37,8 @@ const char *const kUsoRelatorio =
     "  --cst         situação tributária (CST) do ICMS\n"
     "  --somente-ro  apenas BP-e estadual de Rondônia (origem e destino em RO; exige --uf RO)\n"
     "  --ibscbs      inclui as colunas de IBS e CBS e os seus totais\n"
+    "  --conexoes    conexões lidas ao mesmo tempo só desta execução; 1 lê uma consulta após a\n"
+    "                outra (padrão: SQLConexoesParalelas do Tarpon.ini, 3 quando não há)\n"
     "  --saida       arquivo do resultado; a extensão escolhe o formato. Com - os registros vão\n"
     "                para a saída padrão, separados por tabulação, e os totais para a saída de erro\n"
     "  --config      arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
@@ -137,6 +141,20 @@ int UFIndex(const QCommandLineParser &p)
     return index;
 }
 
+// A whole number from 1; anything else is a usage error.
+std::optional<int> Conexoes(const QCommandLineParser &p)
+{
+    if (!p.isSet(QStringLiteral("conexoes")))
+        return std::nullopt;
+    const QString text = p.value(QStringLiteral("conexoes")).trimmed();
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1)
+        throw TUsageError{QStringLiteral("número de conexões inválido em --conexoes: %1 (use 1 ou mais)")
+                              .arg(p.value(QStringLiteral("conexoes")))};
+    return n;
+}
+
 TCliParseResult Usage(const TUsageError &e)
 {
     return {TCliParseStatus::Usage, e.message};
@@ -148,7 +166,8 @@ TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out)
 {
     try {
         QCommandLineParser p;
-        if (!ReadOptions(args, {"tipo", "inicio", "fim", "cnpj", "uf", "chave", "pasta", "layout", "config"}, {}, p))
+        if (!ReadOptions(
+                args, {"tipo", "inicio", "fim", "cnpj", "uf", "chave", "pasta", "layout", "conexoes", "config"}, {}, p))
             return {TCliParseStatus::Help, {}};
         out.Params.TipoPeriodo = Tipo(p);
         out.Params.DataInicial = Data(p, QStringLiteral("inicio"), out.InicioText);
@@ -172,6 +191,7 @@ TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out)
         }
         out.Params.CNPJ = p.value(QStringLiteral("cnpj"));
         out.Params.ChaveAcesso = p.value(QStringLiteral("chave"));
+        out.Conexoes = Conexoes(p);
         out.Config = p.value(QStringLiteral("config"));
     } catch (const TUsageError &e) {
         return Usage(e);
@@ -183,7 +203,7 @@ TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out)
 {
     try {
         QCommandLineParser p;
-        if (!ReadOptions(args, {"tipo", "inicio", "fim", "cnpj", "uf", "agencia", "cst", "saida", "config"},
+        if (!ReadOptions(args, {"tipo", "inicio", "fim", "cnpj", "uf", "agencia", "cst", "saida", "conexoes", "config"},
                          {"somente-ro", "ibscbs"}, p))
             return {TCliParseStatus::Help, {}};
         out.Params.TipoPeriodo = Tipo(p);
@@ -217,6 +237,7 @@ TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out)
                 throw TUsageError{QStringLiteral("CST com mais de 18 caracteres: %1").arg(out.Params.CSTBPe)};
         }
         out.Params.CNPJ = p.value(QStringLiteral("cnpj"));
+        out.Conexoes = Conexoes(p);
         out.Config = p.value(QStringLiteral("config"));
     } catch (const TUsageError &e) {
         return Usage(e);
