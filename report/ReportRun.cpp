@@ -171,7 +171,8 @@ void LoadResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &
 }
 
 // Sessions opened like `main` for the statements after the first ones, at most `count`; fewer
-// (none: the serial run) when the server refuses more, which is no error for the report.
+// (none: the serial run) when the server refuses more, which is no error for the report. At
+// the account's limit one session is given back: a cancel needs one to send its KILL QUERY.
 std::vector<std::unique_ptr<TKvZConnection>> OpenSiblings(const TKvZConnection &main, int count)
 {
     std::vector<std::unique_ptr<TKvZConnection>> sessions;
@@ -179,6 +180,8 @@ std::vector<std::unique_ptr<TKvZConnection>> OpenSiblings(const TKvZConnection &
         try {
             sessions.push_back(main.OpenSibling(main.Name() + QStringLiteral("|%1").arg(i + 2)));
         } catch (const EKvDatabaseError &) {
+            if (!sessions.empty())
+                sessions.pop_back();
             break;
         }
     }
