@@ -176,6 +176,14 @@ void TConfigLocal::SetSQLLayoutPadrao(const QString &value)
 {
     WritePadrao(QStringLiteral("SQLLayoutPadrao"), value);
 }
+int TConfigLocal::SQLConexoesParalelas() const
+{
+    return qMax(1, m_ini.ReadInteger(kPadrao, QStringLiteral("SQLConexoesParalelas"), 3));
+}
+void TConfigLocal::SetSQLConexoesParalelas(int value)
+{
+    m_ini.WriteInteger(kPadrao, QStringLiteral("SQLConexoesParalelas"), value);
+}
 QString TConfigLocal::SQLLeituraServidorPadrao() const
 {
     return ReadPadrao(QStringLiteral("SQLLeituraServidorPadrao"));

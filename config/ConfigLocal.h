@@ -36,6 +36,10 @@ public:
     void SetSQLSenhaPadrao(const QString &value);
     QString SQLLayoutPadrao() const;
     void SetSQLLayoutPadrao(const QString &value);
+    // Sessions a report or an export may read on at once; 1 reads its statements one after the
+    // other on the task's own connection. Absent, empty or not a number: 3; below 1: 1.
+    int SQLConexoesParalelas() const;
+    void SetSQLConexoesParalelas(int value);
     QString SQLLeituraServidorPadrao() const;
     void SetSQLLeituraServidorPadrao(const QString &value);
     QString SQLLeituraBancoPadrao() const;

@@ -17,6 +17,7 @@ QString TKvSqlMonitor::Path() const
 
 void TKvSqlMonitor::Append(const QString &entry)
 {
+    const std::lock_guard lock(m_lock);
     const QString path = Path();
     if (path.isEmpty())
         return;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class TKvSqlMonitor {
 public:
@@ -24,4 +25,6 @@ private:
     void Append(const QString &entry);
 
     std::function<QString()> m_path;
+    // Sessions reading side by side log from their own threads: one entry at a time.
+    std::mutex m_lock;
 };

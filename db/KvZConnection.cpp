@@ -143,6 +143,30 @@ void TKvZConnection::Connect()
     OpenHandle();
 }
 
+std::unique_ptr<TKvZConnection> TKvZConnection::OpenSibling(const QString &name) const
+{
+    auto c = std::make_unique<TKvZConnection>();
+    c->m_name = name;
+    c->m_libraryLocation = m_libraryLocation;
+    c->m_host = m_host;
+    c->m_port = m_port;
+    c->m_database = m_database;
+    c->m_user = m_user;
+    c->m_password = m_password;
+    c->m_readOnly = m_readOnly;
+    c->m_autoCommit = m_autoCommit;
+    c->m_foundRows = m_foundRows;
+    c->m_connectTimeout = m_connectTimeout;
+    c->m_autoReconnect = m_autoReconnect;
+    c->m_maxReconnectAttempts = m_maxReconnectAttempts;
+    c->m_reconnectDelayMs = m_reconnectDelayMs;
+    c->m_onRecover = m_onRecover;
+    c->m_onStartTransaction = m_onStartTransaction;
+    c->m_monitor = m_monitor;
+    c->Connect();
+    return c;
+}
+
 void TKvZConnection::Disconnect()
 {
     if (!m_mysql)

@@ -88,6 +88,10 @@ public:
 
     // Raises EKvDatabaseError with the server's or the client library's text.
     void Connect();
+    // A new session to the same server with this connection's settings and session rules
+    // (read-only, autocommit, reconnection, statement log), named `name` and open; raises
+    // the server's error when it refuses one more session.
+    std::unique_ptr<TKvZConnection> OpenSibling(const QString &name) const;
     void Disconnect();
     bool Connected() const { return m_mysql != nullptr; }
     void SetConnected(bool value) { value ? Connect() : Disconnect(); }

@@ -1,5 +1,6 @@
 #include "export/BPeGerarXML.h"
 
+#include "config/ConfigLocal.h"
 #include "controls/DialogFeedback.h"
 #include "controls/KvComboBox.h"
 #include "controls/KvDateTimePicker.h"
@@ -84,6 +85,7 @@ TExportParams TFBPeGerarXML::Parametros() const
     p.UF = cbxUF->Text();
     p.ChaveAcesso = edtChaveAcesso->AsString();
     p.CompactarPorEmpresa = chkCompactar->Checked();
+    p.Conexoes = ConfigLocal().SQLConexoesParalelas();
     return p;
 }
 

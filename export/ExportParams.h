@@ -17,6 +17,9 @@ struct TExportParams {
     std::optional<QString> Layout;
     // One ZIP file per company in the root instead of the folder tree.
     bool CompactarPorEmpresa = false;
+    // Sessions read at once: above 1, the emission date's second statement is read on a session
+    // of its own while the first run is written; 1 reads one after the other.
+    int Conexoes = 1;
 };
 
 // The recording layouts, as the settings store them.

@@ -2,8 +2,10 @@
 
 #include "config/ConfigLocal.h"
 #include "data/KvDocumentFile.h"
+#include "db/KvParallelReads.h"
 #include "db/KvQuery.h"
 #include "db/KvRowSpool.h"
+#include "db/KvZConnection.h"
 #include "util/Cnpj.h"
 #include "util/Exceptions.h"
 #include "util/SerialWorker.h"
@@ -164,31 +166,84 @@ void TExportProcedure::PrepararRamo(const TKvDataSet &q)
     m_temRamo = true;
 }
 
-void TExportProcedure::Executar()
-{
-    std::unique_ptr<TKvQuery> q = m_tools.CriarQuery();
-    std::unique_ptr<TWaitNotice> wait = m_feedback.ShowWait(
-        QStringLiteral("Aguarde enquanto o sistema busca os dados..."));
-    std::unique_ptr<TProgressNotice> progress;
-    struct TCloser {
-        TKvQuery &q;
-        ~TCloser() { q.Close(); }
-    } closer{*q};
+// The statement read ahead on a session of its own, its rows spooled as Executar spools them.
+class TExportProcedure::TLeitura {
+public:
+    TLeitura(std::unique_ptr<TKvZConnection> sessao, std::unique_ptr<TKvQuery> q)
+        : m_sessao(std::move(sessao)),
+          m_query(std::move(q)),
+          m_reads(std::vector<TKvZConnection *>{m_sessao.get()},
+                  std::vector<TKvParallelReads::TJob>{[this](TKvZConnection &) { m_query->OpenToSpool(m_rows); }})
+    {
+    }
+    // Waits for the rows, the wait notice kept alive meanwhile; raises the statement's error.
+    TKvRowSpool &Rows(TWaitNotice &wait)
+    {
+        m_reads.Wait(0, [&wait] { wait.Update(); });
+        return m_rows;
+    }
 
-    q->SetSQL(Sql());
+private:
+    // Declared in the order they must go in reverse: the reads stop before the rows, the query
+    // and the session they use.
+    std::unique_ptr<TKvZConnection> m_sessao;
+    std::unique_ptr<TKvQuery> m_query;
+    TKvRowSpool m_rows;
+    TKvParallelReads m_reads;
+};
+
+TExportProcedure::~TExportProcedure() = default;
+
+void TExportProcedure::PrepararConsulta(TKvQuery &q) const
+{
+    q.SetSQL(Sql());
     const QString uf = m_params.UF.left(2);
-    q->SetMacro(QStringLiteral("ChaveAcesso"), Literal(*q, m_params.ChaveAcesso));
+    q.SetMacro(QStringLiteral("ChaveAcesso"), Literal(q, m_params.ChaveAcesso));
     // Only an empty field means "every company": typed text without a digit or letter matches none.
     QString cnpj = NormalizeCnpj(m_params.CNPJ);
     if (cnpj.isNull())
         cnpj = QStringLiteral("");
-    q->SetMacro(QStringLiteral("CNPJ"), m_params.CNPJ.isEmpty() ? QStringLiteral("NULL") : q->QuoteLiteral(cnpj));
-    q->SetMacro(QStringLiteral("UFSigla"), Literal(*q, uf));
+    q.SetMacro(QStringLiteral("CNPJ"), m_params.CNPJ.isEmpty() ? QStringLiteral("NULL") : q.QuoteLiteral(cnpj));
+    q.SetMacro(QStringLiteral("UFSigla"), Literal(q, uf));
+}
+
+bool TExportProcedure::IniciarLeitura(const TKvZConnection &conexao)
+{
+    std::unique_ptr<TKvZConnection> sessao;
+    try {
+        sessao = conexao.OpenSibling(conexao.Name() + QStringLiteral("|2"));
+    } catch (const EKvDatabaseError &) {
+        return false;
+    }
+    auto q = std::make_unique<TKvQuery>(sessao.get());
+    PrepararConsulta(*q);
+    m_leitura = std::make_unique<TLeitura>(std::move(sessao), std::move(q));
+    return true;
+}
+
+void TExportProcedure::Executar(std::unique_ptr<TKvQuery> q)
+{
+    if (!q && !m_leitura)
+        q = m_tools.CriarQuery();
+    std::unique_ptr<TWaitNotice> wait = m_feedback.ShowWait(
+        QStringLiteral("Aguarde enquanto o sistema busca os dados..."));
+    std::unique_ptr<TProgressNotice> progress;
     // The rows wait in a temporary file rather than in memory: the progress knows their
     // number, a statement the server refuses half-way writes nothing, and a large month
     // needs no more memory than a small one.
-    TKvRowSpool rows;
-    q->OpenToSpool(rows);
+    TKvRowSpool spool;
+    TKvRowSpool *lidas = &spool;
+    if (m_leitura) {
+        lidas = &m_leitura->Rows(*wait);
+    } else {
+        struct TCloser {
+            TKvQuery &q;
+            ~TCloser() { q.Close(); }
+        } closer{*q};
+        PrepararConsulta(*q);
+        q->OpenToSpool(spool);
+    }
+    TKvRowSpool &rows = *lidas;
     wait.reset();
 
     if (rows.Count() == 0)

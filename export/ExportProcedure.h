@@ -11,6 +11,8 @@
 
 class TKvDataSet;
 class TKvQuery;
+class TKvRowSpool;
+class TKvZConnection;
 class TSerialWorker;
 class TUserFeedback;
 
@@ -45,9 +47,16 @@ class TExportProcedure {
 public:
     TExportProcedure(const TExportTools &tools, const QString &root, const TExportParams &params,
                      TUserFeedback &feedback, TExportStats &stats);
-    virtual ~TExportProcedure() = default;
+    virtual ~TExportProcedure();
 
-    void Executar();
+    // Reads the run's rows (under the wait notice) and writes their files. `q`, when given, is
+    // the query to read on instead of a new one of the tools.
+    void Executar(std::unique_ptr<TKvQuery> q = {});
+    // Starts reading the run's rows now on a session of its own opened like `conexao`, so that
+    // Executar finds them read or waits for them; false, and nothing started, when the server
+    // refuses the session (Executar then reads as usual). The statement still running when the
+    // run goes is stopped on the server.
+    bool IniciarLeitura(const TKvZConnection &conexao);
 
 protected:
     virtual QString Sql() const = 0;
@@ -73,6 +82,10 @@ protected:
     const TExportParams &Params() const { return m_params; }
 
 private:
+    class TLeitura;
+
+    // The run's statement on `q`: its text and its macros.
+    void PrepararConsulta(TKvQuery &q) const;
     void PrepararRamo(const TKvDataSet &q);
     bool CriarPasta(const QString &path) const;
 
@@ -88,6 +101,7 @@ private:
     // Makes the folders and writes the files, in order; only it touches the folder and file
     // counts while a run lasts.
     TSerialWorker *m_writer = nullptr;
+    std::unique_ptr<TLeitura> m_leitura;
 };
 
 // The folder exists (a link to a folder counts) or was created; one level only.

@@ -1,6 +1,7 @@
 #include "export/XmlExport.h"
 
 #include "db/KvQuery.h"
+#include "db/KvZConnection.h"
 #include "export/DistributionFile.h"
 #include "export/ExportSql.h"
 #include "util/Exceptions.h"
@@ -242,9 +243,16 @@ TExportStats ExportarXml(const TExportTools &tools, const QString &root, const T
             afterRun();
     };
     if (params.TipoPeriodo == TTipoPeriodo::Emissao) {
-        ExportarCancelamentos(tools, root, params, feedback, stats);
+        TCancelamentos cancelamentos(tools, root, params, feedback, stats);
+        TPorEmissao emissao(tools, root, params, feedback, stats);
+        std::unique_ptr<TKvQuery> q = tools.CriarQuery();
+        // The server reads the emission run's statement on a second session while the
+        // cancellations are read and written; its rows wait, spooled, for their turn.
+        if (params.Conexoes > 1 && q->Connection() && q->Connection()->Connected())
+            emissao.IniciarLeitura(*q->Connection());
+        cancelamentos.Executar(std::move(q));
         after();
-        ExportarPorEmissao(tools, root, params, feedback, stats);
+        emissao.Executar();
     } else {
         ExportarPorEmbarque(tools, root, params, feedback, stats);
     }

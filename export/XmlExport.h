@@ -11,8 +11,9 @@ void ExportarPorEmissao(const TExportTools &tools, const QString &root, const TE
 void ExportarPorEmbarque(const TExportTools &tools, const QString &root, const TExportParams &params,
                          TUserFeedback &feedback, TExportStats &stats);
 
-// Emission date: cancellations, then the emission run, into the same root; boarding date:
-// the boarding run. Raises on the first failure; a confirmed cancel raises EAbort.
+// Emission date: cancellations, then the emission run, into the same root (with
+// params.Conexoes above 1 the emission run's statement starts beside the first run's); boarding
+// date: the boarding run. Raises on the first failure; a confirmed cancel raises EAbort.
 // `afterRun`, when given, is called after each run and may stop the export by raising.
 TExportStats ExportarXml(const TExportTools &tools, const QString &root, const TExportParams &params,
                          TUserFeedback &feedback, const std::function<void()> &afterRun = {});

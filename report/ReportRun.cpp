@@ -2,13 +2,16 @@
 
 #include "db/KvClientDataSet.h"
 #include "db/KvFieldText.h"
+#include "db/KvParallelReads.h"
 #include "db/KvQuery.h"
+#include "db/KvZConnection.h"
 #include "report/ReportSql.h"
 #include "report/ReportTable.h"
 #include "util/DisplayFormats.h"
 #include "util/Exceptions.h"
 #include "util/UserFeedback.h"
 
+#include <algorithm>
 #include <memory>
 #include <span>
 
@@ -103,20 +106,23 @@ void BindParam(TKvQuery &q, const QString &name, const QString &value)
         p->SetAsString(value);
 }
 
-// Binds the five filters, opens the statement and appends its rows; the query is closed
-// again so its copy of the rows does not stay in memory beside the result.
-void LoadResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &cds)
+void BindFilters(TKvQuery &q, const TReportParams &params)
 {
     BindParam(q, QStringLiteral("CNPJ"), params.CNPJ);
     BindParam(q, QStringLiteral("UFSigla"), params.UFSigla);
     BindParam(q, QStringLiteral("AgenciaEmitenteCodigo"), params.AgenciaCodigo);
     BindParam(q, QStringLiteral("CSTBPe"), params.CSTBPe);
     BindParam(q, QStringLiteral("UFSigla_RO"), params.ConsiderarEstadualRO ? QStringLiteral("RO") : QString());
+}
+
+// Appends the rows of the open query `q`; the query is closed again so its copy of the rows
+// does not stay in memory beside the result.
+void AppendResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &cds)
+{
     struct TCloser {
         TKvQuery &q;
         ~TCloser() { q.Close(); }
     } closer{q};
-    q.Open();
     if (q.IsEmpty())
         return;
 
@@ -152,6 +158,67 @@ void LoadResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &
     }
 }
 
+// Binds the five filters, opens the statement and appends its rows.
+void LoadResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &cds)
+{
+    BindFilters(q, params);
+    struct TCloser {
+        TKvQuery &q;
+        ~TCloser() { q.Close(); }
+    } closer{q};
+    q.Open();
+    AppendResultRows(q, params, cds);
+}
+
+// Sessions opened like `main` for the statements after the first ones, at most `count`; fewer
+// (none: the serial run) when the server refuses more, which is no error for the report. At
+// the account's limit one session is given back: a cancel needs one to send its KILL QUERY.
+std::vector<std::unique_ptr<TKvZConnection>> OpenSiblings(const TKvZConnection &main, int count)
+{
+    std::vector<std::unique_ptr<TKvZConnection>> sessions;
+    for (int i = 0; i < count; ++i) {
+        try {
+            sessions.push_back(main.OpenSibling(main.Name() + QStringLiteral("|%1").arg(i + 2)));
+        } catch (const EKvDatabaseError &) {
+            if (!sessions.empty())
+                sessions.pop_back();
+            break;
+        }
+    }
+    return sessions;
+}
+
+// The statements started together on the query's connection and the sessions opened beside it;
+// the rows are appended in the statements' order as each one's turn comes.
+void LoadInParallel(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TWaitNotice &wait,
+                    const QStringList &statements, std::vector<std::unique_ptr<TKvZConnection>> siblings)
+{
+    std::vector<std::unique_ptr<TKvQuery>> queries;
+    std::vector<TKvParallelReads::TJob> jobs;
+    for (const QString &sql : statements) {
+        auto q = std::make_unique<TKvQuery>();
+        q->SetSQL(sql);
+        BindFilters(*q, params);
+        jobs.push_back([q = q.get()](TKvZConnection &session) {
+            q->SetConnection(&session);
+            q->Open();
+        });
+        queries.push_back(std::move(q));
+    }
+    std::vector<TKvZConnection *> sessions{query.Connection()};
+    for (const auto &s : siblings)
+        sessions.push_back(s.get());
+    // The queries go after the reads have stopped, and the sessions after the queries.
+    TKvParallelReads reads(sessions, std::move(jobs));
+    for (size_t i = 0; i < queries.size(); ++i) {
+        reads.Wait(i, [&wait] { wait.Update(); });
+        AppendResultRows(*queries[i], params, cds);
+        queries[i].reset();
+        wait.Update();
+    }
+    query.SetSQL(statements.last());
+}
+
 TReportTotals SumTotals(TKvClientDataSet &cds, bool incluirIbsCbs)
 {
     TReportTotals t;
@@ -185,10 +252,18 @@ TReportTotals Run(TKvQuery &query, const TReportParams &params, TKvClientDataSet
     CreateResultDataSet(cds, params.IncluirIBSCBS);
     {
         TControlsOff off(cds);
-        for (const QString &sql : statements) {
-            query.SetSQL(sql);
-            LoadResultRows(query, params, cds);
-            wait->Update();
+        const int sessions = std::min(params.Conexoes, int(statements.size()));
+        std::vector<std::unique_ptr<TKvZConnection>> siblings;
+        if (sessions > 1 && query.Connection() && query.Connection()->Connected())
+            siblings = OpenSiblings(*query.Connection(), sessions - 1);
+        if (!siblings.empty()) {
+            LoadInParallel(query, params, cds, *wait, statements, std::move(siblings));
+        } else {
+            for (const QString &sql : statements) {
+                query.SetSQL(sql);
+                LoadResultRows(query, params, cds);
+                wait->Update();
+            }
         }
         if (cds.IsEmpty())
             RaiseError(kNenhumRegistro);

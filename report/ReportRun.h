@@ -20,6 +20,9 @@ struct TReportParams {
     QString CSTBPe;                    // empty sends NULL
     bool ConsiderarEstadualRO = false; // sends "RO" as UFSigla_RO, else NULL
     bool IncluirIBSCBS = false;        // the IBS and CBS columns and their totals too
+    // Statements read at once, each on a session of its own (the query's connection and
+    // sessions opened like it); 1 reads them one after the other on the query's connection.
+    int Conexoes = 1;
 };
 
 // Sums held exactly in ten-thousandths of a real.
@@ -42,7 +45,9 @@ void CreateResultDataSet(TKvClientDataSet &cds, bool incluirIbsCbs = false);
 // Each run recreates `cds`, runs its statements on `query` under the wait notice of `feedback`,
 // appends their rows in order and returns the totals; `cds` is left on its first row. Raises
 // "Nenhum registro disponível para esta operação." when nothing came back and the database's
-// error unchanged. Parameters are checked by the caller.
+// error unchanged (with statements read at once, the error of the first one in order that
+// failed). Parameters are checked by the caller. When the server refuses more sessions the
+// statements are read on fewer, down to the query's connection alone.
 TReportTotals RunByEmissionDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
                                 TUserFeedback &feedback);
 TReportTotals RunByBoardingDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,

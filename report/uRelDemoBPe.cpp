@@ -1,5 +1,6 @@
 #include "report/uRelDemoBPe.h"
 
+#include "config/ConfigLocal.h"
 #include "controls/DialogFeedback.h"
 #include "controls/KvComboBox.h"
 #include "controls/KvComboEdit.h"
@@ -300,6 +301,7 @@ TReportParams TFRelDemoBPe::Parametros() const
     p.CSTBPe = edtCSTBPe->AsString();
     p.ConsiderarEstadualRO = chkConsiderarEstadualRO->isChecked();
     p.IncluirIBSCBS = chkIncluirIBSCBS->isChecked();
+    p.Conexoes = ConfigLocal().SQLConexoesParalelas();
     return p;
 }
 

@@ -9,7 +9,8 @@
 const char *const kUsoExportar =
     "Uso: tarpon-cli exportar --tipo emissao|embarque --inicio DATA --fim DATA --cnpj CNPJ\n"
     "                         [--uf UF] [--chave CHAVE] --pasta PASTA\n"
-    "                         [--layout Talvik|Domínio|Distribuição] [--zip] [--config ARQUIVO]\n"
+    "                         [--layout Talvik|Domínio|Distribuição] [--zip] [--conexoes N]\n"
+    "                         [--config ARQUIVO]\n"
     "\n"
     "  --tipo     emissao (data de emissão) ou embarque (data de embarque)\n"
     "  --inicio   data inicial, DD/MM/AAAA ou AAAA-MM-DD\n"
@@ -20,12 +21,14 @@ const char *const kUsoExportar =
     "  --pasta    pasta raiz da exportação (criada se não existir)\n"
     "  --layout   layout de gravação só desta execução (padrão: o do Tarpon.ini)\n"
     "  --zip      um arquivo ZIP por empresa na pasta, com manifesto.csv e resumo.txt\n"
+    "  --conexoes conexões lidas ao mesmo tempo só desta execução; 1 lê uma consulta após a outra\n"
+    "             (padrão: SQLConexoesParalelas do Tarpon.ini, 3 quando não há)\n"
     "  --config   arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
 
 const char *const kUsoRelatorio =
     "Uso: tarpon-cli relatorio --tipo emissao|embarque --inicio DATA --fim DATA --cnpj CNPJ --uf UF\n"
     "                          [--agencia CODIGO] [--cst CST] [--somente-ro] --saida ARQUIVO\n"
-    "                          [--ibscbs] [--config ARQUIVO]\n"
+    "                          [--ibscbs] [--conexoes N] [--config ARQUIVO]\n"
     "\n"
     "  --tipo        emissao (data de emissão) ou embarque (data de embarque)\n"
     "  --inicio      data inicial, DD/MM/AAAA ou AAAA-MM-DD\n"
@@ -36,6 +39,8 @@ const char *const kUsoRelatorio =
     "  --cst         situação tributária (CST) do ICMS\n"
     "  --somente-ro  apenas BP-e estadual de Rondônia (origem e destino em RO; exige --uf RO)\n"
     "  --ibscbs      inclui as colunas de IBS e CBS e os seus totais\n"
+    "  --conexoes    conexões lidas ao mesmo tempo só desta execução; 1 lê uma consulta após a\n"
+    "                outra (padrão: SQLConexoesParalelas do Tarpon.ini, 3 quando não há)\n"
     "  --saida       arquivo do resultado; a extensão escolhe o formato. Com - os registros vão\n"
     "                para a saída padrão, separados por tabulação, e os totais para a saída de erro\n"
     "  --config      arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
@@ -138,6 +143,20 @@ int UFIndex(const QCommandLineParser &p)
     return index;
 }
 
+// A whole number from 1; anything else is a usage error.
+std::optional<int> Conexoes(const QCommandLineParser &p)
+{
+    if (!p.isSet(QStringLiteral("conexoes")))
+        return std::nullopt;
+    const QString text = p.value(QStringLiteral("conexoes")).trimmed();
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1)
+        throw TUsageError{QStringLiteral("número de conexões inválido em --conexoes: %1 (use 1 ou mais)")
+                              .arg(p.value(QStringLiteral("conexoes")))};
+    return n;
+}
+
 TCliParseResult Usage(const TUsageError &e)
 {
     return {TCliParseStatus::Usage, e.message};
@@ -149,8 +168,9 @@ TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out)
 {
     try {
         QCommandLineParser p;
-        if (!ReadOptions(args, {"tipo", "inicio", "fim", "cnpj", "uf", "chave", "pasta", "layout", "config"}, {"zip"},
-                         p))
+        if (!ReadOptions(args,
+                         {"tipo", "inicio", "fim", "cnpj", "uf", "chave", "pasta", "layout", "conexoes", "config"},
+                         {"zip"}, p))
             return {TCliParseStatus::Help, {}};
         out.Params.TipoPeriodo = Tipo(p);
         out.Params.DataInicial = Data(p, QStringLiteral("inicio"), out.InicioText);
@@ -178,6 +198,7 @@ TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out)
         out.Params.CNPJ = p.value(QStringLiteral("cnpj"));
         out.Params.ChaveAcesso = p.value(QStringLiteral("chave"));
         out.Params.CompactarPorEmpresa = p.isSet(QStringLiteral("zip"));
+        out.Conexoes = Conexoes(p);
         out.Config = p.value(QStringLiteral("config"));
     } catch (const TUsageError &e) {
         return Usage(e);
@@ -189,7 +210,7 @@ TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out)
 {
     try {
         QCommandLineParser p;
-        if (!ReadOptions(args, {"tipo", "inicio", "fim", "cnpj", "uf", "agencia", "cst", "saida", "config"},
+        if (!ReadOptions(args, {"tipo", "inicio", "fim", "cnpj", "uf", "agencia", "cst", "saida", "conexoes", "config"},
                          {"somente-ro", "ibscbs"}, p))
             return {TCliParseStatus::Help, {}};
         out.Params.TipoPeriodo = Tipo(p);
@@ -223,6 +244,7 @@ TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out)
                 throw TUsageError{QStringLiteral("CST com mais de 18 caracteres: %1").arg(out.Params.CSTBPe)};
         }
         out.Params.CNPJ = p.value(QStringLiteral("cnpj"));
+        out.Conexoes = Conexoes(p);
         out.Config = p.value(QStringLiteral("config"));
     } catch (const TUsageError &e) {
         return Usage(e);

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 enum class TCliParseStatus { Run, Help, Usage };
 
@@ -19,6 +20,7 @@ struct TCliExportar {
     QString Config;              // empty: Tarpon.ini beside the program
     QString InicioText, FimText; // as given; empty when not given or only blanks
     int UFIndex = -1;            // -1 no --uf (every state), 0 an empty one
+    std::optional<int> Conexoes; // --conexoes; without it, the configuration's
 };
 
 struct TCliRelatorio {
@@ -27,6 +29,7 @@ struct TCliRelatorio {
     QString Config;
     QString InicioText, FimText;
     int UFIndex = 0;
+    std::optional<int> Conexoes;
 };
 
 TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out);

@@ -44,16 +44,18 @@ int CmdExportar(const QStringList &args)
         Err(QString::fromUtf8(kUsoExportar));
         return 2;
     }
-    const TExportParams &params = opts.Params;
+    TExportParams &params = opts.Params;
 
     const QString config = !opts.Config.isEmpty()
                                ? QFileInfo(opts.Config).absoluteFilePath()
                                : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tarpon.ini"));
     ConfigLocalInit(config);
 
-    TTerminalFeedback feedback;
+    TTerminalFeedback terminal;
+    TInterruptibleFeedback feedback(terminal);
     TUserFeedbackScope scope(&feedback);
     try {
+        params.Conexoes = opts.Conexoes.value_or(ConfigLocal().SQLConexoesParalelas());
         CheckCliPeriod(opts.InicioText, opts.FimText, params.DataInicial, params.DataFinal, params.CNPJ, opts.UFIndex);
 
         QDir root(QDir::cleanPath(QFileInfo(opts.Pasta).absoluteFilePath()));
@@ -64,11 +66,11 @@ int CmdExportar(const QStringList &args)
         // Ctrl+C while a query opens is seen before the next run starts, not only at a row.
         // Ctrl+C while the server still works on a statement stops the statement there.
         std::atomic<TKvZConnection *> conexao{nullptr};
-        feedback.SetOnInterrupt([&conexao] {
+        terminal.SetOnInterrupt([&conexao] {
             if (TKvZConnection *c = conexao.load())
                 c->CancelRunningStatement();
         });
-        const auto semCancelamento = qScopeGuard([&feedback] { feedback.SetOnInterrupt({}); });
+        const auto semCancelamento = qScopeGuard([&terminal] { terminal.SetOnInterrupt({}); });
         const TExportTools tools{[&conexao] {
                                      auto q = DM().CriarFDQuery();
                                      conexao.store(q->Connection());

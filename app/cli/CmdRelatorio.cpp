@@ -32,34 +32,6 @@ void Write(FILE *to, const QString &text)
     std::fflush(to);
 }
 
-// The terminal's wait notice; between two statements a Ctrl+C ends the run.
-class TInterruptibleFeedback final : public TUserFeedback {
-public:
-    explicit TInterruptibleFeedback(TTerminalFeedback &inner) : m_inner(inner) {}
-    std::unique_ptr<TWaitNotice> ShowWait(const QString &msg) override
-    {
-        return std::make_unique<TWait>(m_inner.ShowWait(msg));
-    }
-    std::unique_ptr<TProgressNotice> CreateProgress() override { return m_inner.CreateProgress(); }
-
-private:
-    class TWait final : public TWaitNotice {
-    public:
-        explicit TWait(std::unique_ptr<TWaitNotice> inner) : m_inner(std::move(inner)) {}
-        void SetMsg(const QString &msg) override { m_inner->SetMsg(msg); }
-        void Update() override
-        {
-            m_inner->Update();
-            if (TTerminalFeedback::Interrupted())
-                Abort();
-        }
-
-    private:
-        std::unique_ptr<TWaitNotice> m_inner;
-    };
-    TTerminalFeedback &m_inner;
-};
-
 } // namespace
 
 int CmdRelatorio(const QStringList &args)
@@ -88,6 +60,7 @@ int CmdRelatorio(const QStringList &args)
     TUserFeedbackScope scope(&feedback);
     const bool toStdout = saida == QLatin1String("-");
     try {
+        params.Conexoes = opts.Conexoes.value_or(ConfigLocal().SQLConexoesParalelas());
         CheckCliPeriod(opts.InicioText, opts.FimText, params.DataInicial, params.DataFinal, params.CNPJ, opts.UFIndex);
         params.CNPJ = NormalizeCnpj(params.CNPJ);
         // An unknown format fails before the database is asked anything.

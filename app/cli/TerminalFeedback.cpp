@@ -1,5 +1,7 @@
 #include "app/cli/TerminalFeedback.h"
 
+#include "util/Exceptions.h"
+
 #include <QElapsedTimer>
 #include <QStringEncoder>
 
@@ -104,6 +106,21 @@ public:
 private:
     bool m_tty;
     bool m_shown = false;
+};
+
+class TInterruptibleWait final : public TWaitNotice {
+public:
+    explicit TInterruptibleWait(std::unique_ptr<TWaitNotice> inner) : m_inner(std::move(inner)) {}
+    void SetMsg(const QString &msg) override { m_inner->SetMsg(msg); }
+    void Update() override
+    {
+        m_inner->Update();
+        if (TTerminalFeedback::Interrupted())
+            Abort();
+    }
+
+private:
+    std::unique_ptr<TWaitNotice> m_inner;
 };
 
 class TTerminalProgress final : public TProgressNotice {
@@ -249,4 +266,9 @@ std::unique_ptr<TProgressNotice> TTerminalFeedback::CreateProgress()
 bool TTerminalFeedback::Interrupted()
 {
     return g_interrupted.load();
+}
+
+std::unique_ptr<TWaitNotice> TInterruptibleFeedback::ShowWait(const QString &msg)
+{
+    return std::make_unique<TInterruptibleWait>(m_inner.ShowWait(msg));
 }

@@ -29,3 +29,15 @@ private:
     std::function<void()> m_onInterrupt;
     std::thread m_watcher;
 };
+
+// The terminal's feedback whose wait notice ends the run at a Ctrl+C when the run lets it
+// repaint: between two statements, and while it waits for statements read beside it.
+class TInterruptibleFeedback final : public TUserFeedback {
+public:
+    explicit TInterruptibleFeedback(TTerminalFeedback &inner) : m_inner(inner) {}
+    std::unique_ptr<TWaitNotice> ShowWait(const QString &msg) override;
+    std::unique_ptr<TProgressNotice> CreateProgress() override { return m_inner.CreateProgress(); }
+
+private:
+    TTerminalFeedback &m_inner;
+};

@@ -1,21 +1,23 @@
 #!/usr/bin/env python3
-"""XML export benchmark: `tarpon-cli exportar` against the `mariadb` client reading the same
-statements into /dev/null, measured in the same run.
+"""XML export benchmark: `tarpon-cli exportar` reading its two statements one after the other
+(--conexoes 1) and the second one beside the first (--conexoes N), against the `mariadb` client
+reading the same statements one after the other into /dev/null, measured in the same run.
 
 usage: bench_export.py [--bin DIR] [--dir SANDBOX] [--tickets N] [--seed S] [--reps R]
                        [--inicio AAAA-MM-DD] [--fim AAAA-MM-DD] [--layout Talvik|Domínio]
-                       [--cnpj C ...] [--no-zip]
+                       [--cnpj C ...] [--conexoes N] [--no-zip]
 
 The sandbox server in --dir (default /tmp/tarpon-bench-export) is started when it is not
 running and loaded with --tickets generated tickets unless it already holds them. Every company
 of the data (or each --cnpj given) is exported by emission date (the cancellation and emission statements of each)
 into a fresh folder; a first, untimed pass with the statement log on captures the exact
 statements, which the client then reads. Each side's best of --reps wall times is compared.
-Prints the rows, the files and bytes written, both times, their ratio (target: at most 1.1)
-and the export's peak memory. Unless --no-zip, the same exports with --zip (one ZIP per
-company) are timed in the same repetitions and compared with the folder export: wall time
-(target: at most 1.3 times) and peak memory (at most 1.2 times); each ZIP is checked with
-Python's zipfile. The server is left running; stop it with
+Prints the rows, the files and bytes written, the three times, the ratios to the client (targets:
+at most 1.1 one after the other, at most 0.9 with the second session), the server's CPU time of
+each export (when its process can be read) and the export's peak memory. Unless --no-zip, the
+same exports with --zip (one ZIP per company) are timed in the same repetitions and compared with
+the folder export: wall time (target: at most 1.3 times) and peak memory (at most 1.2 times);
+each ZIP is checked with Python's zipfile. The server is left running; stop it with
 scripts/mariadb-sandbox stop DIR.
 """
 import argparse
@@ -33,6 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SANDBOX = os.path.join(ROOT, "scripts", "mariadb-sandbox")
 TARGET = 1.1
+TARGET_PARALLEL = 0.9
 ZIP_TIME_TARGET = 1.3
 ZIP_PEAK_TARGET = 1.2
 
@@ -63,7 +66,8 @@ def ensure_sandbox(d, tickets, seed):
         import json
         with open(summary, encoding="utf-8") as f:
             s = json.load(f)
-        loaded = s.get("tickets") == tickets and s.get("seed") == seed
+        # The generator adds a few tickets of fixed scenarios to the count asked for.
+        loaded = 0 <= s.get("tickets", -1) - tickets < 100 and s.get("seed") == seed
     if not loaded:
         print(f"loading {tickets} tickets (seed {seed})...", flush=True)
         sandbox("load", d, "--tickets", str(tickets), "--seed", str(seed))
@@ -111,6 +115,18 @@ def timed(cmd, **kw):
     return wall, peak
 
 
+def server_cpu(d):
+    """The sandbox server's user + system CPU seconds so far; None when it cannot be read."""
+    try:
+        with open(os.path.join(d, "mysqld.pid"), encoding="ascii") as f:
+            pid = f.read().strip()
+        with open(f"/proc/{pid}/stat", encoding="ascii") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"))
@@ -122,6 +138,7 @@ def main():
     ap.add_argument("--fim", default="2025-01-31")
     ap.add_argument("--layout", default="Talvik")
     ap.add_argument("--cnpj", action="append", help="only this company (repeatable)")
+    ap.add_argument("--conexoes", type=int, default=2, help="sessions of the parallel export (default 2)")
     ap.add_argument("--no-zip", action="store_true", help="leave out the ZIP per company case")
     a = ap.parse_args()
 
@@ -151,10 +168,10 @@ def main():
 
         out_zip = os.path.join(work, "zip")
 
-        def export_cmds(config, zip_=False):
+        def export_cmds(config, conexoes=1, zip_=False):
             return [[cli, "exportar", "--tipo", "emissao", "--inicio", a.inicio, "--fim", a.fim, "--cnpj", c,
-                     "--pasta", out_zip if zip_ else out, "--config", config] + (["--zip"] if zip_ else [])
-                    for c in cnpjs]
+                     "--pasta", out_zip if zip_ else out, "--config", config, "--conexoes", str(conexoes)]
+                    + (["--zip"] if zip_ else []) for c in cnpjs]
 
         # Untimed pass: warms the server and the page cache and records the statements.
         for cmd in export_cmds(ini_log):
@@ -181,8 +198,31 @@ def main():
         client_base = [client, "--no-defaults", "-h", env["TARPON_TEST_DB_HOST"], "-P", env["TARPON_TEST_DB_PORT"],
                        "-u", env["TARPON_TEST_DB_USER"], "--default-character-set=utf8mb4", "--batch",
                        env["TARPON_TEST_DB_NAME"]]
-        best_client = best_export = best_zip = float("inf")
+        best_client = best_export = best_parallel = best_zip = float("inf")
+        cpu_serial = cpu_parallel = None
         peak = peak_zip = 0
+        serial_tree = None
+
+        def export_run(conexoes):
+            nonlocal peak
+            shutil.rmtree(out, ignore_errors=True)
+            t = 0.0
+            cpu0 = server_cpu(a.dir)
+            for cmd in export_cmds(ini, conexoes):
+                w, rss = timed(cmd, stdout=null)
+                t += w
+                peak = max(peak, rss)
+            cpu1 = server_cpu(a.dir)
+            return t, (cpu1 - cpu0 if cpu0 is not None and cpu1 is not None else None)
+
+        def tree():
+            files = {}
+            for d, _, names in os.walk(out):
+                for n in names:
+                    p = os.path.join(d, n)
+                    files[os.path.relpath(p, out)] = os.path.getsize(p)
+            return files
+
         with open(os.devnull, "wb") as null:
             for rep in range(a.reps):
                 t = 0.0
@@ -191,14 +231,20 @@ def main():
                     t += w
                 best_client = min(best_client, t)
 
-                shutil.rmtree(out, ignore_errors=True)
-                t = 0.0
-                for cmd in export_cmds(ini):
-                    w, rss = timed(cmd, stdout=null)
-                    t += w
-                    peak = max(peak, rss)
-                best_export = min(best_export, t)
-                line = f"  run {rep + 1}: client {best_client:.2f} s, export {t:.2f} s"
+                ts, cs = export_run(1)
+                best_export = min(best_export, ts)
+                if serial_tree is None:
+                    serial_tree = tree()
+                tp, cp = export_run(a.conexoes)
+                best_parallel = min(best_parallel, tp)
+                if tree() != serial_tree:
+                    sys.exit("the export with the second session wrote another tree")
+                if cs is not None:
+                    cpu_serial = cs if cpu_serial is None else min(cpu_serial, cs)
+                    cpu_parallel = cp if cpu_parallel is None else min(cpu_parallel, cp)
+                print(f"  run {rep + 1}: client {t:.2f} s, export {ts:.2f} s, export on {a.conexoes} sessions "
+                      f"{tp:.2f} s" + (f" (server CPU {cs:.1f} s / {cp:.1f} s)" if cs is not None else ""),
+                      flush=True)
                 if not a.no_zip:
                     shutil.rmtree(out_zip, ignore_errors=True)
                     tz = 0.0
@@ -207,8 +253,7 @@ def main():
                         tz += w
                         peak_zip = max(peak_zip, rss)
                     best_zip = min(best_zip, tz)
-                    line += f", zip {tz:.2f} s"
-                print(line, flush=True)
+                    print(f"  run {rep + 1}: zip {tz:.2f} s", flush=True)
 
         files = size = 0
         for d, _, names in os.walk(out):
@@ -216,6 +261,7 @@ def main():
                 files += 1
                 size += os.path.getsize(os.path.join(d, n))
         ratio = best_export / best_client
+        ratio_parallel = best_parallel / best_client
         print()
         print(f"tickets generated   {a.tickets}")
         print(f"companies           {len(cnpjs)} ({len(statements)} statements, period {a.inicio} to {a.fim}, layout {a.layout})")
@@ -223,10 +269,15 @@ def main():
         print(f"files written       {files}")
         print(f"bytes written       {size}")
         print(f"mariadb client      {best_client:.2f} s (best of {a.reps})")
-        print(f"tarpon-cli exportar {best_export:.2f} s (best of {a.reps})")
+        print(f"tarpon-cli exportar {best_export:.2f} s (best of {a.reps}, --conexoes 1)")
+        print(f"  with --conexoes {a.conexoes} {best_parallel:.2f} s (best of {a.reps})")
+        if cpu_serial is not None:
+            print(f"server CPU          {cpu_serial:.1f} s one after the other, {cpu_parallel:.1f} s with the second session (bests)")
         print(f"ratio               {ratio:.2f} (target <= {TARGET})")
+        print(f"ratio, parallel     {ratio_parallel:.2f} (target <= {TARGET_PARALLEL})")
+        print(f"parallel / serial   {best_parallel / best_export:.2f}")
         print(f"export peak memory  {peak / 1024:.1f} MiB")
-        ok = ratio <= TARGET
+        ok = ratio <= TARGET and ratio_parallel <= TARGET_PARALLEL
         if not a.no_zip:
             import zipfile
             zips = entries = zsize = 0

@@ -1,9 +1,10 @@
 // The report by emission date of one company's month, from the first statement to the totals,
-// against the mariadb client reading the same five statements into /dev/null in the same run;
-// then the all-rows copy of a million-row result.
+// read one statement after the other and with the statements read at once on --conexoes
+// sessions, against the mariadb client reading the same five statements one after the other
+// into /dev/null in the same run; then the all-rows copy of a million-row result.
 //
 //   bench_report [--inicio 2024-12-01] [--fim 2024-12-31] [--cnpj C --uf UF] [--runs 3]
-//                [--rows 1000000]
+//                [--rows 1000000] [--conexoes 3]
 //
 // Needs TARPON_TEST_DB_* (a sandbox loaded with, say, 100,000 tickets) and the mariadb client.
 // Without --cnpj the company and state with the most tickets emitted in the period are taken.
@@ -22,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QMap>
 #include <QProcess>
@@ -31,6 +33,7 @@
 #include <cstdio>
 #include <limits>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +123,24 @@ private:
     QElapsedTimer m_clock;
 };
 
+// The server's user and system time so far, in milliseconds, when its process can be read
+// (a sandbox of this machine: TARPON_TEST_DB_DIR/mysqld.pid); negative otherwise.
+double ServerCpuMs()
+{
+    QFile pidFile(qEnvironmentVariable("TARPON_TEST_DB_DIR") + QStringLiteral("/mysqld.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return -1;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pidFile.readAll().trimmed())));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's name, which ends with the last ')'.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13)
+        return -1;
+    return double(f.at(11).toLongLong() + f.at(12).toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -148,6 +169,7 @@ int main(int argc, char *argv[])
         c.SetReadOnly(true);
         c.Connect();
 
+        const int conexoes = qMax(2, Arg(args, "--conexoes", QStringLiteral("3")).toInt());
         TReportParams p;
         p.DataInicial = QDate::fromString(Arg(args, "--inicio", QStringLiteral("2024-12-01")), Qt::ISODate);
         p.DataFinal = QDate::fromString(Arg(args, "--fim", QStringLiteral("2024-12-31")), Qt::ISODate);
@@ -202,10 +224,13 @@ int main(int argc, char *argv[])
         // Each side's best of the runs as a whole, and summed over each statement's best: the
         // server's times vary with the machine's load, and a statement's best is its cost.
         const double kMax = std::numeric_limits<double>::max();
-        double bestRun = kMax, bestClient = kMax, bestCpu = kMax;
+        double bestRun = kMax, bestClient = kMax, bestCpu = kMax, bestParallel = kMax;
+        double serverSerial = kMax, serverParallel = kMax;
         std::vector<double> clientBest(statements.size(), kMax), reportBest(statements.size(), kMax),
             preparedBest(statements.size(), kMax);
         TStatementClock clock;
+        TReportParams parallel = p;
+        parallel.Conexoes = conexoes;
         for (int r = 0; r < bench.runs; ++r) {
             double client = 0;
             for (qsizetype i = 0; i < statements.size(); ++i) {
@@ -222,16 +247,39 @@ int main(int argc, char *argv[])
             QElapsedTimer t;
             t.start();
             const double cpu0 = CpuMs();
-            TKvQuery q(&c);
-            totals = RunByEmissionDate(q, p, cds, clock);
+            double server0 = ServerCpuMs();
+            {
+                TKvQuery q(&c);
+                totals = RunByEmissionDate(q, p, cds, clock);
+            }
             const double run = Ms(t);
             const double cpu = CpuMs() - cpu0;
+            const double server = ServerCpuMs() - server0;
             for (size_t i = 0; i < clock.Ends.size() && i < reportBest.size(); ++i)
                 reportBest[i] = std::min(reportBest[i], clock.Ends[i] - (i == 0 ? 0.0 : clock.Ends[i - 1]));
-            std::printf("  run %d: client %.1f ms, report %.1f ms (its own CPU %.1f ms)\n", r + 1, client, run, cpu);
+
+            const QString serialText = CopyAllText(TDataSetReportTable(cds));
+            t.restart();
+            server0 = ServerCpuMs();
+            TReportTotals parallelTotals;
+            {
+                TKvQuery q(&c);
+                parallelTotals = RunByEmissionDate(q, parallel, cds, UserFeedback());
+            }
+            const double par = Ms(t);
+            const double serverPar = ServerCpuMs() - server0;
+            if (parallelTotals.Quantidade != totals.Quantidade || parallelTotals.ValorContabil != totals.ValorContabil
+                || CopyAllText(TDataSetReportTable(cds)) != serialText)
+                RaiseError(QStringLiteral("the statements read at once gave another result"));
+            std::printf("  run %d: client %.1f ms, report %.1f ms (its own CPU %.1f ms), at once on %d sessions "
+                        "%.1f ms; server CPU %.0f / %.0f ms\n",
+                        r + 1, client, run, cpu, conexoes, par, server, serverPar);
             bestClient = std::min(bestClient, client);
             bestRun = std::min(bestRun, run);
             bestCpu = std::min(bestCpu, cpu);
+            bestParallel = std::min(bestParallel, par);
+            serverSerial = std::min(serverSerial, server);
+            serverParallel = std::min(serverParallel, serverPar);
         }
         double sumClient = 0, sumReport = 0, sumPrepared = 0;
         for (size_t i = 0; i < clientBest.size(); ++i) {
@@ -243,12 +291,20 @@ int main(int argc, char *argv[])
         }
         std::printf("  rows %lld, total contábil %s\n", totals.Quantidade,
                     qPrintable(KvFormatAmount(QStringLiteral("#,##0.00"), totals.ValorContabil)));
-        PrintLine("mariadb client, five statements (best)", bestClient);
-        PrintLine("RunByEmissionDate to the totals (best)", bestRun);
+        PrintLine("mariadb client, five statements one after the other (best)", bestClient);
+        PrintLine("RunByEmissionDate to the totals, one after the other (best)", bestRun);
         PrintLine("  of which the report's own CPU (best)", bestCpu);
+        PrintLine(qPrintable(QStringLiteral("RunByEmissionDate, at once on %1 sessions (best)").arg(conexoes)),
+                  bestParallel);
+        if (serverSerial >= 0 && serverParallel >= 0) {
+            PrintLine("server CPU, one after the other (best)", serverSerial);
+            PrintLine("server CPU, at once (best)", serverParallel);
+        }
         PrintRatio("report / mariadb client, whole runs", bestRun, bestClient);
         PrintRatio("report / client, statements' bests (<= 1.2)", sumReport, sumClient);
         PrintRatio("report / client prepared, statements' bests", sumReport, sumPrepared);
+        PrintRatio("report at once / mariadb client (<= 0.75)", bestParallel, bestClient);
+        PrintRatio("report at once / report one after the other", bestParallel, bestRun);
 
         // A million rows: the report's rows appended again and again.
         const qint64 source = cds.RecordCount();
@@ -274,7 +330,7 @@ int main(int argc, char *argv[])
         });
         std::printf("  copy text: %lld characters\n", qint64(chars));
         PrintLine("\"Copiar todos os registros\" text (median)", copy);
-        return sumReport <= 1.2 * sumClient ? 0 : 1;
+        return sumReport <= 1.2 * sumClient && bestParallel <= 0.75 * bestClient ? 0 : 1;
     } catch (const Exception &e) {
         std::fprintf(stderr, "bench_report: %s\n", qPrintable(e.Message()));
         return 1;

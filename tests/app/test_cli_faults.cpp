@@ -186,14 +186,14 @@ private:
         return q.Eof() ? QString() : q.Fields(0).AsString();
     }
 
-    // Whether one of the program's statements waits for a table another session locked.
-    static bool Waiting(TKvZConnection &watcher)
+    // How many of the program's statements wait for a table another session locked.
+    static int WaitingCount(TKvZConnection &watcher)
     {
         return Text(watcher, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
                                             "WHERE STATE LIKE 'Waiting for table%' AND ID <> CONNECTION_ID()"))
-                   .toInt()
-               > 0;
+            .toInt();
     }
+    static bool Waiting(TKvZConnection &watcher) { return WaitingCount(watcher) > 0; }
 
     QStringList Exportar(const QString &cnpj, const QString &pasta) const
     {
@@ -319,10 +319,16 @@ private slots:
         // clang-format off
         QTest::addColumn<bool>("report");
         QTest::addColumn<int>("presses");
-        QTest::newRow("export, one Ctrl+C") << false << 1;
-        QTest::newRow("export, second Ctrl+C") << false << 2;
-        QTest::newRow("report, one Ctrl+C") << true << 1;
-        QTest::newRow("report, second Ctrl+C") << true << 2;
+        QTest::addColumn<QString>("conexoes"); // --conexoes; empty: the configuration's
+        QTest::addColumn<int>("waiting");      // statements waiting on the server before Ctrl+C
+        QTest::newRow("export, one Ctrl+C") << false << 1 << "" << 1;
+        QTest::newRow("export, second Ctrl+C") << false << 2 << "" << 1;
+        QTest::newRow("report, one Ctrl+C") << true << 1 << "" << 1;
+        QTest::newRow("report, second Ctrl+C") << true << 2 << "" << 1;
+        QTest::newRow("export, one session") << false << 1 << "1" << 1;
+        QTest::newRow("export, both statements waiting") << false << 1 << "2" << 2;
+        QTest::newRow("report, one session") << true << 1 << "1" << 1;
+        QTest::newRow("report, three statements waiting") << true << 1 << "3" << 3;
         // clang-format on
     }
 
@@ -330,9 +336,12 @@ private slots:
     {
         QFETCH(bool, report);
         QFETCH(int, presses);
+        QFETCH(QString, conexoes);
+        QFETCH(int, waiting);
         const QString pasta = NovaPasta();
-        const QStringList args = report ? Relatorio(m_big, m_bigUf, pasta + QStringLiteral(".csv"))
-                                        : Exportar(m_big, pasta);
+        QStringList args = report ? Relatorio(m_big, m_bigUf, pasta + QStringLiteral(".csv")) : Exportar(m_big, pasta);
+        if (!conexoes.isEmpty())
+            args << QStringLiteral("--conexoes") << conexoes;
         auto locker = Connect(true);
         auto watcher = Connect(false);
         // The lock stands for a statement the server takes long over; without the statement
@@ -341,7 +350,7 @@ private slots:
         QProcess p;
         p.start(Cli(), args);
         QVERIFY(p.waitForStarted());
-        QVERIFY(WaitFor([&] { return p.state() != QProcess::Running || Waiting(*watcher); }));
+        QVERIFY(WaitFor([&] { return p.state() != QProcess::Running || WaitingCount(*watcher) >= waiting; }));
         QVERIFY(p.state() == QProcess::Running);
         QElapsedTimer t;
         t.start();

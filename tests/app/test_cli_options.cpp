@@ -120,6 +120,16 @@ private slots:
                                                                                            << "XX")
                                                                       : With(base, {"--uf", "XX"}))
                                                << usage << "UF desconhecida: XX";
+            QTest::newRow(c + "one session") << cmd << (QStringList(base) << "--conexoes" << "1") << run << "";
+            QTest::newRow(c + "no session")
+                << cmd << (QStringList(base) << "--conexoes" << "0") << usage
+                << "número de conexões inválido em --conexoes: 0 (use 1 ou mais)";
+            QTest::newRow(c + "negative sessions")
+                << cmd << (QStringList(base) << "--conexoes=-2") << usage
+                << "número de conexões inválido em --conexoes: -2 (use 1 ou mais)";
+            QTest::newRow(c + "sessions not a number")
+                << cmd << (QStringList(base) << "--conexoes" << "três") << usage
+                << "número de conexões inválido em --conexoes: três (use 1 ou mais)";
         }
         QTest::newRow("exportar: no --pasta")
             << "exportar" << With(kExportar, {"--pasta", "<none>"}) << usage << "falta --pasta";
@@ -227,6 +237,15 @@ private slots:
         r = {};
         QCOMPARE(ParseRelatorio(kRelatorio + QStringList{"--ibscbs"}, r).Status, TCliParseStatus::Run);
         QVERIFY(r.Params.IncluirIBSCBS);
+        // Without --conexoes the configuration decides, read when the command runs.
+        QVERIFY(!r.Conexoes);
+        QVERIFY(!e.Conexoes);
+        r = {};
+        QCOMPARE(ParseRelatorio(kRelatorio + QStringList{"--conexoes", " 4 "}, r).Status, TCliParseStatus::Run);
+        QCOMPARE(r.Conexoes.value_or(0), 4);
+        e = {};
+        QCOMPARE(ParseExportar(kExportar + QStringList{"--conexoes=1"}, e).Status, TCliParseStatus::Run);
+        QCOMPARE(e.Conexoes.value_or(0), 1);
     }
 
     // The agency code as the window's field takes it: a code of digits zero-filled to 4 (a longer

@@ -1,5 +1,6 @@
 #include "config/ConfigLocal.h"
 #include "config/KvConfig.h"
+#include "platform/IniFile.h"
 #include "platform/SystemInfo.h"
 
 #include <QFile>
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void noFile();
     void userValuesFallBackToDefaults();
     void portThatIsNotAnInteger();
+    void parallelSessions_data();
+    void parallelSessions();
     void password_data();
     void password();
     void passwordFallback();
@@ -321,6 +324,35 @@ void TestConfig::portThatIsNotAnInteger()
     QCOMPARE(c.SQLPorta(), 3307);
     WriteFile(m_ini, "[ConfigPadrao]\nSQLPortaPadrao=x\n[" + m_user.toUtf8() + "]\nSQLPorta=\n");
     QCOMPARE(c.SQLPorta(), 0);
+}
+
+void TestConfig::parallelSessions_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("no file") << QByteArray() << 3;
+    QTest::newRow("absent") << QByteArray("[ConfigPadrao]\nSQLServidorPadrao=db1\n") << 3;
+    QTest::newRow("one: serial") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=1\n") << 1;
+    QTest::newRow("five") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=5\n") << 5;
+    QTest::newRow("zero counts as one") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=0\n") << 1;
+    QTest::newRow("negative counts as one") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=-4\n") << 1;
+    QTest::newRow("not a number") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=muitas\n") << 3;
+    QTest::newRow("empty") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=\n") << 3;
+}
+
+void TestConfig::parallelSessions()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, expected);
+    if (!ini.isNull())
+        WriteFile(m_ini, ini);
+    TConfigLocal c(m_ini);
+    QCOMPARE(c.SQLConexoesParalelas(), expected);
+    // A default shared by every user of the computer.
+    c.SetSQLConexoesParalelas(2);
+    QCOMPARE(c.SQLConexoesParalelas(), 2);
+    QCOMPARE(TIniFile(m_ini).ReadString(QStringLiteral("ConfigPadrao"), QStringLiteral("SQLConexoesParalelas")),
+             QStringLiteral("2"));
 }
 
 void TestConfig::password_data()

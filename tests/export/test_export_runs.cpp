@@ -516,14 +516,20 @@ private slots:
         QTest::addColumn<char>("tipo");
         QTest::addColumn<int>("passo"); // the step after which the user confirms the cancel
         QTest::addColumn<QString>("runs");
+        QTest::addColumn<int>("conexoes");
         const int nC = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("C")).Rows;
         const int nE = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}, -1, QStringLiteral("E")).Rows;
         const int nB = Esperado(m_fx, QStringLiteral("2031-03"), 'B', true, {kA, "", ""}).Rows;
-        QTest::newRow("first cancellation row") << 'E' << 1 << "CE";
-        QTest::newRow("last cancellation row: no emission run") << 'E' << nC << "CE";
-        QTest::newRow("last emission row") << 'E' << nC + nE << "CE";
-        QTest::newRow("third boarding row") << 'B' << 3 << "B";
-        QTest::newRow("last boarding row") << 'B' << nB << "B";
+        QTest::newRow("first cancellation row") << 'E' << 1 << "CE" << 1;
+        QTest::newRow("last cancellation row: no emission run") << 'E' << nC << "CE" << 1;
+        QTest::newRow("last emission row") << 'E' << nC + nE << "CE" << 1;
+        QTest::newRow("third boarding row") << 'B' << 3 << "B" << 1;
+        QTest::newRow("last boarding row") << 'B' << nB << "B" << 1;
+        // The emission run's rows read beside the first run's: a cancel there drops them unwritten.
+        QTest::newRow("first cancellation row, two sessions") << 'E' << 1 << "CE" << 2;
+        QTest::newRow("last cancellation row, two sessions") << 'E' << nC << "CE" << 2;
+        QTest::newRow("first emission row, two sessions") << 'E' << nC + 1 << "CE" << 2;
+        QTest::newRow("last emission row, two sessions") << 'E' << nC + nE << "CE" << 2;
         // clang-format on
     }
 
@@ -532,11 +538,14 @@ private slots:
         QFETCH(char, tipo);
         QFETCH(int, passo);
         QFETCH(QString, runs);
+        QFETCH(int, conexoes);
         TRecFeedback fb;
         fb.cancelAt = passo;
         TUserFeedbackScope scope(&fb);
         const QString root = NovaRaiz();
-        QCOMPARE(ErrorOf([&] { exportfx::Exportar(root, Params(tipo)); }), QStringLiteral("<abort>"));
+        TExportParams p = Params(tipo);
+        p.Conexoes = conexoes;
+        QCOMPARE(ErrorOf([&] { exportfx::Exportar(root, p); }), QStringLiteral("<abort>"));
         QCOMPARE(fb.steps, passo);
         const TExpectation e = Esperado(m_fx, QStringLiteral("2031-03"), tipo, true, {kA, "", ""}, passo, runs);
         const QString diff = TreeDiff(ReadTree(root), e.Tree);
@@ -683,13 +692,20 @@ private slots:
         QTest::addColumn<char>("tipo");
         QTest::addColumn<QString>("mes");
         QTest::addColumn<QString>("mensagem"); // a regular expression
+        QTest::addColumn<int>("conexoes");
         QTest::newRow("unknown situation") << 'B' << "2031-07"
-                                           << "^O XML não possuí uma classificação para o campo Situação$";
-        QTest::newRow("database error at open, boarding") << 'B' << "2031-08" << "Subquery returns more than 1 row";
-        QTest::newRow("database error at open, emission") << 'E' << "2031-08" << "Subquery returns more than 1 row";
+                                           << "^O XML não possuí uma classificação para o campo Situação$" << 1;
+        QTest::newRow("database error at open, boarding") << 'B' << "2031-08" << "Subquery returns more than 1 row" << 1;
+        QTest::newRow("database error at open, emission") << 'E' << "2031-08" << "Subquery returns more than 1 row" << 1;
         QTest::newRow("replaced ticket without any key")
             << 'E' << "2031-09"
-            << "^Não foi possível obter a chave de acesso do BP-e substituído pelo BP-e \"" + m_fx.Key("fbBadRepl") + "\".$";
+            << "^Não foi possível obter a chave de acesso do BP-e substituído pelo BP-e \"" + m_fx.Key("fbBadRepl") + "\".$" << 1;
+        // The second session's statement fails while the cancellations are written: they are all
+        // written first, then its error stops the export.
+        QTest::newRow("database error of the second session") << 'E' << "2031-08" << "Subquery returns more than 1 row" << 2;
+        QTest::newRow("replaced ticket without any key, two sessions")
+            << 'E' << "2031-09"
+            << "^Não foi possível obter a chave de acesso do BP-e substituído pelo BP-e \"" + m_fx.Key("fbBadRepl") + "\".$" << 2;
         // clang-format on
     }
 
@@ -698,11 +714,98 @@ private slots:
         QFETCH(char, tipo);
         QFETCH(QString, mes);
         QFETCH(QString, mensagem);
+        QFETCH(int, conexoes);
         const QString root = NovaRaiz();
-        const QString msg = ErrorOf([&] { exportfx::Exportar(root, Params(tipo, kA, mes)); });
+        TExportParams p = Params(tipo, kA, mes);
+        p.Conexoes = conexoes;
+        const QString msg = ErrorOf([&] { exportfx::Exportar(root, p); });
         QVERIFY2(QRegularExpression(mensagem).match(msg).hasMatch(), qPrintable(msg));
         // What the rows before the failure wrote stays; a statement refused at open writes nothing.
         const QString diff = TreeDiff(ReadTree(root), Esperado(m_fx, mes, tipo, true, {kA, "", ""}).Tree);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // With a second session the emission run's statement is read while the cancellations are
+    // written: the same tree byte for byte, the folders made in the same order, the same notices.
+    void paralelo_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("cnpj");
+        QTest::addColumn<QString>("uf");
+        QTest::newRow("Talvik, two states") << "Talvik" << kA << "";
+        QTest::newRow("Domínio") << "Domínio" << kA << "";
+        QTest::newRow("alphanumeric CNPJ") << "Talvik" << kN << "";
+        QTest::newRow("one state") << "Talvik" << kA << "RO - RONDÔNIA";
+        QTest::newRow("no rows") << "Talvik" << kA << "MT";
+    }
+
+    void paralelo()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, cnpj);
+        QFETCH(QString, uf);
+        Layout(layout);
+        struct TOutcome {
+            QString erro;
+            TTree arvore;
+            QStringList pastas, avisos;
+            QList<qint64> arquivos;
+            qint64 linhas = 0;
+        };
+        const auto exportar = [&](int conexoes) {
+            TRecFeedback fb;
+            TUserFeedbackScope scope(&fb);
+            TExportParams p = Params('E', cnpj);
+            p.UF = uf;
+            p.Conexoes = conexoes;
+            const QString root = NovaRaiz();
+            TExportStats stats;
+            TOutcome o;
+            o.erro = ErrorOf([&] { stats = exportfx::Exportar(root, p); });
+            o.arvore = ReadTree(root);
+            for (const QString &f : stats.Folders) {
+                o.pastas << QDir(root).relativeFilePath(f);
+                o.arquivos << stats.Files.value(f);
+            }
+            o.linhas = stats.Rows;
+            o.avisos = fb.log;
+            return o;
+        };
+        const TOutcome serial = exportar(1);
+        const TOutcome paralelo = exportar(2);
+        QCOMPARE(paralelo.erro, QStringLiteral("<no error>"));
+        QCOMPARE(paralelo.erro, serial.erro);
+        const QString diff = TreeDiff(paralelo.arvore, serial.arvore);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(paralelo.pastas, serial.pastas);
+        QCOMPARE(paralelo.arquivos, serial.arquivos);
+        QCOMPARE(paralelo.linhas, serial.linhas);
+        QCOMPARE(paralelo.avisos, serial.avisos);
+    }
+
+    // An account allowed one session: the export reads one statement after the other on it,
+    // without an error.
+    void umaSessao()
+    {
+        const QString single = qEnvironmentVariable("TARPON_TEST_DB_SINGLE_USER");
+        if (single.isEmpty())
+            QSKIP("the sandbox has no one-session account (TARPON_TEST_DB_SINGLE_USER)");
+        const TDbEnv e = Env();
+        TKvZConnection c;
+        c.SetName(QStringLiteral("um"));
+        c.SetHostName(e.host);
+        c.SetPort(e.port);
+        c.SetDatabase(e.name);
+        c.SetUser(single);
+        c.SetPassword(e.password);
+        c.Connect();
+        const TExportTools tools{[&c] { return std::make_unique<TKvQuery>(&c); }, &TDM::GravarArquivo};
+        TExportParams p = Params('E');
+        p.Conexoes = 2;
+        const QString root = NovaRaiz();
+        QCOMPARE(ErrorOf([&] { ExportarXml(tools, root, p, UserFeedback()); }), QStringLiteral("<no error>"));
+        const QString diff = TreeDiff(ReadTree(root),
+                                      Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kA, "", ""}).Tree);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 };

@@ -10,13 +10,20 @@
 
 #include "report/ReportWriter.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace reportfx;
 
@@ -45,6 +52,69 @@ TReportParams Marco2026(TTipoPeriodo tipo = TTipoPeriodo::Emissao)
     p.IncluirIBSCBS = true;
     return p;
 }
+
+// Everything a run hands the user, as text: the grid's copy, the totals and each file format's bytes.
+QStringList Outcome(TKvClientDataSet &cds, const TReportTotals &t)
+{
+    const TDataSetReportTable table(cds);
+    QStringList out{CopyAllText(table), QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                                            .arg(t.Quantidade)
+                                            .arg(t.ValorContabil)
+                                            .arg(t.BaseCalculo)
+                                            .arg(t.ValorICMS)
+                                            .arg(t.BaseIBSCBS)
+                                            .arg(t.ValorIBS)
+                                            .arg(t.ValorCBS)};
+    QTemporaryDir dir;
+    for (const char *ext : {"txt", "xml", "html", "csv", "xls"}) {
+        const QString path = dir.filePath(QStringLiteral("r.") + QLatin1String(ext));
+        ReportWriterFor(path).Write(table, {QStringLiteral("Relatório"), QStringLiteral("período")}, path);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(path));
+        out << QString::fromLatin1(f.readAll().toBase64());
+    }
+    return out;
+}
+
+// Statements of the program's account that the server is still running, whose text holds `mark`.
+int Running(TKvZConnection &c, const QString &mark)
+{
+    TKvQuery q(&c);
+    q.SetSQL(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST "
+                            "WHERE ID <> CONNECTION_ID() AND COMMAND <> 'Sleep' AND INFO LIKE :Mark"));
+    q.ParamByName(QStringLiteral("Mark")).SetAsString(u'%' + mark + u'%');
+    q.Open();
+    return int(q.FieldByName(QStringLiteral("n")).AsInteger());
+}
+
+// The same once the statements just ended had a moment to leave the list (two seconds at most).
+int Settled(TKvZConnection &c, const QString &mark)
+{
+    int left = Running(c, mark);
+    for (int i = 0; i < 20 && left > 0; ++i) {
+        QThread::msleep(100);
+        left = Running(c, mark);
+    }
+    return left;
+}
+
+// A wait notice whose every repaint runs `tick`.
+class TTickFeedback final : public TUserFeedback {
+public:
+    explicit TTickFeedback(std::function<void()> tick) : m_tick(std::move(tick)) {}
+    std::unique_ptr<TWaitNotice> ShowWait(const QString &) override { return std::make_unique<TWait>(m_tick); }
+    std::unique_ptr<TProgressNotice> CreateProgress() override { return UserFeedback().CreateProgress(); }
+
+private:
+    struct TWait final : TWaitNotice {
+        std::function<void()> &tick;
+        explicit TWait(std::function<void()> &t) : tick(t) {}
+        void SetMsg(const QString &) override {}
+        void Update() override { tick(); }
+    };
+    std::function<void()> m_tick;
+};
 
 const QStringList kIbsCbsCaptions = {"CST IBS/CBS", "Class. trib.", "Base IBS/CBS", "IBS UF %",
                                      "IBS UF",      "IBS mun. %",   "IBS mun.",     "IBS",
@@ -377,6 +447,152 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
         QCOMPARE(record.at(3), QStringLiteral("Embarque\t"));
         QCOMPARE(record.at(15), QStringLiteral("Tarifa\t1.234,50"));
         QCOMPARE(record.at(29), QStringLiteral("Desconto nome\tIDOSO"));
+    }
+
+    // The statements read at once give what reading them one after the other gives: the same
+    // rows in the same order, the same totals, the same files.
+    void parallelSameAsSerial_data()
+    {
+        QTest::addColumn<TReportParams>("params");
+        QTest::addColumn<int>("conexoes");
+        for (const int n : {2, 3, 5}) {
+            QTest::addRow("emission, %d sessions", n) << Params() << n;
+            QTest::addRow("emission 2026 with IBS/CBS, %d sessions", n) << Marco2026() << n;
+            TReportParams p = Params();
+            p.CSTBPe = QStringLiteral("41");
+            QTest::addRow("emission, rows of one statement only, %d sessions", n) << p << n;
+            QTest::addRow("boarding, %d sessions", n) << Params(TTipoPeriodo::Embarque) << n;
+        }
+    }
+
+    void parallelSameAsSerial()
+    {
+        QFETCH(TReportParams, params);
+        QFETCH(int, conexoes);
+        TKvClientDataSet serial, parallel;
+        const QStringList expected = Outcome(serial, Run(params, serial));
+        params.Conexoes = conexoes;
+        const QStringList got = Outcome(parallel, Run(params, parallel));
+        QCOMPARE(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            QCOMPARE(got.at(i), expected.at(i));
+        QCOMPARE(parallel.RecNo(), qint64(1));
+    }
+
+    // The third statement of five fails on the server: the run stops with its error, whatever
+    // the sessions, and leaves nothing running.
+    void parallelErrorOfThirdStatement_data()
+    {
+        QTest::addColumn<int>("conexoes");
+        QTest::newRow("one after the other") << 1;
+        QTest::newRow("three sessions") << 3;
+        QTest::newRow("five sessions") << 5;
+    }
+
+    void parallelErrorOfThirdStatement()
+    {
+        QFETCH(int, conexoes);
+        // A second ticket row on the replaced ticket's key: statement 3's subquery on that key
+        // returns two rows; the other statements do not read it.
+        const int substituido = kBase + m_fx.Numero(QStringLiteral("subOut")) - kBase % 100000 - 1;
+        m_admin->ExecuteDirect(QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, "
+                                              "Situacao) VALUES (%1, %2, %2, '2019-01-10 10:00:00', 'AUTORIZADO')")
+                                   .arg(kBase + 90000)
+                                   .arg(substituido));
+        const auto remove = qScopeGuard(
+            [this] { m_admin->ExecuteDirect(QStringLiteral("DELETE FROM BPe.BPe WHERE Id = %1").arg(kBase + 90000)); });
+        TReportParams p = Params();
+        p.Conexoes = conexoes;
+        TKvClientDataSet cds;
+        QCOMPARE(testdb::ErrorOf([&] { Run(p, cds); }), QStringLiteral("Subquery returns more than 1 row"));
+        QCOMPARE(Settled(*m_ro, QStringLiteral("2032-03-31 23:59:59")), 0);
+    }
+
+    // A cancel while three statements wait on the server stops all of them there (KILL QUERY),
+    // not only the one of the run's own connection.
+    void parallelCancel_data()
+    {
+        QTest::addColumn<int>("conexoes");
+        QTest::newRow("three sessions") << 3;
+        QTest::newRow("five sessions") << 5;
+    }
+
+    void parallelCancel()
+    {
+        QFETCH(int, conexoes);
+        // The sale table, read by the report's statements only, locked by another session:
+        // every statement waits on the server until killed.
+        auto locker = testdb::Connect(true, false, QStringLiteral("locker"));
+        locker->ExecuteDirect(QStringLiteral("LOCK TABLES VendaItemBPe WRITE"));
+        // Should the run not stop them, the lock goes after a while and the test fails, not hangs.
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(m);
+            if (!cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; }))
+                testdb::Connect(true, false)->ExecuteDirect(QStringLiteral("KILL %1").arg(locker->ThreadId()));
+        });
+        const auto release = qScopeGuard([&] {
+            {
+                const std::lock_guard lock(m);
+                done = true;
+            }
+            cv.notify_all();
+            watchdog.join();
+        });
+
+        const QString mark = QStringLiteral("2032-03-30 23:59:59");
+        auto watcher = testdb::Connect();
+        int seen = 0;
+        TTickFeedback feedback([&] {
+            seen = qMax(seen, Running(*watcher, mark));
+            if (seen >= 3)
+                Abort();
+        });
+        TReportParams p = Params(TTipoPeriodo::Emissao, QDate(2032, 3, 1), QDate(2032, 3, 30));
+        p.Conexoes = conexoes;
+        TKvClientDataSet cds;
+        TKvQuery q(m_ro.get());
+        QElapsedTimer t;
+        t.start();
+        try {
+            RunReport(q, p, cds, feedback);
+            QFAIL("the run was not stopped");
+        } catch (const EAbort &) {
+        }
+        QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(seen >= 3);
+        QCOMPARE(Settled(*watcher, mark), 0);
+        // The run's own connection is usable again.
+        TKvClientDataSet again;
+        locker->ExecuteDirect(QStringLiteral("UNLOCK TABLES"));
+        QCOMPARE(Run(Params(), again).Quantidade, qint64(14));
+    }
+
+    // An account allowed one session: the run reads on that one alone, without an error.
+    void parallelFallbackToOneSession()
+    {
+        const QString single = qEnvironmentVariable("TARPON_TEST_DB_SINGLE_USER");
+        if (single.isEmpty())
+            QSKIP("the sandbox has no one-session account (TARPON_TEST_DB_SINGLE_USER)");
+        const testdb::TDbEnv e = testdb::Env();
+        TKvZConnection c;
+        c.SetName(QStringLiteral("um"));
+        c.SetHostName(e.host);
+        c.SetPort(e.port);
+        c.SetDatabase(e.name);
+        c.SetUser(single);
+        c.SetPassword(e.password);
+        c.Connect();
+        for (const TReportParams &base : {Params(), Params(TTipoPeriodo::Embarque)}) {
+            TKvClientDataSet serial, parallel;
+            const QStringList expected = Outcome(serial, Run(base, serial));
+            TReportParams p = base;
+            p.Conexoes = 3;
+            TKvQuery q(&c);
+            QCOMPARE(Outcome(parallel, RunReport(q, p, parallel, UserFeedback())), expected);
+        }
     }
 };
 
