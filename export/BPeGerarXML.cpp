@@ -53,11 +53,9 @@ TFBPeGerarXML::TFBPeGerarXML(QWidget *owner) : TFBaseDlg(owner)
     chkCompactar->setObjectName(QStringLiteral("chkCompactar"));
     chkCompactar->setFont(KvFormFont());
     chkCompactar->setGeometry(15, 254, qMax(245, chkCompactar->sizeHint().width()), 17);
-    // Out of the Tab cycle, which goes from the key to "&Gerar" as it always has; a click
-    // gives it the focus and Space toggles it then.
-    chkCompactar->setFocusPolicy(Qt::ClickFocus);
 
-    ChainTabOrder(Period().TabOrder() << edtChaveAcesso, Assistente);
+    // Reached by Tab after the key, like every other field: keyboard users choose it too.
+    ChainTabOrder(Period().TabOrder() << edtChaveAcesso << chkCompactar, Assistente);
 
     SetActiveControl(edtDataRegistro_Inicial);
 }

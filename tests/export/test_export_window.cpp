@@ -155,6 +155,7 @@ void TestExportWindow::tabOrder()
                                        f->edtCNPJ,
                                        f->cbxUF,
                                        f->edtChaveAcesso,
+                                       f->chkCompactar,
                                        f->Assistente->Button(bkFinish),
                                        f->Assistente->Button(bkCancel),
                                        f->rgpTipoPeriodo->Button(0),
