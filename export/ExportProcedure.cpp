@@ -18,11 +18,6 @@
 
 namespace {
 
-QString ComSeparador(const QString &path)
-{
-    return path.endsWith(u'/') ? path : path + u'/';
-}
-
 QString MensagemCategoria(const QString &categoria)
 {
     static const QMap<QString, QString> mensagens = {
@@ -81,7 +76,7 @@ bool CriarDiretorio(const QString &path)
 
 TExportProcedure::TExportProcedure(const TExportTools &tools, const QString &root, const TExportParams &params,
                                    TUserFeedback &feedback, TExportStats &stats)
-    : m_tools(tools), m_root(ComSeparador(root)), m_params(params), m_feedback(feedback), m_stats(stats)
+    : m_tools(tools), m_root(WithTrailingSlash(root)), m_params(params), m_feedback(feedback), m_stats(stats)
 {
 }
 
@@ -141,12 +136,12 @@ void TExportProcedure::PrepararRamo(const TKvDataSet &q)
         RaiseErrorFmt(QStringLiteral("O BP-e de chave de acesso \"%s\" não possui CNPJ."),
                       {q.FieldByName(QStringLiteral("ChaveAcesso")).AsString()});
 
-    const QString pastaCnpj = ComSeparador(m_root + cnpj);
-    const QString pastaIbge = ComSeparador(pastaCnpj + ibge);
+    const QString pastaCnpj = WithTrailingSlash(m_root + cnpj);
+    const QString pastaIbge = WithTrailingSlash(pastaCnpj + ibge);
     const QStringList categorias = Categorias();
     m_pastas.clear();
     for (const QString &categoria : categorias)
-        m_pastas.insert(categoria, ComSeparador(pastaIbge + categoria));
+        m_pastas.insert(categoria, WithTrailingSlash(pastaIbge + categoria));
     // The folders are made by the writer thread too, in their place among the files: a fault
     // stops the run exactly where doing everything here would have stopped it.
     m_writer->Put([this, cnpj, ibge, pastaCnpj, pastaIbge, categorias] {
@@ -155,7 +150,7 @@ void TExportProcedure::PrepararRamo(const TKvDataSet &q)
         if (!CriarPasta(pastaIbge))
             RaiseErrorFmt(QStringLiteral("Não foi possível criar o diretório para o código da UF \"%s.\""), {ibge});
         for (const QString &categoria : categorias) {
-            const QString pasta = ComSeparador(pastaIbge + categoria);
+            const QString pasta = WithTrailingSlash(pastaIbge + categoria);
             if (!CriarPasta(pasta))
                 RaiseError(MensagemCategoria(categoria));
             m_stats.AddFolder(pasta);

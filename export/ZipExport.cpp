@@ -20,11 +20,6 @@ namespace {
 const QString kManifesto = QStringLiteral("manifesto.csv");
 const QString kResumo = QStringLiteral("resumo.txt");
 
-QString ComSeparador(const QString &path)
-{
-    return path.endsWith(u'/') ? path : path + u'/';
-}
-
 // The report's CSV rule: a field with the separator, a quote or a line break goes quoted.
 QByteArray CsvField(const QString &text)
 {
@@ -222,7 +217,7 @@ private:
 };
 
 TZipPorEmpresa::TZipPorEmpresa(const QString &root, const TExportParams &params)
-    : m_root(ComSeparador(root)),
+    : m_root(WithTrailingSlash(root)),
       m_params(params),
       m_layout(params.Layout ? *params.Layout : ConfigLocal().SQLLayoutPadrao())
 {

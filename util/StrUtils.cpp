@@ -235,3 +235,8 @@ bool IsXmlText(QStringView text)
     }
     return true;
 }
+
+QString WithTrailingSlash(const QString &path)
+{
+    return path.endsWith(u'/') ? path : path + u'/';
+}

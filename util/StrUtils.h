@@ -58,6 +58,9 @@ bool CutTokenChar(QString &text, QString &token, QChar separator);
 QString TextBefore(const QString &text, QChar c);
 QString TextAfter(const QString &text, QChar c);
 
+// The path ending in '/' (one is added when missing): folder paths joined by plain concatenation.
+QString WithTrailingSlash(const QString &path);
+
 // first + separator + second, leaving out the separator when either side is empty.
 QString JoinNonEmpty(const QString &first, const QString &separator, const QString &second);
 

@@ -9,6 +9,7 @@
 #include "export/XmlExport.h"
 #include "export/ZipExport.h"
 #include "util/Exceptions.h"
+#include "util/StrUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,7 +62,7 @@ int CmdExportar(const QStringList &args)
         QDir root(QDir::cleanPath(QFileInfo(opts.Pasta).absoluteFilePath()));
         if (!root.exists() && !QDir().mkpath(root.path()))
             RaiseErrorFmt(QStringLiteral("Não foi possível criar a pasta \"%s\""), {root.path()});
-        const QString rootPath = root.path().endsWith(u'/') ? root.path() : root.path() + u'/';
+        const QString rootPath = WithTrailingSlash(root.path());
 
         // Ctrl+C while a query opens is seen before the next run starts, not only at a row.
         // Ctrl+C while the server still works on a statement stops the statement there.

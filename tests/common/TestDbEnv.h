@@ -61,6 +61,25 @@ inline std::unique_ptr<TKvZConnection> Connect(bool admin = false, bool readOnly
     return c;
 }
 
+// A session of the sandbox's account allowed one connection at a time; null when the sandbox
+// has none (TARPON_TEST_DB_SINGLE_USER).
+inline std::unique_ptr<TKvZConnection> ConnectSingleSession()
+{
+    const QString user = qEnvironmentVariable("TARPON_TEST_DB_SINGLE_USER");
+    if (user.isEmpty())
+        return nullptr;
+    const TDbEnv e = Env();
+    auto c = std::make_unique<TKvZConnection>();
+    c->SetName(QStringLiteral("um"));
+    c->SetHostName(e.host);
+    c->SetPort(e.port);
+    c->SetDatabase(e.name);
+    c->SetUser(user);
+    c->SetPassword(e.password);
+    c->Connect();
+    return c;
+}
+
 // Ends a session of the program's account the way a server restart or a network cut would.
 // An account may end its own sessions; the fixture account has no right over others'.
 inline void KillSession(unsigned long threadId)

@@ -8,6 +8,7 @@
 #include "db/KvZConnection.h"
 #include "export/XmlExport.h"
 #include "export/ZipExport.h"
+#include "export/ZipRead.h"
 #include "util/UserFeedback.h"
 
 #include <QByteArray>
@@ -270,6 +271,22 @@ inline void AddDir(TTree &tree, const QString &rel)
 }
 
 // Compares names first (a readable list of what is missing or extra), then every byte.
+// A company's archive as the folder tree it holds (folders as ReadTree gives them), without the
+// manifest and the summary; `manifesto` receives the manifest when given.
+inline TTree ZipTree(const TZipRead &zip, QByteArray *manifesto = nullptr)
+{
+    TTree tree;
+    for (const auto &[nome, bytes] : zip.Entries) {
+        if (nome == u"manifesto.csv") {
+            if (manifesto)
+                *manifesto = bytes;
+        } else if (nome != u"resumo.txt") {
+            tree.insert(nome, nome.endsWith(u'/') ? kDir : bytes);
+        }
+    }
+    return tree;
+}
+
 inline QString TreeDiff(const TTree &actual, const TTree &expected)
 {
     QStringList out;

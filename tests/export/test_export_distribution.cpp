@@ -5,7 +5,6 @@
 #include "data/DataModule.h"
 #include "export/DistributionFile.h"
 #include "export/ExportFixture.h"
-#include "export/ZipRead.h"
 #include "util/UserFeedback.h"
 
 #include <QTemporaryDir>
@@ -334,14 +333,8 @@ private slots:
         QCOMPARE(zips.size(), 1);
         const TZipRead z = ReadZip(zips.constFirst());
         QCOMPARE(z.Error, QString());
-        TTree lido;
         QByteArray manifesto;
-        for (const auto &[nome, bytes] : z.Entries) {
-            if (nome == u"manifesto.csv")
-                manifesto = bytes;
-            else if (nome != u"resumo.txt")
-                lido.insert(nome, nome.endsWith(u'/') ? kDir : bytes);
-        }
+        const TTree lido = ZipTree(z, &manifesto);
         TTree daEmpresa;
         for (auto it = d.cbegin(); it != d.cend(); ++it)
             if (it.key().startsWith(kCnpj + u'/') && it.key().size() > kCnpj.size() + 1)

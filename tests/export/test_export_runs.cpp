@@ -787,18 +787,10 @@ private slots:
     // without an error.
     void umaSessao()
     {
-        const QString single = qEnvironmentVariable("TARPON_TEST_DB_SINGLE_USER");
-        if (single.isEmpty())
+        const std::unique_ptr<TKvZConnection> um = testdb::ConnectSingleSession();
+        if (!um)
             QSKIP("the sandbox has no one-session account (TARPON_TEST_DB_SINGLE_USER)");
-        const TDbEnv e = Env();
-        TKvZConnection c;
-        c.SetName(QStringLiteral("um"));
-        c.SetHostName(e.host);
-        c.SetPort(e.port);
-        c.SetDatabase(e.name);
-        c.SetUser(single);
-        c.SetPassword(e.password);
-        c.Connect();
+        TKvZConnection &c = *um;
         const TExportTools tools{[&c] { return std::make_unique<TKvQuery>(&c); }, &TDM::GravarArquivo};
         TExportParams p = Params('E');
         p.Conexoes = 2;

@@ -333,11 +333,7 @@ void TestExportWindowRun::compactar()
     exportfx::Exportar(direct.path() + u'/', p);
     const exportfx::TZipRead r = exportfx::ReadZip(dir.filePath(zip));
     QCOMPARE(r.Error, QString());
-    exportfx::TTree lido;
-    for (const auto &[nome, bytes] : r.Entries)
-        if (nome != u"manifesto.csv" && nome != u"resumo.txt")
-            lido.insert(nome, nome.endsWith(u'/') ? exportfx::kDir : bytes);
-    QCOMPARE(lido, exportfx::ReadTree(direct.filePath(kCnpjPasta)));
+    QCOMPARE(exportfx::ZipTree(r), exportfx::ReadTree(direct.filePath(kCnpjPasta)));
 }
 
 int main(int argc, char *argv[])

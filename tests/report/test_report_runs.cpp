@@ -573,18 +573,10 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
     // An account allowed one session: the run reads on that one alone, without an error.
     void parallelFallbackToOneSession()
     {
-        const QString single = qEnvironmentVariable("TARPON_TEST_DB_SINGLE_USER");
-        if (single.isEmpty())
+        const std::unique_ptr<TKvZConnection> um = testdb::ConnectSingleSession();
+        if (!um)
             QSKIP("the sandbox has no one-session account (TARPON_TEST_DB_SINGLE_USER)");
-        const testdb::TDbEnv e = testdb::Env();
-        TKvZConnection c;
-        c.SetName(QStringLiteral("um"));
-        c.SetHostName(e.host);
-        c.SetPort(e.port);
-        c.SetDatabase(e.name);
-        c.SetUser(single);
-        c.SetPassword(e.password);
-        c.Connect();
+        TKvZConnection &c = *um;
         for (const TReportParams &base : {Params(), Params(TTipoPeriodo::Embarque)}) {
             TKvClientDataSet serial, parallel;
             const QStringList expected = Outcome(serial, Run(base, serial));
