@@ -11,6 +11,8 @@ struct TZipCallbacks {
     static la_ssize_t Write(archive *, void *client, const void *buffer, size_t length)
     {
         auto *self = static_cast<TZipWriter *>(client);
+        if (self->m_discard)
+            return la_ssize_t(length);
         // An exception must not cross the library's C frames: kept and raised after it returns.
         try {
             self->m_file->Write(QByteArrayView(static_cast<const char *>(buffer), qsizetype(length)));
@@ -52,9 +54,11 @@ TZipWriter::TZipWriter(const QString &target)
 TZipWriter::~TZipWriter()
 {
     // Dropped without its directory: nothing more reaches the temporary file, which TAtomicFile
-    // then removes.
+    // then removes. Closed rather than failed, since libarchive 3.6 frees its write buffer only
+    // on close: the directory it writes then goes nowhere.
     if (m_archive) {
-        archive_write_fail(m_archive);
+        m_discard = true;
+        archive_write_close(m_archive);
         archive_write_free(m_archive);
     }
 }

@@ -45,5 +45,7 @@ private:
     archive *m_archive = nullptr;
     // An error of the file raised in the library's callback, raised again once it returns.
     std::exception_ptr m_failure;
+    // Set when the archive is dropped: what libarchive still writes is thrown away.
+    bool m_discard = false;
     QDateTime m_time;
 };

@@ -1,5 +1,6 @@
 // The database settings dialog and the start-up connection loop against the sandbox server.
 #include "config/SettingsFixture.h"
+#include "controls/KvNoticeForm.h"
 
 class TestSettingsDb : public TSettingsTestBase {
     Q_OBJECT
@@ -319,13 +320,18 @@ private slots:
     {
         TARPON_NEED_DB(Env().ok);
         StoreForUser(Good());
+        // The "Conectando" notice may show while the session opens (a slow machine, a sanitizer
+        // build); any other window is a fault.
         bool modalSeen = false, watchEnded = false;
-        OnNextModal(
-            [&](QWidget *w) {
+        WatchModals(
+            [&](QWidget *w, TModalWatch &) {
+                if (qobject_cast<TKvNoticeForm *>(w))
+                    return false;
                 modalSeen = true;
                 w->close();
+                return true;
             },
-            &watchEnded, 1000);
+            1000, &watchEnded);
         QVERIFY(CreateDataModule());
         QTRY_VERIFY(watchEnded);
         QVERIFY(!modalSeen);
