@@ -78,8 +78,8 @@ QString ColunasDeValores(const QString &source, const QString &indent)
         QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/vDesconto\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Descontos,"),
         QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/vPgto\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_Pago,"),
         QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/vBP\") AS DECIMAL(10,3)), 0) + 0E0 AS ValorContabil,"),
-        QStringLiteral("CONVERT(ExtractValue(%1, \"//CST\") USING UTF8) AS CSTBPe,"),
-        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"//vBC\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_BaseCalculo,"),
+        QStringLiteral("CONVERT(ExtractValue(%1, \"/BPe/infBPe/imp/ICMS//CST\") USING UTF8) AS CSTBPe,"),
+        QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"/BPe/infBPe/imp/ICMS//vBC\") AS DECIMAL(10,3)), 0) + 0E0 AS Valor_BaseCalculo,"),
         QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"//pICMS\") AS DECIMAL(10,3)), 0) + 0E0 AS ICMS_Percentual,"),
         QStringLiteral("IFNULL(CAST(ExtractValue(%1, \"//vICMS\") AS DECIMAL(10,3)), 0) + 0E0 AS ICMS_Valor,"),
         QStringLiteral("CONVERT(ExtractValue(%1, \"/BPe/infBPe/infValorBPe/tpDesconto\") USING UTF8) AS tpDesconto,"),
@@ -167,7 +167,7 @@ QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_, bool 
         + SqlLines(kRotaJoins, QStringLiteral(" "), QString())
         + SqlPeriodFilter(QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("BPe.DataHoraEmbarque"), inicial, final_)
         + FiltrosEmpresa(QStringLiteral("  "))
-        + QStringLiteral("  AND (:CSTBPe IS NULL OR CONVERT(ExtractValue(Transacao.Mensagem, \"//CST\") USING UTF8) = :CSTBPe) ")
+        + QStringLiteral("  AND (:CSTBPe IS NULL OR CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/imp/ICMS//CST\") USING UTF8) = :CSTBPe) ")
         + FiltroRondonia(QStringLiteral("  "))
         + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmbarque");
 }

@@ -213,9 +213,16 @@ private slots:
         QTest::newRow("2026 with the IBS/CBS columns") << p << marco;
         p.IncluirIBSCBS = false;
         QTest::newRow("2026 without them") << p << marco;
+        // The ICMS's CST, not the IBS/CBS group's element of the same name.
+        p.CSTBPe = QStringLiteral("00");
+        QTest::newRow("2026 CST of the ICMS") << p << marco;
+        p.CSTBPe = QStringLiteral("000");
+        QTest::newRow("2026 CST of the IBS/CBS group is not the ticket's") << p << QStringList{};
         p = Marco2026(TTipoPeriodo::Embarque);
-        QTest::newRow("2026 by boarding date with the IBS/CBS columns")
-            << p << QStringList{"ibs1", "ibsSubIn", "ibsReplIn", "ibs2", "ibsRed", "ibsSem", "ibsCanc", "ibsReplOut"};
+        const QStringList marcoEmbarque = {"ibs1", "ibsSubIn", "ibsReplIn", "ibs2", "ibsRed", "ibsSem", "ibsCanc", "ibsReplOut"};
+        QTest::newRow("2026 by boarding date with the IBS/CBS columns") << p << marcoEmbarque;
+        p.CSTBPe = QStringLiteral("00");
+        QTest::newRow("2026 by boarding date, CST of the ICMS") << p << marcoEmbarque;
         p = Params(TTipoPeriodo::Embarque);
         p.CNPJ = kCnpjN;
         QTest::newRow("alphanumeric CNPJ, boarding") << p << QStringList{"alfaSub", "alfa", "alfaRepl", "alfaCanc"};
@@ -295,6 +302,9 @@ private slots:
         QCOMPARE(tails.value("ibsReplOut").section(u'\t', 2, 2), QStringLiteral("40,00"));
         if (params.TipoPeriodo == TTipoPeriodo::Emissao)
             QCOMPARE(tails.value("ibsSubOut").section(u'\t', 2, 2), QStringLiteral("30,00"));
+        // The ICMS's CST, never joined with the group's element of the same name.
+        for (cds.First(); !cds.Eof(); cds.Next())
+            QCOMPARE(Col(cds, "CSTBPe"), QStringLiteral("00"));
         const qint64 red = names.indexOf(QStringLiteral("ibsRed"));
         QCOMPARE(table.Amount(red, 33), qint64(625));
         QCOMPARE(table.Amount(red, 38), qint64(5625));
