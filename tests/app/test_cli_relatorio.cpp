@@ -150,15 +150,16 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("totais");
         const QStringList marco = With({"--inicio", "01/03/2026", "--fim", "31/03/2026"});
+        // The ICMS totals leave out the exempt ticket, whose only base is the IBS/CBS group's.
         const QString hoje = QString::fromUtf8("Quantidade de BP-e: 9\nTotal de valor contábil: 2.084,00\n"
-                                               "Total de base cálculo: 2.084,00\nTotal de valor ICMS: 250,08\n");
+                                               "Total de base cálculo: 1.978,50\nTotal de valor ICMS: 237,42\n");
         QTest::newRow("with --ibscbs")
             << (QStringList(marco) << "--ibscbs") << "pt_BR.UTF-8"
             << hoje + "Total de base IBS/CBS: 1.426,88\nTotal de IBS: 1,40\nTotal de CBS: 12,54\n";
         QTest::newRow("with --ibscbs, en_US")
             << (QStringList(marco) << "--ibscbs") << "en_US.UTF-8"
             << QString::fromUtf8("Quantidade de BP-e: 9\nTotal de valor contábil: 2,084.00\n"
-                                 "Total de base cálculo: 2,084.00\nTotal de valor ICMS: 250.08\n"
+                                 "Total de base cálculo: 1,978.50\nTotal de valor ICMS: 237.42\n"
                                  "Total de base IBS/CBS: 1,426.88\nTotal de IBS: 1.40\n"
                                  "Total de CBS: 12.54\n");
         QTest::newRow("without it") << marco << "pt_BR.UTF-8" << hoje;

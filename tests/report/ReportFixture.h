@@ -238,7 +238,8 @@ private:
 };
 
 // The same company's March of 2026, its tickets carrying the IBS/CBS group (a reduced rate with
-// a municipal IBS in one, amounts with a third decimal in two), but one issued without it.
+// a municipal IBS in one, exempt from ICMS, amounts with a third decimal in two), but one issued
+// without it.
 inline QList<TBilhete> Ano2026()
 {
     const auto com = [](TBilhete b, const TIbsCbs &g, const QString &vTotDFe = QStringLiteral("105.50")) {
@@ -250,6 +251,10 @@ inline QList<TBilhete> Ano2026()
     ibs2.V.Tarifa = QStringLiteral("1234.50");
     ibs2.V.vBP = ibs2.V.vPgto = ibs2.V.vBC = QStringLiteral("1240.00");
     ibs2.V.vICMS = QStringLiteral("148.80");
+    // Exempt from ICMS: no base of its own, only the group's.
+    TBilhete ibsRed = B("ibsRed", "2026-03-06 10:00:00", "2026-03-06 12:00:00");
+    ibsRed.V.CST = QStringLiteral("40");
+    ibsRed.V.vBC = ibsRed.V.pICMS = ibsRed.V.vICMS = QString();
     TIbsCbs reduzida = IbsCbs(QStringLiteral("92.84"), QStringLiteral("0.06"), QStringLiteral("0.52"));
     reduzida.CST = QStringLiteral("200");
     reduzida.cClassTrib = QStringLiteral("200052");
@@ -268,7 +273,7 @@ inline QList<TBilhete> Ano2026()
                 IbsCbs(QStringLiteral("92.84"), QStringLiteral("0.09"), QStringLiteral("0.84"))),
             com(ibs2, IbsCbs(QStringLiteral("1091.20"), QStringLiteral("1.09"), QStringLiteral("9.825")),
                 QStringLiteral("1240.00")),
-            com(B("ibsRed", "2026-03-06 10:00:00", "2026-03-06 12:00:00"), reduzida),
+            com(ibsRed, reduzida),
             B("ibsSem", "2026-03-07 10:00:00", "2026-03-07 12:00:00"),
             com(ibsCanc, IbsCbs(QStringLiteral("50.00"), QStringLiteral("0.05"), QStringLiteral("0.455"))),
             com(B("ibsSubIn", "2026-03-03 10:00:00", "2026-03-03 12:00:00", "SUBSTITUIDO"),

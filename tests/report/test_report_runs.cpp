@@ -214,15 +214,19 @@ private slots:
         p.IncluirIBSCBS = false;
         QTest::newRow("2026 without them") << p << marco;
         // The ICMS's CST, not the IBS/CBS group's element of the same name.
+        QStringList tributados = marco;
+        tributados.removeAll(QStringLiteral("ibsRed"));
         p.CSTBPe = QStringLiteral("00");
-        QTest::newRow("2026 CST of the ICMS") << p << marco;
+        QTest::newRow("2026 CST of the ICMS") << p << tributados;
+        p.CSTBPe = QStringLiteral("40");
+        QTest::newRow("2026 CST of the ICMS, exempt") << p << QStringList{"ibsRed"};
         p.CSTBPe = QStringLiteral("000");
         QTest::newRow("2026 CST of the IBS/CBS group is not the ticket's") << p << QStringList{};
         p = Marco2026(TTipoPeriodo::Embarque);
         const QStringList marcoEmbarque = {"ibs1", "ibsSubIn", "ibsReplIn", "ibs2", "ibsRed", "ibsSem", "ibsCanc", "ibsReplOut"};
         QTest::newRow("2026 by boarding date with the IBS/CBS columns") << p << marcoEmbarque;
-        p.CSTBPe = QStringLiteral("00");
-        QTest::newRow("2026 by boarding date, CST of the ICMS") << p << marcoEmbarque;
+        p.CSTBPe = QStringLiteral("40");
+        QTest::newRow("2026 by boarding date, CST of the ICMS") << p << QStringList{"ibsRed"};
         p = Params(TTipoPeriodo::Embarque);
         p.CNPJ = kCnpjN;
         QTest::newRow("alphanumeric CNPJ, boarding") << p << QStringList{"alfaSub", "alfa", "alfaRepl", "alfaCanc"};
@@ -302,9 +306,15 @@ private slots:
         QCOMPARE(tails.value("ibsReplOut").section(u'\t', 2, 2), QStringLiteral("40,00"));
         if (params.TipoPeriodo == TTipoPeriodo::Emissao)
             QCOMPARE(tails.value("ibsSubOut").section(u'\t', 2, 2), QStringLiteral("30,00"));
-        // The ICMS's CST, never joined with the group's element of the same name.
-        for (cds.First(); !cds.Eof(); cds.Next())
-            QCOMPARE(Col(cds, "CSTBPe"), QStringLiteral("00"));
+        // The ICMS's CST and base, never joined with or taken from the group's elements of the
+        // same names: the exempt ticket has no base of its own.
+        for (cds.First(); !cds.Eof(); cds.Next()) {
+            const bool isento = Col(cds, "BPe_ChaveAcesso") == m_fx.Key(QStringLiteral("ibsRed"));
+            QCOMPARE(Col(cds, "CSTBPe"), isento ? QStringLiteral("40") : QStringLiteral("00"));
+            if (isento)
+                QCOMPARE(cds.FieldByName(QStringLiteral("Valor_BaseCalculo")).AsFloat(), 0.0);
+        }
+        cds.First();
         const qint64 red = names.indexOf(QStringLiteral("ibsRed"));
         QCOMPARE(table.Amount(red, 33), qint64(625));
         QCOMPARE(table.Amount(red, 38), qint64(5625));
