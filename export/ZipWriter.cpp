@@ -3,6 +3,9 @@
 #include "platform/AtomicFile.h"
 #include "util/Exceptions.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <archive.h>
 #include <archive_entry.h>
@@ -31,11 +34,26 @@ struct TEntryFree {
     void operator()(archive_entry *e) const { archive_entry_free(e); }
 };
 
+// A run killed half-way leaves its temporary file beside the target, as large as the archive
+// was by then. The next archive of the same name removes those nobody has written to for an
+// hour: a running export writes to its own as its rows come.
+void RemoverAbandonados(const QString &target)
+{
+    const QFileInfo alvo(target);
+    const QDateTime limite = QDateTime::currentDateTime().addSecs(-3600);
+    const QFileInfoList restos = alvo.absoluteDir().entryInfoList({alvo.fileName() + QStringLiteral(".tmp-*")},
+                                                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &resto : restos)
+        if (resto.lastModified() < limite)
+            QFile::remove(resto.absoluteFilePath());
+}
+
 } // namespace
 
-TZipWriter::TZipWriter(const QString &target)
-    : m_file(std::make_unique<TAtomicFile>(target)), m_time(QDateTime::currentDateTime())
+TZipWriter::TZipWriter(const QString &target) : m_time(QDateTime::currentDateTime())
 {
+    RemoverAbandonados(target);
+    m_file = std::make_unique<TAtomicFile>(target);
     m_archive = archive_write_new();
     if (!m_archive)
         throw std::bad_alloc();

@@ -4,7 +4,8 @@
 // when the archive passes 4 GiB or 65,535 entries. The file is written under a temporary name
 // beside its target and takes the target's name only in Commit, once complete: an archive
 // abandoned half-way (a cancel, an error, a killed run) never looks whole, and an earlier file
-// of that name stays until a complete one replaces it.
+// of that name stays until a complete one replaces it. What a killed run left is removed by the
+// next archive of that name, once an hour old.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 // The streamed ZIP writer read back by Python's zipfile and unzip -t: ZIP64 past 65,535 entries,
-// and an archive that is not committed leaves nothing of itself; the element reader of the
-// manifest.
+// an archive that is not committed leaves nothing of itself, and what a killed run left is
+// removed by the next; the element reader of the manifest.
 #include "export/ZipExport.h"
 #include "export/ZipRead.h"
 #include "export/ZipWriter.h"
@@ -133,6 +133,25 @@ private slots:
         const QStringList nomes = QDir(dir).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(nomes.size(), 1);
         QVERIFY2(!nomes.first().endsWith(QLatin1String(".zip")), qPrintable(nomes.first()));
+
+        // The next archive of that name removes the leftover once nobody has written to it for
+        // an hour; a recent one may be another run's, at work, and stays, as do other names'.
+        const auto criar = [&](const QString &nome, int horas) {
+            QFile f(dir + u'/' + nome);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(
+                f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * horas), QFileDevice::FileModificationTime));
+        };
+        criar(nomes.first(), 2);
+        criar(QStringLiteral("a.zip.tmp-recente"), 0);
+        criar(QStringLiteral("b.zip.tmp-velho"), 2);
+        {
+            TZipWriter zip(dir + QStringLiteral("/a.zip"));
+            zip.AddFile(QStringLiteral("x.xml"), QByteArrayLiteral("<x/>"));
+            zip.Commit();
+        }
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"a.zip", "a.zip.tmp-recente", "b.zip.tmp-velho"}));
     }
 
     void elemento_data()
