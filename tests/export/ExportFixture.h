@@ -3,6 +3,7 @@
 // (2031) that no other test uses, and the folder tree read back byte for byte.
 #include "common/TestDbEnv.h"
 #include "common/TicketRows.h"
+#include "config/ConfigLocal.h"
 #include "data/DataModule.h"
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
@@ -56,6 +57,15 @@ inline void WriteIni(const QString &path, const QString &layout, const QString &
 {
     const TDbEnv e = Env();
     testdb::WriteIni(path, e.host, e.name, e.port, e.user, password.isNull() ? e.password : password, layout);
+}
+
+// The settings of the runs under test: a Tarpon.ini in `folder` (layout "Talvik"), read as the
+// program's own.
+inline void UseSandboxIni(const QString &folder)
+{
+    const QString ini = folder + QStringLiteral("/Tarpon.ini");
+    WriteIni(ini, QStringLiteral("Talvik"));
+    ConfigLocalInit(ini);
 }
 
 using TText = std::optional<QString>;

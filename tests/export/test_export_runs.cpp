@@ -247,8 +247,7 @@ private slots:
     {
         TARPON_NEED_DB(Env().adminOk);
         QVERIFY(m_tmp.isValid());
-        WriteIni(m_tmp.filePath(QStringLiteral("Tarpon.ini")), QStringLiteral("Talvik"));
-        ConfigLocalInit(m_tmp.filePath(QStringLiteral("Tarpon.ini")));
+        UseSandboxIni(m_tmp.path());
         m_admin = ConnectAdmin();
         m_fx.Insert(*m_admin);
         m_zfx.Insert(*m_admin);

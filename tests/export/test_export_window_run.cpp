@@ -291,6 +291,7 @@ void TestExportWindowRun::distribuicaoResumo()
     // Each answer left beside its document or event belongs to one that was not joined.
     QVERIFY2(respostas <= semProtocolo, qPrintable(QStringLiteral("%1 > %2").arg(respostas).arg(semProtocolo)));
 }
+
 void TestExportWindowRun::compactar_data()
 {
     QTest::addColumn<bool>("cancelar");
