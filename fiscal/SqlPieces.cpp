@@ -39,3 +39,26 @@ QString SqlCompanyStateFilter(const QString &indent, QChar marker)
            + cnpj + QStringLiteral(") ") + indent + QStringLiteral("AND (") + uf
            + QStringLiteral(" IS NULL OR UF.Sigla = ") + uf + QStringLiteral(") ");
 }
+
+QString SqlCompanyKeyCount()
+{
+    return QStringLiteral("SELECT COUNT(*) AS Chaves FROM (SELECT DISTINCT ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF "
+                          "FROM BPe.ChaveAcesso LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF WHERE TRUE ")
+           + SqlCompanyStateFilter(QStringLiteral(" "), u':') + QStringLiteral(") AS Pares");
+}
+
+std::vector<TPeriodPart> SplitPeriodByDays(const QDate &inicial, const QDate &final_, int parts)
+{
+    const qint64 days = inicial.daysTo(final_) + 1;
+    std::vector<TPeriodPart> out;
+    if (days < 1 || parts < 1)
+        return out;
+    const qint64 n = qMin<qint64>(parts, days);
+    QDate start = inicial;
+    for (qint64 i = 0; i < n; ++i) {
+        const qint64 length = days / n + (i < days % n ? 1 : 0);
+        out.push_back({start, start.addDays(length - 1)});
+        start = start.addDays(length);
+    }
+    return out;
+}

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // Each line prefixed with indent and followed by end.
 QString SqlLines(const QStringList &lines, const QString &indent, const QString &end = QString());
 
@@ -20,3 +22,18 @@ QString SqlPeriodFilter(const QString &whereIndent, const QString &andIndent, co
 
 // The optional company and state filters; marker starts each parameter's name.
 QString SqlCompanyStateFilter(const QString &indent, QChar marker);
+
+// The company and state filters' access keys: how many distinct (CNPJ, state code) pairs
+// they select, as column `Chaves`; parameters :CNPJ and :UFSigla. A statement ordered by
+// company, state and date can be read in parts of its period, one after the other, only when
+// the filters leave one pair: with two (a CNPJ stored with and without its leading zero) the
+// whole statement orders them apart, the parts by date.
+QString SqlCompanyKeyCount();
+
+struct TPeriodPart {
+    QDate Inicial;
+    QDate Final;
+};
+// The period's days in `parts` runs of consecutive whole days, in order, the longer first;
+// fewer when the period has fewer days.
+std::vector<TPeriodPart> SplitPeriodByDays(const QDate &inicial, const QDate &final_, int parts);

@@ -5,6 +5,7 @@
 #include "db/KvParallelReads.h"
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
+#include "fiscal/SqlPieces.h"
 #include "report/ReportSql.h"
 #include "report/ReportTable.h"
 #include "util/DisplayFormats.h"
@@ -12,6 +13,7 @@
 #include "util/UserFeedback.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -245,17 +247,50 @@ TReportTotals SumTotals(TKvClientDataSet &cds, bool incluirIbsCbs)
     return t;
 }
 
+// A run's statements: the long one, built for any part of the period, and the others.
+struct TStatements {
+    std::function<QString(const QDate &, const QDate &)> Long;
+    QStringList Others;
+};
+
+// Whether the long statement may be read in parts of the period, appended one after the other:
+// it is ordered by company, state and date, so the parts keep its order only when the filters
+// leave one company and state. Asked of the server, since a CNPJ may be stored in two ways.
+bool OneCompanyKey(TKvQuery &query, const TReportParams &params)
+{
+    if (params.CNPJ.isEmpty() || params.UFSigla.isEmpty())
+        return false;
+    TKvQuery q(query.Connection());
+    q.SetSQL(SqlCompanyKeyCount());
+    BindFilters(q, params);
+    q.Open();
+    return q.FieldByName(QStringLiteral("Chaves")).AsInteger() <= 1;
+}
+
 TReportTotals Run(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TUserFeedback &feedback,
-                  const QStringList &statements)
+                  const TStatements &run)
 {
     std::unique_ptr<TWaitNotice> wait = feedback.ShowWait(kAguarde);
     CreateResultDataSet(cds, params.IncluirIBSCBS);
     {
         TControlsOff off(cds);
-        const int sessions = std::min(params.Conexoes, int(statements.size()));
+        QStringList statements = QStringList{run.Long(params.DataInicial, params.DataFinal)} + run.Others;
         std::vector<std::unique_ptr<TKvZConnection>> siblings;
-        if (sessions > 1 && query.Connection() && query.Connection()->Connected())
-            siblings = OpenSiblings(*query.Connection(), sessions - 1);
+        if (params.Conexoes > 1 && query.Connection() && query.Connection()->Connected()) {
+            // The long statement is most of the run: read in parts of the period, one per
+            // session, it ends sooner than beside the others whole.
+            const qint64 days = params.DataInicial.daysTo(params.DataFinal) + 1;
+            const bool inParts = days > 1 && OneCompanyKey(query, params);
+            const qint64 wanted = std::min<qint64>(params.Conexoes, (inParts ? days : 1) + run.Others.size());
+            siblings = OpenSiblings(*query.Connection(), int(wanted) - 1);
+            if (inParts && !siblings.empty()) {
+                statements.clear();
+                for (const TPeriodPart &part :
+                     SplitPeriodByDays(params.DataInicial, params.DataFinal, int(siblings.size()) + 1))
+                    statements << run.Long(part.Inicial, part.Final);
+                statements << run.Others;
+            }
+        }
         if (!siblings.empty()) {
             LoadInParallel(query, params, cds, *wait, statements, std::move(siblings));
         } else {
@@ -304,15 +339,18 @@ void CreateResultDataSet(TKvClientDataSet &cds, bool incluirIbsCbs)
 TReportTotals RunByEmissionDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
                                 TUserFeedback &feedback)
 {
+    const bool ibsCbs = params.IncluirIBSCBS;
     return Run(query, params, cds, feedback,
-               SqlRelatorioPorEmissao(params.DataInicial, params.DataFinal, params.IncluirIBSCBS));
+               {[ibsCbs](const QDate &a, const QDate &b) { return SqlRelatorioRegulares(a, b, ibsCbs); },
+                SqlRelatorioPorEmissao(params.DataInicial, params.DataFinal, ibsCbs).mid(1)});
 }
 
 TReportTotals RunByBoardingDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
                                 TUserFeedback &feedback)
 {
+    const bool ibsCbs = params.IncluirIBSCBS;
     return Run(query, params, cds, feedback,
-               {SqlRelatorioPorEmbarque(params.DataInicial, params.DataFinal, params.IncluirIBSCBS)});
+               {[ibsCbs](const QDate &a, const QDate &b) { return SqlRelatorioPorEmbarque(a, b, ibsCbs); }, {}});
 }
 
 TReportTotals RunReport(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TUserFeedback &feedback)

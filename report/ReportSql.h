@@ -12,3 +12,5 @@ QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_, bool 
 // The five statements of the emission date, in the order their rows are appended: regular
 // tickets, replacements within and outside the month, cancellations within and outside it.
 QStringList SqlRelatorioPorEmissao(const QDate &inicial, const QDate &final_, bool incluirIbsCbs = false);
+// The first of them, the regular tickets: most of the run's rows.
+QString SqlRelatorioRegulares(const QDate &inicial, const QDate &final_, bool incluirIbsCbs = false);

@@ -1,5 +1,6 @@
 // The parameter checks in their order, and the state list they rely on.
 #include "fiscal/ParameterChecks.h"
+#include "fiscal/SqlPieces.h"
 #include "util/Exceptions.h"
 
 #include <QtTest>
@@ -86,6 +87,38 @@ private slots:
         QCOMPARE(UFIndexOfSigla(QStringLiteral("RO")), 21);
         QCOMPARE(UFIndexOfSigla(QStringLiteral("XX")), -1);
         QCOMPARE(UFIndexOfSigla(QStringLiteral("SÃO")), -1);
+    }
+
+    // A period read in parts: every day once, in order, the longer parts first.
+    void periodoEmPartes_data()
+    {
+        QTest::addColumn<QDate>("inicial");
+        QTest::addColumn<QDate>("final_");
+        QTest::addColumn<int>("partes");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("march in 3") << QDate(2032, 3, 1) << QDate(2032, 3, 31) << 3
+                                    << QStringLiteral("01/03-11/03 12/03-21/03 22/03-31/03");
+        QTest::newRow("leap february in 2")
+            << QDate(2032, 2, 1) << QDate(2032, 2, 29) << 2 << QStringLiteral("01/02-15/02 16/02-29/02");
+        QTest::newRow("across the year") << QDate(2031, 12, 30) << QDate(2032, 1, 2) << 2
+                                         << QStringLiteral("30/12-31/12 01/01-02/01");
+        QTest::newRow("more parts than days")
+            << QDate(2032, 3, 1) << QDate(2032, 3, 2) << 5 << QStringLiteral("01/03-01/03 02/03-02/03");
+        QTest::newRow("one day") << QDate(2032, 3, 1) << QDate(2032, 3, 1) << 3 << QStringLiteral("01/03-01/03");
+        QTest::newRow("one part") << QDate(2032, 3, 1) << QDate(2032, 3, 31) << 1 << QStringLiteral("01/03-31/03");
+        QTest::newRow("final before inicial") << QDate(2032, 3, 2) << QDate(2032, 3, 1) << 3 << QString();
+    }
+
+    void periodoEmPartes()
+    {
+        QFETCH(QDate, inicial);
+        QFETCH(QDate, final_);
+        QFETCH(int, partes);
+        QFETCH(QString, esperado);
+        QStringList got;
+        for (const TPeriodPart &p : SplitPeriodByDays(inicial, final_, partes))
+            got << p.Inicial.toString(QStringLiteral("dd/MM")) + u'-' + p.Final.toString(QStringLiteral("dd/MM"));
+        QCOMPARE(got.join(u' '), esperado);
     }
 };
 

@@ -116,6 +116,28 @@ private:
     std::function<void()> m_tick;
 };
 
+// The world and one ticket more of the company stored without its leading zero, stored with
+// it and later in the month: the statements list the two spellings apart, which a run read in
+// parts of the period must keep.
+QList<TBilhete> MundoComZeroAEsquerda()
+{
+    TBilhete zPad = B("zPad", "2032-03-25 10:00:00", "2032-03-25 11:00:00");
+    zPad.CNPJ = kCnpjZ;
+    return Mundo() << zPad;
+}
+
+// Statements of the regular tickets running for the period's month `mes` ("2033-03").
+int RegularesRunning(TKvZConnection &c, const QString &mes)
+{
+    TKvQuery q(&c);
+    q.SetSQL(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() "
+                            "AND COMMAND <> 'Sleep' AND INFO LIKE :Mes AND INFO LIKE :Regulares"));
+    q.ParamByName(QStringLiteral("Mes")).SetAsString(QStringLiteral("%DataHoraEmissao >= \"") + mes + u'%');
+    q.ParamByName(QStringLiteral("Regulares")).SetAsString(QStringLiteral("%\"\" AS EventoDentroForaMes%"));
+    q.Open();
+    return int(q.FieldByName(QStringLiteral("n")).AsInteger());
+}
+
 const QStringList kIbsCbsCaptions = {"CST IBS/CBS", "Class. trib.", "Base IBS/CBS", "IBS UF %",
                                      "IBS UF",      "IBS mun. %",   "IBS mun.",     "IBS",
                                      "CBS %",       "CBS",          "Total DF-e"};
@@ -127,15 +149,15 @@ class TestReportRuns : public QObject {
 
     std::unique_ptr<TKvZConnection> m_admin;
     std::unique_ptr<TKvZConnection> m_ro;
-    TReportFixture m_fx{Mundo()};
+    TReportFixture m_fx{MundoComZeroAEsquerda()};
 
     // The keys of the rows in the data set's order, as names of the fixture's tickets.
     QStringList Names(TKvClientDataSet &cds)
     {
         QMap<QString, QString> byKey;
-        for (const char *n : {"aut1",   "aut2",   "ne",      "ap",       "replIn",  "replOut", "subIn",
-                              "subOut", "cancIn", "cancOut", "cancYear", "cancApr", "roMT",    "ag5",
-                              "cst",    "before", "after",   "semVenda", "sp",      "outra",   "z"})
+        for (const char *n : {"aut1",   "aut2",     "ne",       "ap",      "replIn", "replOut", "subIn", "subOut",
+                              "cancIn", "cancOut",  "cancYear", "cancApr", "roMT",   "ag5",     "cst",   "before",
+                              "after",  "semVenda", "sp",       "outra",   "z",      "zPad"})
             byKey.insert(m_fx.Key(QString::fromLatin1(n)), QString::fromLatin1(n));
         for (const TBilhete &b : Ano2026())
             byKey.insert(m_fx.Key(b.Nome), b.Nome);
@@ -206,7 +228,7 @@ private slots:
         QTest::newRow("state") << p << QStringList{"sp"};
         p = Params();
         p.CNPJ = kCnpjZ;
-        QTest::newRow("CNPJ stored without its leading zero") << p << QStringList{"z"};
+        QTest::newRow("CNPJ stored without its leading zero and with it") << p << QStringList{"zPad", "z"};
         p = Marco2026();
         const QStringList marco = {"ibs1",       "ibsReplIn", "ibs2",      "ibsRed", "ibsSem",
                                    "ibsReplOut", "ibsSubIn",  "ibsSubOut", "ibsCanc"};
@@ -482,7 +504,12 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
             p.CSTBPe = QStringLiteral("41");
             QTest::addRow("emission, rows of one statement only, %d sessions", n) << p << n;
             QTest::addRow("boarding, %d sessions", n) << Params(TTipoPeriodo::Embarque) << n;
+            p = Params();
+            p.CNPJ = kCnpjZ;
+            QTest::addRow("emission, a CNPJ stored in two ways, %d sessions", n) << p << n;
         }
+        QTest::newRow("emission, one day, 3 sessions")
+            << Params(TTipoPeriodo::Emissao, QDate(2032, 3, 10), QDate(2032, 3, 10)) << 3;
     }
 
     void parallelSameAsSerial()
@@ -525,11 +552,13 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
         p.Conexoes = conexoes;
         TKvClientDataSet cds;
         QCOMPARE(testdb::ErrorOf([&] { Run(p, cds); }), QStringLiteral("Subquery returns more than 1 row"));
-        QCOMPARE(Settled(*m_ro, QStringLiteral("2032-03-31 23:59:59")), 0);
+        // The regular tickets' parts end before the month does.
+        QCOMPARE(Settled(*m_ro, QStringLiteral("2032-03-__ 23:59:59")), 0);
     }
 
     // A cancel while three statements wait on the server stops all of them there (KILL QUERY),
-    // not only the one of the run's own connection.
+    // not only the one of the run's own connection. The regular tickets are read in parts of the
+    // period, one per session, before the other statements.
     void parallelCancel_data()
     {
         QTest::addColumn<int>("conexoes");
@@ -562,15 +591,16 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
             watchdog.join();
         });
 
-        const QString mark = QStringLiteral("2032-03-30 23:59:59");
+        // A month no other test reads.
+        const QString mark = QStringLiteral("2033-03-");
         auto watcher = testdb::Connect();
         int seen = 0;
         TTickFeedback feedback([&] {
-            seen = qMax(seen, Running(*watcher, mark));
+            seen = qMax(seen, RegularesRunning(*watcher, mark));
             if (seen >= 3)
                 Abort();
         });
-        TReportParams p = Params(TTipoPeriodo::Emissao, QDate(2032, 3, 1), QDate(2032, 3, 30));
+        TReportParams p = Params(TTipoPeriodo::Emissao, QDate(2033, 3, 1), QDate(2033, 3, 30));
         p.Conexoes = conexoes;
         TKvClientDataSet cds;
         TKvQuery q(m_ro.get());
