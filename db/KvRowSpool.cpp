@@ -3,6 +3,7 @@
 #include "util/Exceptions.h"
 
 #include <QDir>
+#include <QHash>
 
 namespace {
 
@@ -18,6 +19,9 @@ void TKvRowSpool::Begin(const std::vector<TKvFieldDef> &defs)
 {
     Close();
     SetupFields(defs);
+    m_runColumns.clear();
+    for (const QString &name : m_runFields)
+        m_runColumns.push_back(FieldByName(name).Index());
     m_file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("tarpon-XXXXXX.rows")));
     if (!m_file->open())
         RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {m_file->fileTemplate(), m_file->errorString()});
@@ -66,6 +70,31 @@ void TKvRowSpool::Append(const TKvColumnStore &row)
         }
     }
     ++m_count;
+    if (!m_runColumns.empty())
+        CountRun(row);
+}
+
+// The key of `row` in the run fields: each value as text, NUL between them.
+void TKvRowSpool::CountRun(const TKvColumnStore &row)
+{
+    QByteArray key;
+    for (const int i : m_runColumns) {
+        const TKvColumn &c = row.Column(i);
+        if (!c.IsNull(0)) {
+            switch (c.Storage()) {
+            case TKvStorage::Int: key += QByteArray::number(c.Int(0)); break;
+            case TKvStorage::Float: key += QByteArray::number(c.Float(0), 'g', 17); break;
+            case TKvStorage::Bytes: key += c.Bytes(0).toByteArray().toUpper(); break;
+            }
+            while (key.endsWith(' '))
+                key.chop(1);
+        }
+        key += '\0';
+    }
+    if (!m_runs.empty() && m_runs.back().Key == key)
+        ++m_runs.back().Rows;
+    else
+        m_runs.push_back({key, 1});
 }
 
 void TKvRowSpool::EndWriting()
@@ -131,6 +160,43 @@ void TKvRowSpool::Close()
     TKvDataSet::Close();
     ClearFields();
     m_file.reset();
+    m_runs.clear();
     m_count = 0;
     m_read = 0;
+}
+
+std::optional<std::vector<TKvSpoolSegment>> KvMergeRuns(const std::vector<std::vector<TKvRowSpool::TRun>> &parts,
+                                                        const std::vector<QByteArray> &order)
+{
+    QHash<QByteArray, int> rank;
+    for (size_t i = 0; i < order.size(); ++i)
+        rank.insert(order[i], int(i));
+    // Each part as (rank, rows), one entry per key.
+    std::vector<std::vector<std::pair<int, qint64>>> keys(parts.size());
+    for (size_t p = 0; p < parts.size(); ++p) {
+        for (const TKvRowSpool::TRun &run : parts[p]) {
+            const auto it = rank.constFind(run.Key);
+            if (it == rank.constEnd())
+                return std::nullopt;
+            if (!keys[p].empty() && keys[p].back().first == *it)
+                keys[p].back().second += run.Rows;
+            else if (keys[p].empty() || keys[p].back().first < *it)
+                keys[p].push_back({*it, run.Rows});
+            else
+                return std::nullopt;
+        }
+    }
+    std::vector<TKvSpoolSegment> segments;
+    std::vector<size_t> next(parts.size(), 0);
+    for (;;) {
+        int lowest = -1;
+        for (size_t p = 0; p < parts.size(); ++p)
+            if (next[p] < keys[p].size() && (lowest < 0 || keys[p][next[p]].first < lowest))
+                lowest = keys[p][next[p]].first;
+        if (lowest < 0)
+            return segments;
+        for (size_t p = 0; p < parts.size(); ++p)
+            if (next[p] < keys[p].size() && keys[p][next[p]].first == lowest)
+                segments.push_back({p, keys[p][next[p]++].second});
+    }
 }

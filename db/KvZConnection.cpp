@@ -167,6 +167,21 @@ std::unique_ptr<TKvZConnection> TKvZConnection::OpenSibling(const QString &name)
     return c;
 }
 
+std::vector<std::unique_ptr<TKvZConnection>> TKvZConnection::OpenSiblings(int count) const
+{
+    std::vector<std::unique_ptr<TKvZConnection>> sessions;
+    for (int i = 0; i < count; ++i) {
+        try {
+            sessions.push_back(OpenSibling(m_name + QStringLiteral("|%1").arg(i + 2)));
+        } catch (const EKvDatabaseError &) {
+            if (!sessions.empty())
+                sessions.pop_back();
+            break;
+        }
+    }
+    return sessions;
+}
+
 void TKvZConnection::Disconnect()
 {
     if (!m_mysql)

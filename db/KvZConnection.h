@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 typedef struct st_mysql MYSQL;
 
@@ -92,6 +93,10 @@ public:
     // (read-only, autocommit, reconnection, statement log), named `name` and open; raises
     // the server's error when it refuses one more session.
     std::unique_ptr<TKvZConnection> OpenSibling(const QString &name) const;
+    // Up to `count` siblings, named after this connection ("name|2", "name|3"...); fewer (none)
+    // when the server refuses more, which is no error here. At the account's limit one session
+    // is given back: a cancel needs one to send its KILL QUERY.
+    std::vector<std::unique_ptr<TKvZConnection>> OpenSiblings(int count) const;
     void Disconnect();
     bool Connected() const { return m_mysql != nullptr; }
     void SetConnected(bool value) { value ? Connect() : Disconnect(); }

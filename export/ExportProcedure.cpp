@@ -6,6 +6,7 @@
 #include "db/KvQuery.h"
 #include "db/KvRowSpool.h"
 #include "db/KvZConnection.h"
+#include "fiscal/SqlPieces.h"
 #include "util/Cnpj.h"
 #include "util/Exceptions.h"
 #include "util/SerialWorker.h"
@@ -42,6 +43,9 @@ QString MensagemCategoria(const QString &categoria)
 }
 
 // A literal for the statement text, quoted with the connection's own escaping; NULL when empty.
+// The statement's company and state columns: its rows are ordered by them first.
+const QStringList kRunFields = {QStringLiteral("CNPJ"), QStringLiteral("IBGEUF")};
+
 QString Literal(const TKvQuery &q, const QString &value)
 {
     return value.isEmpty() ? QStringLiteral("NULL") : q.QuoteLiteral(value);
@@ -161,39 +165,61 @@ void TExportProcedure::PrepararRamo(const TKvDataSet &q)
     m_temRamo = true;
 }
 
-// The statement read ahead on a session of its own, its rows spooled as Executar spools them.
+// The statement read ahead on sessions of its own, whole or in parts of the period, one part
+// per session; the rows spooled as Executar spools them, each part's runs of company and state
+// counted for putting the parts together again.
 class TExportProcedure::TLeitura {
 public:
-    TLeitura(std::unique_ptr<TKvZConnection> sessao, std::unique_ptr<TKvQuery> q)
-        : m_sessao(std::move(sessao)),
-          m_query(std::move(q)),
-          m_reads(std::vector<TKvZConnection *>{m_sessao.get()},
-                  std::vector<TKvParallelReads::TJob>{[this](TKvZConnection &) { m_query->OpenToSpool(m_rows); }})
+    TLeitura(std::vector<std::unique_ptr<TKvZConnection>> sessoes, std::vector<std::unique_ptr<TKvQuery>> queries)
+        : m_sessoes(std::move(sessoes)),
+          m_queries(std::move(queries)),
+          m_rows(m_queries.size()),
+          m_reads(Sessoes(), Jobs())
     {
     }
-    // Waits for the rows, the wait notice kept alive meanwhile; raises the statement's error.
-    TKvRowSpool &Rows(TWaitNotice &wait)
+    // Waits for every part, the wait notice kept alive meanwhile; raises the first failing
+    // part's error.
+    void Wait(TWaitNotice &wait)
     {
-        m_reads.Wait(0, [&wait] { wait.Update(); });
-        return m_rows;
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_reads.Wait(i, [&wait] { wait.Update(); });
     }
+    std::vector<TKvRowSpool> &Rows() { return m_rows; }
 
 private:
-    // Declared in the order they must go in reverse: the reads stop before the rows, the query
-    // and the session they use.
-    std::unique_ptr<TKvZConnection> m_sessao;
-    std::unique_ptr<TKvQuery> m_query;
-    TKvRowSpool m_rows;
+    std::vector<TKvZConnection *> Sessoes() const
+    {
+        std::vector<TKvZConnection *> out;
+        for (const auto &s : m_sessoes)
+            out.push_back(s.get());
+        return out;
+    }
+    std::vector<TKvParallelReads::TJob> Jobs()
+    {
+        std::vector<TKvParallelReads::TJob> jobs;
+        for (size_t i = 0; i < m_queries.size(); ++i) {
+            if (m_queries.size() > 1)
+                m_rows[i].SetRunFields(kRunFields);
+            jobs.push_back([this, i](TKvZConnection &) { m_queries[i]->OpenToSpool(m_rows[i]); });
+        }
+        return jobs;
+    }
+
+    // Declared in the order they must go in reverse: the reads stop before the rows, the queries
+    // and the sessions they use.
+    std::vector<std::unique_ptr<TKvZConnection>> m_sessoes;
+    std::vector<std::unique_ptr<TKvQuery>> m_queries;
+    std::vector<TKvRowSpool> m_rows;
     TKvParallelReads m_reads;
 };
 
 TExportProcedure::~TExportProcedure() = default;
 
-void TExportProcedure::PrepararConsulta(TKvQuery &q) const
+void TExportProcedure::DefinirFiltros(TKvQuery &q) const
 {
-    q.SetSQL(Sql());
     const QString uf = m_params.UF.left(2);
-    q.SetMacro(QStringLiteral("ChaveAcesso"), Literal(q, m_params.ChaveAcesso));
+    if (q.FindMacro(QStringLiteral("ChaveAcesso")))
+        q.SetMacro(QStringLiteral("ChaveAcesso"), Literal(q, m_params.ChaveAcesso));
     // Only an empty field means "every company": typed text without a digit or letter matches none.
     QString cnpj = NormalizeCnpj(m_params.CNPJ);
     if (cnpj.isNull())
@@ -202,18 +228,51 @@ void TExportProcedure::PrepararConsulta(TKvQuery &q) const
     q.SetMacro(QStringLiteral("UFSigla"), Literal(q, uf));
 }
 
-bool TExportProcedure::IniciarLeitura(const TKvZConnection &conexao)
+void TExportProcedure::PrepararConsulta(TKvQuery &q, const QDate &inicial, const QDate &final_) const
 {
-    std::unique_ptr<TKvZConnection> sessao;
-    try {
-        sessao = conexao.OpenSibling(conexao.Name() + QStringLiteral("|2"));
-    } catch (const EKvDatabaseError &) {
+    q.SetSQL(Sql(inicial, final_));
+    DefinirFiltros(q);
+}
+
+void TExportProcedure::PrepararConsulta(TKvQuery &q) const
+{
+    PrepararConsulta(q, m_params.DataInicial, m_params.DataFinal);
+}
+
+bool TExportProcedure::IniciarLeitura(const TKvZConnection &conexao, int sessoes)
+{
+    std::vector<std::unique_ptr<TKvZConnection>> abertas = conexao.OpenSiblings(sessoes);
+    if (abertas.empty())
         return false;
+    std::vector<TPeriodPart> partes{{m_params.DataInicial, m_params.DataFinal}};
+    if (abertas.size() > 1)
+        partes = SplitPeriodByDays(m_params.DataInicial, m_params.DataFinal, int(abertas.size()));
+    abertas.resize(partes.size());
+    std::vector<std::unique_ptr<TKvQuery>> queries;
+    for (size_t i = 0; i < partes.size(); ++i) {
+        queries.push_back(std::make_unique<TKvQuery>(abertas[i].get()));
+        PrepararConsulta(*queries.back(), partes[i].Inicial, partes[i].Final);
     }
-    auto q = std::make_unique<TKvQuery>(sessao.get());
-    PrepararConsulta(*q);
-    m_leitura = std::make_unique<TLeitura>(std::move(sessao), std::move(q));
+    m_leitura = std::make_unique<TLeitura>(std::move(abertas), std::move(queries));
     return true;
+}
+
+std::optional<std::vector<TKvSpoolSegment>> TExportProcedure::OrdemDasPartes()
+{
+    std::vector<std::vector<TKvRowSpool::TRun>> runs;
+    for (const TKvRowSpool &parte : m_leitura->Rows())
+        runs.push_back(parte.Runs());
+    // The server's order of the pairs, asked once the parts are read: every pair they hold is there.
+    std::unique_ptr<TKvQuery> q = m_tools.CriarQuery();
+    q->SetSQL(SqlCompanyKeys(u'&'));
+    DefinirFiltros(*q);
+    TKvRowSpool pares;
+    pares.SetRunFields(kRunFields);
+    q->OpenToSpool(pares);
+    std::vector<QByteArray> ordem;
+    for (const TKvRowSpool::TRun &par : pares.Runs())
+        ordem.push_back(par.Key);
+    return KvMergeRuns(runs, ordem);
 }
 
 void TExportProcedure::Executar(std::unique_ptr<TKvQuery> q)
@@ -227,25 +286,44 @@ void TExportProcedure::Executar(std::unique_ptr<TKvQuery> q)
     // number, a statement the server refuses half-way writes nothing, and a large month
     // needs no more memory than a small one.
     TKvRowSpool spool;
-    TKvRowSpool *lidas = &spool;
+    // The rows in the statement's order: so many from this spool, then so many from that one.
+    std::vector<TKvSpoolSegment> segmentos;
+    std::vector<TKvRowSpool *> partes{&spool};
     if (m_leitura) {
-        lidas = &m_leitura->Rows(*wait);
-    } else {
+        m_leitura->Wait(*wait);
+        partes.clear();
+        for (TKvRowSpool &parte : m_leitura->Rows())
+            partes.push_back(&parte);
+        if (partes.size() == 1) {
+            segmentos.push_back({0, partes[0]->Count()});
+        } else if (std::optional<std::vector<TKvSpoolSegment>> ordem = OrdemDasPartes()) {
+            segmentos = std::move(*ordem);
+        } else {
+            // The keys changed while the parts were read: the whole statement again.
+            m_leitura.reset();
+            partes = {&spool};
+            q = m_tools.CriarQuery();
+        }
+    }
+    if (!m_leitura) {
         struct TCloser {
             TKvQuery &q;
             ~TCloser() { q.Close(); }
         } closer{*q};
         PrepararConsulta(*q);
         q->OpenToSpool(spool);
+        segmentos.push_back({0, spool.Count()});
     }
-    TKvRowSpool &rows = *lidas;
     wait.reset();
 
-    if (rows.Count() == 0)
+    qint64 total = 0;
+    for (const TKvSpoolSegment &s : segmentos)
+        total += s.Rows;
+    if (total == 0)
         return;
     progress = m_feedback.CreateProgress();
     progress->SetCaption(Caption());
-    progress->SetMax(rows.Count());
+    progress->SetMax(total);
     progress->Show();
     // The files are written on a thread of their own while the next rows are read and
     // classified here: the disk's work and this one's overlap. A few hundred files wait at most.
@@ -253,13 +331,16 @@ void TExportProcedure::Executar(std::unique_ptr<TKvQuery> q)
     m_writer = &writer;
     const auto detach = qScopeGuard([this] { m_writer = nullptr; });
     try {
-        while (rows.ReadRow()) {
-            PrepararRamo(rows);
-            ProcessarLinha(rows);
-            ++m_stats.Rows;
-            progress->StepIt();
-            if (progress->Canceled())
-                Abort();
+        for (const TKvSpoolSegment &segmento : segmentos) {
+            TKvRowSpool &rows = *partes[segmento.Part];
+            for (qint64 i = 0; i < segmento.Rows && rows.ReadRow(); ++i) {
+                PrepararRamo(rows);
+                ProcessarLinha(rows);
+                ++m_stats.Rows;
+                progress->StepIt();
+                if (progress->Canceled())
+                    Abort();
+            }
         }
         writer.Finish();
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 // The procedure every export run shares: the query under a wait notice, the rows under a
 // cancellable progress, one folder branch per company and state, and the files of each row.
+#include "db/KvRowSpool.h"
 #include "export/ExportParams.h"
 
 #include <QMap>
@@ -8,10 +9,11 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TKvDataSet;
 class TKvQuery;
-class TKvRowSpool;
 class TKvZConnection;
 class TSerialWorker;
 class TUserFeedback;
@@ -52,14 +54,17 @@ public:
     // Reads the run's rows (under the wait notice) and writes their files. `q`, when given, is
     // the query to read on instead of a new one of the tools.
     void Executar(std::unique_ptr<TKvQuery> q = {});
-    // Starts reading the run's rows now on a session of its own opened like `conexao`, so that
-    // Executar finds them read or waits for them; false, and nothing started, when the server
-    // refuses the session (Executar then reads as usual). The statement still running when the
-    // run goes is stopped on the server.
-    bool IniciarLeitura(const TKvZConnection &conexao);
+    // Starts reading the run's rows now on sessions of their own opened like `conexao`, at most
+    // `sessoes`, so that Executar finds them read or waits for them: with one, the whole
+    // statement; with more, the period in parts of days, one per session, put together again
+    // in the statement's order. False, and nothing started, when the server refuses a session
+    // (Executar then reads as usual). The statements still running when the run goes are
+    // stopped on the server.
+    bool IniciarLeitura(const TKvZConnection &conexao, int sessoes = 1);
 
 protected:
-    virtual QString Sql() const = 0;
+    // The run's statement over the days from inicial to final_.
+    virtual QString Sql(const QDate &inicial, const QDate &final_) const = 0;
     virtual QString Caption() const = 0;
     virtual QStringList Categorias() const = 0;
     // Classifies the current row and writes its files.
@@ -84,8 +89,14 @@ protected:
 private:
     class TLeitura;
 
-    // The run's statement on `q`: its text and its macros.
+    // The run's statement on `q`: its text (the params' period, or the one given) and its macros.
     void PrepararConsulta(TKvQuery &q) const;
+    void PrepararConsulta(TKvQuery &q, const QDate &inicial, const QDate &final_) const;
+    // The company, state and key macros of `q`'s text.
+    void DefinirFiltros(TKvQuery &q) const;
+    // The order in which to read the parts read ahead; none when their keys do not fit the
+    // server's order (keys changed while they were read).
+    std::optional<std::vector<TKvSpoolSegment>> OrdemDasPartes();
     void PrepararRamo(const TKvDataSet &q);
     bool CriarPasta(const QString &path) const;
 

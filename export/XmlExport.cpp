@@ -75,7 +75,10 @@ public:
     using TXmlRun::TXmlRun;
 
 protected:
-    QString Sql() const override { return SqlExportarCancelamentos(Params().DataInicial, Params().DataFinal); }
+    QString Sql(const QDate &inicial, const QDate &final_) const override
+    {
+        return SqlExportarCancelamentos(inicial, final_);
+    }
     QString Caption() const override
     {
         return QStringLiteral("Aguarde enquanto o sistema processa os dados de cancelamentos...");
@@ -107,7 +110,10 @@ public:
     using TXmlRun::TXmlRun;
 
 protected:
-    QString Sql() const override { return SqlExportarPorEmissao(Params().DataInicial, Params().DataFinal); }
+    QString Sql(const QDate &inicial, const QDate &final_) const override
+    {
+        return SqlExportarPorEmissao(inicial, final_);
+    }
     QString Caption() const override
     {
         return QStringLiteral("Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques...");
@@ -176,7 +182,10 @@ public:
     using TXmlRun::TXmlRun;
 
 protected:
-    QString Sql() const override { return SqlExportarPorEmbarque(Params().DataInicial, Params().DataFinal); }
+    QString Sql(const QDate &inicial, const QDate &final_) const override
+    {
+        return SqlExportarPorEmbarque(inicial, final_);
+    }
     QString Caption() const override
     {
         return QStringLiteral("Aguarde enquanto o sistema processa os autorizados, substituídos e não embarques...");
@@ -246,10 +255,11 @@ TExportStats ExportarXml(const TExportTools &tools, const QString &root, const T
         TCancelamentos cancelamentos(tools, root, params, feedback, stats);
         TPorEmissao emissao(tools, root, params, feedback, stats);
         std::unique_ptr<TKvQuery> q = tools.CriarQuery();
-        // The server reads the emission run's statement on a second session while the
-        // cancellations are read and written; its rows wait, spooled, for their turn.
+        // The server reads the emission run's statement on the other sessions, in parts of the
+        // period when there are two or more, while the cancellations are read and written on
+        // this one; its rows wait, spooled, for their turn.
         if (params.Conexoes > 1 && q->Connection() && q->Connection()->Connected())
-            emissao.IniciarLeitura(*q->Connection());
+            emissao.IniciarLeitura(*q->Connection(), params.Conexoes - 1);
         cancelamentos.Executar(std::move(q));
         after();
         emissao.Executar();

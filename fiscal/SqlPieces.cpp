@@ -40,11 +40,11 @@ QString SqlCompanyStateFilter(const QString &indent, QChar marker)
            + QStringLiteral(" IS NULL OR UF.Sigla = ") + uf + QStringLiteral(") ");
 }
 
-QString SqlCompanyKeyCount()
+QString SqlCompanyKeys(QChar marker)
 {
-    return QStringLiteral("SELECT COUNT(*) AS Chaves FROM (SELECT DISTINCT ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF "
-                          "FROM BPe.ChaveAcesso LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF WHERE TRUE ")
-           + SqlCompanyStateFilter(QStringLiteral(" "), u':') + QStringLiteral(") AS Pares");
+    return QStringLiteral("SELECT DISTINCT ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF FROM BPe.ChaveAcesso "
+                          "LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF WHERE TRUE ")
+           + SqlCompanyStateFilter(QString(), marker) + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF");
 }
 
 std::vector<TPeriodPart> SplitPeriodByDays(const QDate &inicial, const QDate &final_, int parts)

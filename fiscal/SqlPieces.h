@@ -23,12 +23,12 @@ QString SqlPeriodFilter(const QString &whereIndent, const QString &andIndent, co
 // The optional company and state filters; marker starts each parameter's name.
 QString SqlCompanyStateFilter(const QString &indent, QChar marker);
 
-// The company and state filters' access keys: how many distinct (CNPJ, state code) pairs
-// they select, as column `Chaves`; parameters :CNPJ and :UFSigla. A statement ordered by
-// company, state and date can be read in parts of its period, one after the other, only when
-// the filters leave one pair: with two (a CNPJ stored with and without its leading zero) the
-// whole statement orders them apart, the parts by date.
-QString SqlCompanyKeyCount();
+// The distinct (CNPJ, IBGEUF) pairs of the access keys the company and state filters select, in
+// the order the statements sort them; marker starts the parameters' names (CNPJ, UFSigla). A
+// statement ordered by company, state and date, read in parts of its period, gives its rows
+// in its order again from the parts taken pair by pair in this order; with a single pair, the
+// parts one after the other.
+QString SqlCompanyKeys(QChar marker);
 
 struct TPeriodPart {
     QDate Inicial;

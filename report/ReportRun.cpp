@@ -172,24 +172,6 @@ void LoadResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &
     AppendResultRows(q, params, cds);
 }
 
-// Sessions opened like `main` for the statements after the first ones, at most `count`; fewer
-// (none: the serial run) when the server refuses more, which is no error for the report. At
-// the account's limit one session is given back: a cancel needs one to send its KILL QUERY.
-std::vector<std::unique_ptr<TKvZConnection>> OpenSiblings(const TKvZConnection &main, int count)
-{
-    std::vector<std::unique_ptr<TKvZConnection>> sessions;
-    for (int i = 0; i < count; ++i) {
-        try {
-            sessions.push_back(main.OpenSibling(main.Name() + QStringLiteral("|%1").arg(i + 2)));
-        } catch (const EKvDatabaseError &) {
-            if (!sessions.empty())
-                sessions.pop_back();
-            break;
-        }
-    }
-    return sessions;
-}
-
 // The statements started together on the query's connection and the sessions opened beside it;
 // the rows are appended in the statements' order as each one's turn comes.
 void LoadInParallel(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TWaitNotice &wait,
@@ -261,10 +243,10 @@ bool OneCompanyKey(TKvQuery &query, const TReportParams &params)
     if (params.CNPJ.isEmpty() || params.UFSigla.isEmpty())
         return false;
     TKvQuery q(query.Connection());
-    q.SetSQL(SqlCompanyKeyCount());
+    q.SetSQL(SqlCompanyKeys(u':'));
     BindFilters(q, params);
     q.Open();
-    return q.FieldByName(QStringLiteral("Chaves")).AsInteger() <= 1;
+    return q.RecordCount() <= 1;
 }
 
 TReportTotals Run(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TUserFeedback &feedback,
@@ -282,7 +264,7 @@ TReportTotals Run(TKvQuery &query, const TReportParams &params, TKvClientDataSet
             const qint64 days = params.DataInicial.daysTo(params.DataFinal) + 1;
             const bool inParts = days > 1 && OneCompanyKey(query, params);
             const qint64 wanted = std::min<qint64>(params.Conexoes, (inParts ? days : 1) + run.Others.size());
-            siblings = OpenSiblings(*query.Connection(), int(wanted) - 1);
+            siblings = query.Connection()->OpenSiblings(int(wanted) - 1);
             if (inParts && !siblings.empty()) {
                 statements.clear();
                 for (const TPeriodPart &part :

@@ -348,6 +348,59 @@ private slots:
         QVERIFY(!rows.ReadRow());
     }
 
+    // A statement ordered by a group first, read in parts of its last sort key and put together
+    // by the groups' runs in the server's order of the groups: the whole statement's rows in its
+    // order, with the collation's equal spellings ("A", "a ") kept in one group.
+    void spooledPartsInTheWholeStatementsOrder()
+    {
+        auto c = Connect();
+        const QString rows = QStringLiteral("SELECT CONVERT(ELT(1 + MOD(seq, 5), 'b', 'A', 'a ', 'B', '0') USING "
+                                            "utf8mb4) COLLATE utf8mb4_general_ci AS g, "
+                                            "MOD(seq, 2) AS n, seq AS t FROM seq_1_to_60 WHERE seq BETWEEN %1 AND %2");
+        const QString ordered = QStringLiteral("SELECT * FROM (%1) r ORDER BY g, n, t");
+        TKvQuery whole(c.get());
+        whole.SQL() = ordered.arg(rows.arg(1).arg(60));
+        whole.Open();
+
+        std::vector<TKvRowSpool> parts(3);
+        std::vector<std::vector<TKvRowSpool::TRun>> runs;
+        // The first part holds fewer groups than the others.
+        const int bounds[3][2] = {{1, 3}, {4, 30}, {31, 60}};
+        for (int i = 0; i < 3; ++i) {
+            TKvQuery q(c.get());
+            q.SQL() = ordered.arg(rows.arg(bounds[i][0]).arg(bounds[i][1]));
+            parts[size_t(i)].SetRunFields({"g", "n"});
+            q.OpenToSpool(parts[size_t(i)]);
+            runs.push_back(parts[size_t(i)].Runs());
+        }
+        TKvQuery keys(c.get());
+        keys.SQL() = QStringLiteral("SELECT DISTINCT g, n FROM (%1) r ORDER BY g, n").arg(rows.arg(1).arg(60));
+        TKvRowSpool order;
+        order.SetRunFields({"g", "n"});
+        keys.OpenToSpool(order);
+        std::vector<QByteArray> orderKeys;
+        for (const TKvRowSpool::TRun &r : order.Runs())
+            orderKeys.push_back(r.Key);
+        QCOMPARE(orderKeys.size(), size_t(6));
+
+        const std::optional<std::vector<TKvSpoolSegment>> merged = KvMergeRuns(runs, orderKeys);
+        QVERIFY(merged);
+        QStringList got, expected;
+        for (const TKvSpoolSegment &s : *merged)
+            for (qint64 i = 0; i < s.Rows && parts[s.Part].ReadRow(); ++i)
+                got << parts[s.Part].Fields(2).AsString();
+        for (whole.First(); !whole.Eof(); whole.Next())
+            expected << whole.Fields(2).AsString();
+        QCOMPARE(got, expected);
+
+        // A part with a key the order lacks, or with its keys out of that order: no order.
+        std::vector<QByteArray> lacking = orderKeys;
+        lacking.pop_back();
+        QVERIFY(!KvMergeRuns(runs, lacking));
+        std::vector<QByteArray> reversed(orderKeys.rbegin(), orderKeys.rend());
+        QVERIFY(!KvMergeRuns(runs, reversed));
+    }
+
     void serverErrorsReachTheCaller()
     {
         auto c = Connect();

@@ -529,6 +529,9 @@ private slots:
         QTest::newRow("last cancellation row, two sessions") << 'E' << nC << "CE" << 2;
         QTest::newRow("first emission row, two sessions") << 'E' << nC + 1 << "CE" << 2;
         QTest::newRow("last emission row, two sessions") << 'E' << nC + nE << "CE" << 2;
+        // Read in parts on two sessions and put together again: the same rows come first.
+        QTest::newRow("first cancellation row, three sessions") << 'E' << 1 << "CE" << 3;
+        QTest::newRow("middle emission row, three sessions") << 'E' << nC + nE / 2 << "CE" << 3;
         // clang-format on
     }
 
@@ -702,6 +705,7 @@ private slots:
         // The second session's statement fails while the cancellations are written: they are all
         // written first, then its error stops the export.
         QTest::newRow("database error of the second session") << 'E' << "2031-08" << "Subquery returns more than 1 row" << 2;
+        QTest::newRow("database error of a part") << 'E' << "2031-08" << "Subquery returns more than 1 row" << 3;
         QTest::newRow("replaced ticket without any key, two sessions")
             << 'E' << "2031-09"
             << "^Não foi possível obter a chave de acesso do BP-e substituído pelo BP-e \"" + m_fx.Key("fbBadRepl") + "\".$" << 2;
@@ -724,18 +728,23 @@ private slots:
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
-    // With a second session the emission run's statement is read while the cancellations are
-    // written: the same tree byte for byte, the folders made in the same order, the same notices.
+    // With more sessions the emission run's statement is read while the cancellations are
+    // written, whole on a second session or in parts of the period on more: the same tree byte
+    // for byte, the folders made in the same order, the same notices. The parts put together
+    // again by company and state: the second state's tickets are all in the first part.
     void paralelo_data()
     {
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QString>("cnpj");
         QTest::addColumn<QString>("uf");
-        QTest::newRow("Talvik, two states") << "Talvik" << kA << "";
-        QTest::newRow("Domínio") << "Domínio" << kA << "";
-        QTest::newRow("alphanumeric CNPJ") << "Talvik" << kN << "";
-        QTest::newRow("one state") << "Talvik" << kA << "RO - RONDÔNIA";
-        QTest::newRow("no rows") << "Talvik" << kA << "MT";
+        QTest::addColumn<int>("conexoes");
+        for (const int n : {2, 3, 5}) {
+            QTest::addRow("Talvik, two states, %d sessions", n) << "Talvik" << kA << "" << n;
+            QTest::addRow("Domínio, %d sessions", n) << "Domínio" << kA << "" << n;
+            QTest::addRow("alphanumeric CNPJ, %d sessions", n) << "Talvik" << kN << "" << n;
+            QTest::addRow("one state, %d sessions", n) << "Talvik" << kA << "RO - RONDÔNIA" << n;
+            QTest::addRow("no rows, %d sessions", n) << "Talvik" << kA << "MT" << n;
+        }
     }
 
     void paralelo()
@@ -743,11 +752,12 @@ private slots:
         QFETCH(QString, layout);
         QFETCH(QString, cnpj);
         QFETCH(QString, uf);
+        QFETCH(int, conexoes);
         Layout(layout);
         struct TOutcome {
             QString erro;
             TTree arvore;
-            QStringList pastas, avisos;
+            QStringList pastas, avisos, escritos;
             QList<qint64> arquivos;
             qint64 linhas = 0;
         };
@@ -760,7 +770,13 @@ private slots:
             const QString root = NovaRaiz();
             TExportStats stats;
             TOutcome o;
-            o.erro = ErrorOf([&] { stats = exportfx::Exportar(root, p); });
+            // The files in the order they are written (one writer thread).
+            const TExportTools tools{[] { return DM().CriarFDQuery(); },
+                                     [&](const QString &path, const QByteArray &bytes) {
+                                         o.escritos << QDir(root).relativeFilePath(path);
+                                         return TDM::GravarArquivo(path, bytes);
+                                     }};
+            o.erro = ErrorOf([&] { stats = ExportarXml(tools, root, p, UserFeedback()); });
             o.arvore = ReadTree(root);
             for (const QString &f : stats.Folders) {
                 o.pastas << QDir(root).relativeFilePath(f);
@@ -771,12 +787,13 @@ private slots:
             return o;
         };
         const TOutcome serial = exportar(1);
-        const TOutcome paralelo = exportar(2);
+        const TOutcome paralelo = exportar(conexoes);
         QCOMPARE(paralelo.erro, QStringLiteral("<no error>"));
         QCOMPARE(paralelo.erro, serial.erro);
         const QString diff = TreeDiff(paralelo.arvore, serial.arvore);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QCOMPARE(paralelo.pastas, serial.pastas);
+        QCOMPARE(paralelo.escritos, serial.escritos);
         QCOMPARE(paralelo.arquivos, serial.arquivos);
         QCOMPARE(paralelo.linhas, serial.linhas);
         QCOMPARE(paralelo.avisos, serial.avisos);
