@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """XML export benchmark: `tarpon-cli exportar` reading its two statements one after the other
-(--conexoes 1) and the second one beside the first (--conexoes N), against the `mariadb` client
-reading the same statements one after the other into /dev/null, measured in the same run.
+(--conexoes 1) and the second one beside the first, in parts on the other sessions (--conexoes N,
+default 3 as in the program), against the `mariadb` client reading the same statements one after
+the other into /dev/null, measured in the same run.
 
 usage: bench_export.py [--bin DIR] [--dir SANDBOX] [--tickets N] [--seed S] [--reps R]
                        [--inicio AAAA-MM-DD] [--fim AAAA-MM-DD] [--layout Talvik|Domínio]
@@ -138,7 +139,7 @@ def main():
     ap.add_argument("--fim", default="2025-01-31")
     ap.add_argument("--layout", default="Talvik")
     ap.add_argument("--cnpj", action="append", help="only this company (repeatable)")
-    ap.add_argument("--conexoes", type=int, default=2, help="sessions of the parallel export (default 2)")
+    ap.add_argument("--conexoes", type=int, default=3, help="sessions of the parallel export (default 3)")
     ap.add_argument("--no-zip", action="store_true", help="leave out the ZIP per company case")
     a = ap.parse_args()
 
