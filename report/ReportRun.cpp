@@ -249,6 +249,43 @@ bool OneCompanyKey(TKvQuery &query, const TReportParams &params)
     return q.RecordCount() <= 1;
 }
 
+// The server's plan for `sql` with the filters bound, step by step (its table, access and key),
+// without the row estimates.
+QStringList Plano(TKvZConnection &c, const QString &sql, const TReportParams &params)
+{
+    TKvQuery q(&c);
+    q.SetSQL(QStringLiteral("EXPLAIN ") + sql);
+    BindFilters(q, params);
+    q.Open();
+    QStringList passos;
+    for (q.First(); !q.Eof(); q.Next()) {
+        QString passo;
+        for (const char *coluna : {"id", "select_type", "table", "type", "key", "key_len", "ref", "Extra"})
+            if (const TKvField *f = q.FindField(QLatin1String(coluna)))
+                passo += f->AsString() + u'|';
+        passos << passo;
+    }
+    return passos;
+}
+
+// Rows of the same company, state and second are in the order the server meets them, which
+// its plan decides: the parts give the whole statement's order only when the server reads each
+// of them the way it reads the whole (a short part may be read through the date index, the
+// whole month through another table). The plans are asked on the sessions at once, as the
+// statements will be, so a cancel stops them too.
+bool MesmoPlano(const TReportParams &params, TWaitNotice &wait, const std::vector<TKvZConnection *> &sessions,
+                const QStringList &statements)
+{
+    std::vector<QStringList> planos(size_t(statements.size()));
+    std::vector<TKvParallelReads::TJob> jobs;
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        jobs.push_back([&, i](TKvZConnection &c) { planos[size_t(i)] = Plano(c, statements[i], params); });
+    TKvParallelReads reads(sessions, std::move(jobs));
+    for (size_t i = 0; i < planos.size(); ++i)
+        reads.Wait(i, [&wait] { wait.Update(); });
+    return std::all_of(planos.begin(), planos.end(), [&](const QStringList &p) { return p == planos.front(); });
+}
+
 TReportTotals Run(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TUserFeedback &feedback,
                   const TStatements &run)
 {
@@ -260,17 +297,22 @@ TReportTotals Run(TKvQuery &query, const TReportParams &params, TKvClientDataSet
         std::vector<std::unique_ptr<TKvZConnection>> siblings;
         if (params.Conexoes > 1 && query.Connection() && query.Connection()->Connected()) {
             // The long statement is most of the run: read in parts of the period, one per
-            // session, it ends sooner than beside the others whole.
+            // session, it ends sooner than beside the others whole. Only where the parts give
+            // its rows in its order: one company key, and the server's plan of the whole.
             const qint64 days = params.DataInicial.daysTo(params.DataFinal) + 1;
             const bool inParts = days > 1 && OneCompanyKey(query, params);
             const qint64 wanted = std::min<qint64>(params.Conexoes, (inParts ? days : 1) + run.Others.size());
             siblings = query.Connection()->OpenSiblings(int(wanted) - 1);
             if (inParts && !siblings.empty()) {
-                statements.clear();
+                QStringList parts;
                 for (const TPeriodPart &part :
                      SplitPeriodByDays(params.DataInicial, params.DataFinal, int(siblings.size()) + 1))
-                    statements << run.Long(part.Inicial, part.Final);
-                statements << run.Others;
+                    parts << run.Long(part.Inicial, part.Final);
+                std::vector<TKvZConnection *> sessions{query.Connection()};
+                for (const auto &sibling : siblings)
+                    sessions.push_back(sibling.get());
+                if (MesmoPlano(params, *wait, sessions, QStringList{statements.first()} + parts))
+                    statements = parts + run.Others;
             }
         }
         if (!siblings.empty()) {

@@ -3,6 +3,8 @@
 #include "report/ReportFixture.h"
 
 #include "db/KvClientDataSet.h"
+#include "db/KvSqlMonitor.h"
+#include "db/KvZConnection.h"
 #include "report/DataSetReportTable.h"
 #include "report/ReportCopy.h"
 #include "report/ReportRun.h"
@@ -123,7 +125,12 @@ QList<TBilhete> MundoComZeroAEsquerda()
 {
     TBilhete zPad = B("zPad", "2032-03-25 10:00:00", "2032-03-25 11:00:00");
     zPad.CNPJ = kCnpjZ;
-    return Mundo() << zPad;
+    // The same in March 2026, whose month the server reads as it reads its parts.
+    TBilhete z26 = B("z26", "2026-03-05 10:00:00", "2026-03-05 11:00:00");
+    z26.CNPJ = kCnpjZ.mid(1);
+    TBilhete zPad26 = B("zPad26", "2026-03-25 10:00:00", "2026-03-25 11:00:00");
+    zPad26.CNPJ = kCnpjZ;
+    return Mundo() << zPad << z26 << zPad26;
 }
 
 // Statements of the regular tickets running for the period's month `mes` ("2033-03").
@@ -497,33 +504,59 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
     {
         QTest::addColumn<TReportParams>("params");
         QTest::addColumn<int>("conexoes");
+        // Parts of the long statement, read one per session; -1: as the server's plans allow
+        // (here it reads March 2032 whole through another index than its parts, and the run
+        // reads it whole).
+        QTest::addColumn<int>("partes");
         for (const int n : {2, 3, 5}) {
-            QTest::addRow("emission, %d sessions", n) << Params() << n;
-            QTest::addRow("emission 2026 with IBS/CBS, %d sessions", n) << Marco2026() << n;
+            QTest::addRow("emission, %d sessions", n) << Params() << n << -1;
+            QTest::addRow("emission 2026 with IBS/CBS, %d sessions", n) << Marco2026() << n << n;
             TReportParams p = Params();
             p.CSTBPe = QStringLiteral("41");
-            QTest::addRow("emission, rows of one statement only, %d sessions", n) << p << n;
-            QTest::addRow("boarding, %d sessions", n) << Params(TTipoPeriodo::Embarque) << n;
+            QTest::addRow("emission, rows of one statement only, %d sessions", n) << p << n << -1;
+            QTest::addRow("boarding, %d sessions", n) << Params(TTipoPeriodo::Embarque) << n << n;
             p = Params();
             p.CNPJ = kCnpjZ;
-            QTest::addRow("emission, a CNPJ stored in two ways, %d sessions", n) << p << n;
+            QTest::addRow("emission, a CNPJ stored in two ways, %d sessions", n) << p << n << 1;
+            p = Marco2026();
+            p.CNPJ = kCnpjZ;
+            QTest::addRow("emission 2026, a CNPJ stored in two ways, %d sessions", n) << p << n << 1;
         }
         QTest::newRow("emission, one day, 3 sessions")
-            << Params(TTipoPeriodo::Emissao, QDate(2032, 3, 10), QDate(2032, 3, 10)) << 3;
+            << Params(TTipoPeriodo::Emissao, QDate(2032, 3, 10), QDate(2032, 3, 10)) << 3 << 1;
+        QTest::newRow("emission, two days, 5 sessions")
+            << Params(TTipoPeriodo::Emissao, QDate(2032, 3, 10), QDate(2032, 3, 11)) << 5 << 2;
     }
 
     void parallelSameAsSerial()
     {
         QFETCH(TReportParams, params);
         QFETCH(int, conexoes);
+        QFETCH(int, partes);
         TKvClientDataSet serial, parallel;
         const QStringList expected = Outcome(serial, Run(params, serial));
         params.Conexoes = conexoes;
+        // The statements the sessions send, from the statement log they share.
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("sql.log"));
+        m_ro->SetMonitor(TKvSqlMonitor::ToFile(log));
+        const auto off = qScopeGuard([this] { m_ro->SetMonitor(nullptr); });
         const QStringList got = Outcome(parallel, Run(params, parallel));
         QCOMPARE(got.size(), expected.size());
         for (qsizetype i = 0; i < got.size(); ++i)
             QCOMPARE(got.at(i), expected.at(i));
         QCOMPARE(parallel.RecNo(), qint64(1));
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString longo = params.TipoPeriodo == TTipoPeriodo::Emissao
+                                  ? QStringLiteral("\"\" AS EventoDentroForaMes")
+                                  : QStringLiteral(
+                                      "ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmbarque");
+        int lidas = 0;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
+            lidas += line.contains(longo) && !line.contains(QStringLiteral("] EXPLAIN ")) ? 1 : 0;
+        if (partes >= 0)
+            QCOMPARE(lidas, partes);
     }
 
     // The third statement of five fails on the server: the run stops with its error, whatever
@@ -557,8 +590,8 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
     }
 
     // A cancel while three statements wait on the server stops all of them there (KILL QUERY),
-    // not only the one of the run's own connection. The regular tickets are read in parts of the
-    // period, one per session, before the other statements.
+    // not only the one of the run's own connection. Before the regular tickets are read in parts
+    // of the period, one per session, the server's plans for them are asked the same way.
     void parallelCancel_data()
     {
         QTest::addColumn<int>("conexoes");
