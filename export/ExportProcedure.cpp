@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <future>
+
 namespace {
 
 QString MensagemCategoria(const QString &categoria)
@@ -167,13 +169,21 @@ void TExportProcedure::PrepararRamo(const TKvDataSet &q)
 
 // The statement read ahead on sessions of its own, whole or in parts of the period, one part
 // per session; the rows spooled as Executar spools them, each part's runs of company and state
-// counted for putting the parts together again.
+// counted for putting the parts together again. Rows of the same company, state and second come
+// in the order the server's plan meets them, so the parts are read only when the server plans
+// each of them as it plans the whole; else the first session reads the whole statement.
 class TExportProcedure::TLeitura {
 public:
-    TLeitura(std::vector<std::unique_ptr<TKvZConnection>> sessoes, std::vector<std::unique_ptr<TKvQuery>> queries)
+    // `planos`: EXPLAIN of the whole and of each part, and `todo` the whole statement; none
+    // with a single part.
+    TLeitura(std::vector<std::unique_ptr<TKvZConnection>> sessoes, std::vector<std::unique_ptr<TKvQuery>> queries,
+             std::vector<std::unique_ptr<TKvQuery>> planos, std::unique_ptr<TKvQuery> todo)
         : m_sessoes(std::move(sessoes)),
           m_queries(std::move(queries)),
+          m_planos(std::move(planos)),
+          m_todo(std::move(todo)),
           m_rows(m_queries.size()),
+          m_emPartes(m_veredicto.get_future().share()),
           m_reads(Sessoes(), Jobs())
     {
     }
@@ -184,7 +194,16 @@ public:
         for (size_t i = 0; i < m_rows.size(); ++i)
             m_reads.Wait(i, [&wait] { wait.Update(); });
     }
-    std::vector<TKvRowSpool> &Rows() { return m_rows; }
+    // The spools to read: one per part, or the first alone holding the whole statement.
+    std::vector<TKvRowSpool *> Rows()
+    {
+        std::vector<TKvRowSpool *> out;
+        for (TKvRowSpool &r : m_rows)
+            out.push_back(&r);
+        if (m_rows.size() > 1 && !m_emPartes.get())
+            out.resize(1);
+        return out;
+    }
 
 private:
     std::vector<TKvZConnection *> Sessoes() const
@@ -194,13 +213,48 @@ private:
             out.push_back(s.get());
         return out;
     }
+    // The first session compares the plans, then reads its part or the whole; the others wait
+    // for its answer.
+    void Primeira()
+    {
+        bool emPartes = true;
+        try {
+            QStringList todo;
+            for (size_t i = 0; i < m_planos.size(); ++i) {
+                const QStringList plano = KvPlanSteps(*m_planos[i]);
+                if (i == 0)
+                    todo = plano;
+                else
+                    emPartes = emPartes && plano == todo;
+            }
+        } catch (...) {
+            m_veredicto.set_exception(std::current_exception());
+            throw;
+        }
+        m_veredicto.set_value(emPartes);
+        if (emPartes) {
+            m_queries[0]->OpenToSpool(m_rows[0]);
+        } else {
+            m_todo->OpenToSpool(m_rows[0]);
+        }
+    }
     std::vector<TKvParallelReads::TJob> Jobs()
     {
         std::vector<TKvParallelReads::TJob> jobs;
+        if (m_queries.size() == 1) {
+            jobs.push_back([this](TKvZConnection &) { m_queries[0]->OpenToSpool(m_rows[0]); });
+            m_veredicto.set_value(false);
+            return jobs;
+        }
         for (size_t i = 0; i < m_queries.size(); ++i) {
-            if (m_queries.size() > 1)
-                m_rows[i].SetRunFields(kRunFields);
-            jobs.push_back([this, i](TKvZConnection &) { m_queries[i]->OpenToSpool(m_rows[i]); });
+            m_rows[i].SetRunFields(kRunFields);
+            if (i == 0)
+                jobs.push_back([this](TKvZConnection &) { Primeira(); });
+            else
+                jobs.push_back([this, i](TKvZConnection &) {
+                    if (m_emPartes.get())
+                        m_queries[i]->OpenToSpool(m_rows[i]);
+                });
         }
         return jobs;
     }
@@ -209,7 +263,11 @@ private:
     // and the sessions they use.
     std::vector<std::unique_ptr<TKvZConnection>> m_sessoes;
     std::vector<std::unique_ptr<TKvQuery>> m_queries;
+    std::vector<std::unique_ptr<TKvQuery>> m_planos;
+    std::unique_ptr<TKvQuery> m_todo;
     std::vector<TKvRowSpool> m_rows;
+    std::promise<bool> m_veredicto;
+    std::shared_future<bool> m_emPartes;
     TKvParallelReads m_reads;
 };
 
@@ -248,20 +306,35 @@ bool TExportProcedure::IniciarLeitura(const TKvZConnection &conexao, int sessoes
     if (abertas.size() > 1)
         partes = SplitPeriodByDays(m_params.DataInicial, m_params.DataFinal, int(abertas.size()));
     abertas.resize(partes.size());
-    std::vector<std::unique_ptr<TKvQuery>> queries;
+    std::vector<std::unique_ptr<TKvQuery>> queries, planos;
+    std::unique_ptr<TKvQuery> todo;
     for (size_t i = 0; i < partes.size(); ++i) {
         queries.push_back(std::make_unique<TKvQuery>(abertas[i].get()));
         PrepararConsulta(*queries.back(), partes[i].Inicial, partes[i].Final);
     }
-    m_leitura = std::make_unique<TLeitura>(std::move(abertas), std::move(queries));
+    if (partes.size() > 1) {
+        // Read on the first session, which quotes their literals.
+        todo = std::make_unique<TKvQuery>(abertas[0].get());
+        PrepararConsulta(*todo);
+        const auto explain = [&](const QDate &inicial, const QDate &final_) {
+            auto q = std::make_unique<TKvQuery>(abertas[0].get());
+            q->SetSQL(QStringLiteral("EXPLAIN ") + Sql(inicial, final_));
+            DefinirFiltros(*q);
+            return q;
+        };
+        planos.push_back(explain(m_params.DataInicial, m_params.DataFinal));
+        for (const TPeriodPart &parte : partes)
+            planos.push_back(explain(parte.Inicial, parte.Final));
+    }
+    m_leitura = std::make_unique<TLeitura>(std::move(abertas), std::move(queries), std::move(planos), std::move(todo));
     return true;
 }
 
 std::optional<std::vector<TKvSpoolSegment>> TExportProcedure::OrdemDasPartes()
 {
     std::vector<std::vector<TKvRowSpool::TRun>> runs;
-    for (const TKvRowSpool &parte : m_leitura->Rows())
-        runs.push_back(parte.Runs());
+    for (const TKvRowSpool *parte : m_leitura->Rows())
+        runs.push_back(parte->Runs());
     // The server's order of the pairs, asked once the parts are read: every pair they hold is there.
     std::unique_ptr<TKvQuery> q = m_tools.CriarQuery();
     q->SetSQL(SqlCompanyKeys(u'&'));
@@ -291,9 +364,7 @@ void TExportProcedure::Executar(std::unique_ptr<TKvQuery> q)
     std::vector<TKvRowSpool *> partes{&spool};
     if (m_leitura) {
         m_leitura->Wait(*wait);
-        partes.clear();
-        for (TKvRowSpool &parte : m_leitura->Rows())
-            partes.push_back(&parte);
+        partes = m_leitura->Rows();
         if (partes.size() == 1) {
             segmentos.push_back({0, partes[0]->Count()});
         } else if (std::optional<std::vector<TKvSpoolSegment>> ordem = OrdemDasPartes()) {

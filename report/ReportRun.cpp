@@ -249,23 +249,13 @@ bool OneCompanyKey(TKvQuery &query, const TReportParams &params)
     return q.RecordCount() <= 1;
 }
 
-// The server's plan for `sql` with the filters bound, step by step (its table, access and key),
-// without the row estimates.
+// The server's plan for `sql` with the filters bound.
 QStringList Plano(TKvZConnection &c, const QString &sql, const TReportParams &params)
 {
     TKvQuery q(&c);
     q.SetSQL(QStringLiteral("EXPLAIN ") + sql);
     BindFilters(q, params);
-    q.Open();
-    QStringList passos;
-    for (q.First(); !q.Eof(); q.Next()) {
-        QString passo;
-        for (const char *coluna : {"id", "select_type", "table", "type", "key", "key_len", "ref", "Extra"})
-            if (const TKvField *f = q.FindField(QLatin1String(coluna)))
-                passo += f->AsString() + u'|';
-        passos << passo;
-    }
-    return passos;
+    return KvPlanSteps(q);
 }
 
 // Rows of the same company, state and second are in the order the server meets them, which

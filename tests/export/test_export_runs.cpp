@@ -2,6 +2,9 @@
 // for each period type, layout and filter, and what stays on disk when a run stops.
 #include "config/ConfigLocal.h"
 #include "data/DataModule.h"
+#include "db/KvQuery.h"
+#include "db/KvSqlMonitor.h"
+#include "db/KvZConnection.h"
 #include "export/ExportWorld.h"
 #include "export/ZipRead.h"
 #include "util/Exceptions.h"
@@ -738,13 +741,19 @@ private slots:
         QTest::addColumn<QString>("cnpj");
         QTest::addColumn<QString>("uf");
         QTest::addColumn<int>("conexoes");
+        QTest::addColumn<QDate>("dia");    // a period of two days from it instead of the month
+        QTest::addColumn<int>("leituras"); // of the emission statement; -1: as the server's plans allow
         for (const int n : {2, 3, 5}) {
-            QTest::addRow("Talvik, two states, %d sessions", n) << "Talvik" << kA << "" << n;
-            QTest::addRow("Domínio, %d sessions", n) << "Domínio" << kA << "" << n;
-            QTest::addRow("alphanumeric CNPJ, %d sessions", n) << "Talvik" << kN << "" << n;
-            QTest::addRow("one state, %d sessions", n) << "Talvik" << kA << "RO - RONDÔNIA" << n;
-            QTest::addRow("no rows, %d sessions", n) << "Talvik" << kA << "MT" << n;
+            QTest::addRow("Talvik, two states, %d sessions", n) << "Talvik" << kA << "" << n << QDate() << -1;
+            QTest::addRow("Domínio, %d sessions", n) << "Domínio" << kA << "" << n << QDate() << -1;
+            QTest::addRow("alphanumeric CNPJ, %d sessions", n) << "Talvik" << kN << "" << n << QDate() << -1;
+            QTest::addRow("one state, %d sessions", n) << "Talvik" << kA << "RO - RONDÔNIA" << n << QDate() << -1;
+            QTest::addRow("no rows, %d sessions", n) << "Talvik" << kA << "MT" << n << QDate() << -1;
         }
+        // The server reads two days as it reads each one: the parts are put together again state
+        // by state (the second state's ticket is on the first day, the first state's on both).
+        QTest::newRow("two days, two states, 3 sessions") << "Talvik" << kA << "" << 3 << QDate(2031, 3, 5) << 2;
+        QTest::newRow("two days, two states, 2 sessions") << "Talvik" << kA << "" << 2 << QDate(2031, 3, 5) << 1;
     }
 
     void paralelo()
@@ -753,6 +762,8 @@ private slots:
         QFETCH(QString, cnpj);
         QFETCH(QString, uf);
         QFETCH(int, conexoes);
+        QFETCH(QDate, dia);
+        QFETCH(int, leituras);
         Layout(layout);
         struct TOutcome {
             QString erro;
@@ -765,6 +776,10 @@ private slots:
             TRecFeedback fb;
             TUserFeedbackScope scope(&fb);
             TExportParams p = Params('E', cnpj);
+            if (dia.isValid()) {
+                p.DataInicial = dia;
+                p.DataFinal = dia.addDays(1);
+            }
             p.UF = uf;
             p.Conexoes = conexoes;
             const QString root = NovaRaiz();
@@ -787,7 +802,24 @@ private slots:
             return o;
         };
         const TOutcome serial = exportar(1);
+        // The statements the sessions send, from the statement log they share.
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("sql.log"));
+        TKvZConnection *conexao = DM().CriarFDQuery()->Connection();
+        conexao->SetMonitor(TKvSqlMonitor::ToFile(log));
+        const auto off = qScopeGuard([conexao] { conexao->SetMonitor(nullptr); });
         const TOutcome paralelo = exportar(conexoes);
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        int lidas = 0;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
+            lidas += line.contains(QStringLiteral("AS BPeAutorizado_XML"))
+                             && line.contains(QStringLiteral("\"SUBSTITUIDO\", "))
+                             && !line.contains(QStringLiteral("] EXPLAIN "))
+                         ? 1
+                         : 0;
+        if (leituras >= 0)
+            QCOMPARE(lidas, leituras);
         QCOMPARE(paralelo.erro, QStringLiteral("<no error>"));
         QCOMPARE(paralelo.erro, serial.erro);
         const QString diff = TreeDiff(paralelo.arvore, serial.arvore);
