@@ -44,10 +44,10 @@ QString MensagemCategoria(const QString &categoria)
     return mensagens.value(categoria);
 }
 
-// A literal for the statement text, quoted with the connection's own escaping; NULL when empty.
 // The statement's company and state columns: its rows are ordered by them first.
 const QStringList kRunFields = {QStringLiteral("CNPJ"), QStringLiteral("IBGEUF")};
 
+// A literal for the statement text, quoted with the connection's own escaping; NULL when empty.
 QString Literal(const TKvQuery &q, const QString &value)
 {
     return value.isEmpty() ? QStringLiteral("NULL") : q.QuoteLiteral(value);
@@ -232,11 +232,7 @@ private:
             throw;
         }
         m_veredicto.set_value(emPartes);
-        if (emPartes) {
-            m_queries[0]->OpenToSpool(m_rows[0]);
-        } else {
-            m_todo->OpenToSpool(m_rows[0]);
-        }
+        (emPartes ? m_queries[0] : m_todo)->OpenToSpool(m_rows[0]);
     }
     std::vector<TKvParallelReads::TJob> Jobs()
     {
