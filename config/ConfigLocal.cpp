@@ -1,4 +1,5 @@
 #include "config/ConfigLocal.h"
+#include "db/KvPartedRead.h"
 
 #include "platform/AnsiCodePage.h"
 #include "platform/InternetSettings.h"
@@ -178,7 +179,8 @@ void TConfigLocal::SetSQLLayoutPadrao(const QString &value)
 }
 int TConfigLocal::SQLConexoesParalelas() const
 {
-    return qMax(1, m_ini.ReadInteger(kPadrao, QStringLiteral("SQLConexoesParalelas"), 3));
+    // More than a run may open reads as the most it may.
+    return KvSessoesPermitidas(m_ini.ReadInteger(kPadrao, QStringLiteral("SQLConexoesParalelas"), 3));
 }
 void TConfigLocal::SetSQLConexoesParalelas(int value)
 {

@@ -46,9 +46,9 @@ void TKvParallelReads::StopAndJoin()
         if (m_changed.wait_for(lock, 250ms) == std::cv_status::timeout) {
             // A KILL that reached the server before the statement did is lost: ask again.
             const std::vector<TKvZConnection *> busy = BusySessions();
+            TKvZConnection *idle = IdleSession();
             lock.unlock();
-            for (TKvZConnection *c : busy)
-                c->CancelRunningStatement();
+            Cancel(busy, idle);
             lock.lock();
         }
     }
@@ -57,6 +57,26 @@ void TKvParallelReads::StopAndJoin()
         if (t.joinable())
             t.join();
     m_threads.clear();
+}
+
+TKvZConnection *TKvParallelReads::IdleSession() const
+{
+    // Once stopped, a session without a job never takes one again: its handle is free.
+    if (!m_stop)
+        return nullptr;
+    for (const TSession &s : m_sessions)
+        if (!s.Busy && !s.Failed && s.Connection->Connected())
+            return s.Connection;
+    return nullptr;
+}
+
+void TKvParallelReads::Cancel(const std::vector<TKvZConnection *> &busy, TKvZConnection *idle)
+{
+    // From a session of the run where one is idle, so the server sees no new connection; else
+    // each KILL on a short connection of its own, one at a time.
+    for (TKvZConnection *c : busy)
+        if (!idle || !idle->StopStatementOf(*c))
+            c->CancelRunningStatement();
 }
 
 std::vector<TKvZConnection *> TKvParallelReads::BusySessions() const
@@ -71,15 +91,16 @@ std::vector<TKvZConnection *> TKvParallelReads::BusySessions() const
 void TKvParallelReads::Stop()
 {
     std::vector<TKvZConnection *> busy;
+    TKvZConnection *idle = nullptr;
     {
         const std::lock_guard lock(m_lock);
         if (m_stop)
             return;
         m_stop = true;
         busy = BusySessions();
+        idle = IdleSession();
     }
-    for (TKvZConnection *c : busy)
-        c->CancelRunningStatement();
+    Cancel(busy, idle);
 }
 
 void TKvParallelReads::Work(size_t session)
@@ -97,6 +118,8 @@ void TKvParallelReads::Work(size_t session)
         }
         lock.lock();
         m_sessions[session].Busy = false;
+        // A session whose statement failed may be broken: no KILL is sent from it.
+        m_sessions[session].Failed = m_sessions[session].Failed || bool(error);
         m_errors[job] = error;
         m_done[job] = true;
         m_changed.notify_all();

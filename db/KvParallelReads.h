@@ -35,13 +35,17 @@ public:
 private:
     struct TSession {
         TKvZConnection *Connection;
-        bool Busy = false; // running a job
-        bool Live = true;  // its thread has not ended
+        bool Busy = false;   // running a job
+        bool Live = true;    // its thread has not ended
+        bool Failed = false; // a job of it raised
     };
 
     void StopAndJoin();
     void Work(size_t session);
     std::vector<TKvZConnection *> BusySessions() const;
+    // A session of the run with nothing to do, once stopped; none when all are busy.
+    TKvZConnection *IdleSession() const;
+    static void Cancel(const std::vector<TKvZConnection *> &busy, TKvZConnection *idle);
 
     std::vector<TJob> m_jobs;
     std::vector<TSession> m_sessions;

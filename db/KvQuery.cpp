@@ -528,21 +528,3 @@ qint64 TKvQuery::ExecSQL()
     });
     return m_rowsAffected;
 }
-
-QStringList KvPlanSteps(TKvQuery &explain)
-{
-    struct TCloser {
-        TKvQuery &q;
-        ~TCloser() { q.Close(); }
-    } closer{explain};
-    explain.Open();
-    QStringList steps;
-    for (explain.First(); !explain.Eof(); explain.Next()) {
-        QString step;
-        for (const char *column : {"id", "select_type", "table", "type", "key", "key_len", "ref", "Extra"})
-            if (const TKvField *f = explain.FindField(QLatin1String(column)))
-                step += f->AsString() + u'|';
-        steps << step;
-    }
-    return steps;
-}

@@ -83,8 +83,3 @@ private:
     QString m_lastStatement;
     int m_lastParamCount = 0;
 };
-
-// The steps of the server's plan of `explain` (an EXPLAIN statement, run here on its
-// connection): each step's table, access type, key and extra notes, without the row estimates.
-// Two statements the server reads the same way give the same steps.
-QStringList KvPlanSteps(TKvQuery &explain);

@@ -360,3 +360,12 @@ bool TKvZConnection::CancelRunningStatement() const
     mysql_close(m);
     return ok;
 }
+
+bool TKvZConnection::StopStatementOf(const TKvZConnection &other)
+{
+    const unsigned long id = other.m_sessionId.load();
+    if (id == 0 || !m_mysql)
+        return false;
+    const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(id));
+    return mysql_real_query(m_mysql, kill.constData(), (unsigned long)kill.size()) == 0;
+}

@@ -121,6 +121,8 @@ public:
     // only the settings and the session id. False when there was nothing to stop or the
     // server could not be reached.
     bool CancelRunningStatement() const;
+    // The same, sent on this connection (idle, on the calling thread) for `other`'s statement.
+    bool StopStatementOf(const TKvZConnection &other);
 
     // For the query classes: the open handle (raises when there is none).
     MYSQL *Handle();

@@ -2,7 +2,7 @@
 
 #include "config/ConfigLocal.h"
 #include "data/KvDocumentFile.h"
-#include "db/KvParallelReads.h"
+#include "db/KvPartedRead.h"
 #include "db/KvQuery.h"
 #include "db/KvRowSpool.h"
 #include "db/KvZConnection.h"
@@ -16,8 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
-
-#include <future>
 
 namespace {
 
@@ -169,102 +167,45 @@ void TExportProcedure::PrepararRamo(const TKvDataSet &q)
 
 // The statement read ahead on sessions of its own, whole or in parts of the period, one part
 // per session; the rows spooled as Executar spools them, each part's runs of company and state
-// counted for putting the parts together again. Rows of the same company, state and second come
-// in the order the server's plan meets them, so the parts are read only when the server plans
-// each of them as it plans the whole; else the first session reads the whole statement.
+// counted for putting the parts together again. The statement's order ends with a unique key,
+// so the parts put together give the whole statement's rows in its order.
 class TExportProcedure::TLeitura {
 public:
-    // `planos`: EXPLAIN of the whole and of each part, and `todo` the whole statement; none
-    // with a single part.
-    TLeitura(std::vector<std::unique_ptr<TKvZConnection>> sessoes, std::vector<std::unique_ptr<TKvQuery>> queries,
-             std::vector<std::unique_ptr<TKvQuery>> planos, std::unique_ptr<TKvQuery> todo)
-        : m_sessoes(std::move(sessoes)),
-          m_queries(std::move(queries)),
-          m_planos(std::move(planos)),
-          m_todo(std::move(todo)),
-          m_rows(m_queries.size()),
-          m_emPartes(m_veredicto.get_future().share()),
-          m_reads(Sessoes(), Jobs())
+    TLeitura(const TExportProcedure &run, const TKvPartedRead::TOptions &options) : m_leitura(options)
     {
+        if (!m_leitura.Pronta())
+            return;
+        for (size_t i = 0; i < m_leitura.Partes().size(); ++i) {
+            m_rows.push_back(std::make_unique<TKvRowSpool>());
+            if (m_leitura.Partes().size() > 1)
+                m_rows.back()->SetRunFields(kRunFields);
+        }
+        m_leitura.Start([this, &run](TKvZConnection &session, const TPeriodPart &parte, size_t i) {
+            TKvQuery q(&session);
+            run.PrepararConsulta(q, parte.Inicial, parte.Final);
+            q.OpenToSpool(*m_rows[i]);
+        });
     }
+    bool Pronta() const { return m_leitura.Pronta(); }
     // Waits for every part, the wait notice kept alive meanwhile; raises the first failing
     // part's error.
     void Wait(TWaitNotice &wait)
     {
         for (size_t i = 0; i < m_rows.size(); ++i)
-            m_reads.Wait(i, [&wait] { wait.Update(); });
+            m_leitura.Wait(i, [&wait] { wait.Update(); });
     }
-    // The spools to read: one per part, or the first alone holding the whole statement.
     std::vector<TKvRowSpool *> Rows()
     {
         std::vector<TKvRowSpool *> out;
-        for (TKvRowSpool &r : m_rows)
-            out.push_back(&r);
-        if (m_rows.size() > 1 && !m_emPartes.get())
-            out.resize(1);
+        for (const auto &r : m_rows)
+            out.push_back(r.get());
         return out;
     }
 
 private:
-    std::vector<TKvZConnection *> Sessoes() const
-    {
-        std::vector<TKvZConnection *> out;
-        for (const auto &s : m_sessoes)
-            out.push_back(s.get());
-        return out;
-    }
-    // The first session compares the plans, then reads its part or the whole; the others wait
-    // for its answer.
-    void Primeira()
-    {
-        bool emPartes = true;
-        try {
-            QStringList todo;
-            for (size_t i = 0; i < m_planos.size(); ++i) {
-                const QStringList plano = KvPlanSteps(*m_planos[i]);
-                if (i == 0)
-                    todo = plano;
-                else
-                    emPartes = emPartes && plano == todo;
-            }
-        } catch (...) {
-            m_veredicto.set_exception(std::current_exception());
-            throw;
-        }
-        m_veredicto.set_value(emPartes);
-        (emPartes ? m_queries[0] : m_todo)->OpenToSpool(m_rows[0]);
-    }
-    std::vector<TKvParallelReads::TJob> Jobs()
-    {
-        std::vector<TKvParallelReads::TJob> jobs;
-        if (m_queries.size() == 1) {
-            jobs.push_back([this](TKvZConnection &) { m_queries[0]->OpenToSpool(m_rows[0]); });
-            m_veredicto.set_value(false);
-            return jobs;
-        }
-        for (size_t i = 0; i < m_queries.size(); ++i) {
-            m_rows[i].SetRunFields(kRunFields);
-            if (i == 0)
-                jobs.push_back([this](TKvZConnection &) { Primeira(); });
-            else
-                jobs.push_back([this, i](TKvZConnection &) {
-                    if (m_emPartes.get())
-                        m_queries[i]->OpenToSpool(m_rows[i]);
-                });
-        }
-        return jobs;
-    }
-
-    // Declared in the order they must go in reverse: the reads stop before the rows, the queries
-    // and the sessions they use.
-    std::vector<std::unique_ptr<TKvZConnection>> m_sessoes;
-    std::vector<std::unique_ptr<TKvQuery>> m_queries;
-    std::vector<std::unique_ptr<TKvQuery>> m_planos;
-    std::unique_ptr<TKvQuery> m_todo;
-    std::vector<TKvRowSpool> m_rows;
-    std::promise<bool> m_veredicto;
-    std::shared_future<bool> m_emPartes;
-    TKvParallelReads m_reads;
+    // The rows outlive the reads that fill them.
+    std::vector<std::unique_ptr<TKvRowSpool>> m_rows;
+    TKvPartedRead m_leitura;
 };
 
 TExportProcedure::~TExportProcedure() = default;
@@ -293,36 +234,18 @@ void TExportProcedure::PrepararConsulta(TKvQuery &q) const
     PrepararConsulta(q, m_params.DataInicial, m_params.DataFinal);
 }
 
-bool TExportProcedure::IniciarLeitura(const TKvZConnection &conexao, int sessoes)
+bool TExportProcedure::IniciarLeitura(TKvZConnection &conexao, int sessoes)
 {
-    std::vector<std::unique_ptr<TKvZConnection>> abertas = conexao.OpenSiblings(sessoes);
-    if (abertas.empty())
+    TKvPartedRead::TOptions options;
+    options.Main = &conexao;
+    options.MainReads = false;
+    options.Sessoes = sessoes;
+    options.Inicial = m_params.DataInicial;
+    options.Final = m_params.DataFinal;
+    auto leitura = std::make_unique<TLeitura>(*this, options);
+    if (!leitura->Pronta())
         return false;
-    std::vector<TPeriodPart> partes{{m_params.DataInicial, m_params.DataFinal}};
-    if (abertas.size() > 1)
-        partes = SplitPeriodByDays(m_params.DataInicial, m_params.DataFinal, int(abertas.size()));
-    abertas.resize(partes.size());
-    std::vector<std::unique_ptr<TKvQuery>> queries, planos;
-    std::unique_ptr<TKvQuery> todo;
-    for (size_t i = 0; i < partes.size(); ++i) {
-        queries.push_back(std::make_unique<TKvQuery>(abertas[i].get()));
-        PrepararConsulta(*queries.back(), partes[i].Inicial, partes[i].Final);
-    }
-    if (partes.size() > 1) {
-        // Read on the first session, which quotes their literals.
-        todo = std::make_unique<TKvQuery>(abertas[0].get());
-        PrepararConsulta(*todo);
-        const auto explain = [&](const QDate &inicial, const QDate &final_) {
-            auto q = std::make_unique<TKvQuery>(abertas[0].get());
-            q->SetSQL(QStringLiteral("EXPLAIN ") + Sql(inicial, final_));
-            DefinirFiltros(*q);
-            return q;
-        };
-        planos.push_back(explain(m_params.DataInicial, m_params.DataFinal));
-        for (const TPeriodPart &parte : partes)
-            planos.push_back(explain(parte.Inicial, parte.Final));
-    }
-    m_leitura = std::make_unique<TLeitura>(std::move(abertas), std::move(queries), std::move(planos), std::move(todo));
+    m_leitura = std::move(leitura);
     return true;
 }
 

@@ -54,13 +54,13 @@ public:
     // Reads the run's rows (under the wait notice) and writes their files. `q`, when given, is
     // the query to read on instead of a new one of the tools.
     void Executar(std::unique_ptr<TKvQuery> q = {});
-    // Starts reading the run's rows now on sessions of their own opened like `conexao`, at most
-    // `sessoes`, so that Executar finds them read or waits for them: with one, the whole
-    // statement; with more, the period in parts of days, one per session, put together again
-    // in the statement's order. False, and nothing started, when the server refuses a session
-    // (Executar then reads as usual). The statements still running when the run goes are
-    // stopped on the server.
-    bool IniciarLeitura(const TKvZConnection &conexao, int sessoes = 1);
+    // Starts reading the run's rows now on sessions of their own opened like `conexao`, which
+    // reads something else meanwhile: `sessoes` at most, `conexao` included, so Executar finds
+    // them read or waits for them. With one other session, the whole statement; with more, the
+    // period in parts of days, one per session, put together again in the statement's order.
+    // False, and nothing started, when the server refuses a session (Executar then reads as
+    // usual). The statements still running when the run goes are stopped on the server.
+    bool IniciarLeitura(TKvZConnection &conexao, int sessoes = 2);
 
 protected:
     // The run's statement over the days from inicial to final_.

@@ -35,7 +35,7 @@ QString SqlExportarCancelamentos(const QDate &inicial, const QDate &final_)
         + QStringLiteral("  AND BPe.Situacao = \"CANCELADO\" ")
         + kFiltroChaveAcesso
         + SqlCompanyStateFilter(QStringLiteral("  "), u'&')
-        + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, Evento.DataHoraRegistro");
+        + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, Evento.DataHoraRegistro, Evento.Transacao_Id, BPe.Id");
 }
 
 QString SqlExportarPorEmissao(const QDate &inicial, const QDate &final_)
@@ -62,7 +62,7 @@ QString SqlExportarPorEmissao(const QDate &inicial, const QDate &final_)
         + QStringLiteral("  AND BPe.Situacao IN (\"AUTORIZADO\", \"SUBSTITUIDO\", \"NAO_EMBARQUE\", \"ALTERACAO_POLTRONA\") ")
         + kFiltroChaveAcesso
         + SqlCompanyStateFilter(QStringLiteral("  "), u'&')
-        + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmissao");
+        + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmissao, BPe.Id");
 }
 
 QString SqlExportarPorEmbarque(const QDate &inicial, const QDate &final_)
@@ -81,6 +81,6 @@ QString SqlExportarPorEmbarque(const QDate &inicial, const QDate &final_)
         + SqlPeriodFilter(QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("BPe.DataHoraEmbarque"), inicial, final_)
         + kFiltroChaveAcesso
         + SqlCompanyStateFilter(QStringLiteral("  "), u'&')
-        + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmbarque");
+        + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmbarque, BPe.Id");
 }
 // clang-format on

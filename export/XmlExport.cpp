@@ -259,7 +259,7 @@ TExportStats ExportarXml(const TExportTools &tools, const QString &root, const T
         // period when there are two or more, while the cancellations are read and written on
         // this one; its rows wait, spooled, for their turn.
         if (params.Conexoes > 1 && q->Connection() && q->Connection()->Connected())
-            emissao.IniciarLeitura(*q->Connection(), params.Conexoes - 1);
+            emissao.IniciarLeitura(*q->Connection(), params.Conexoes);
         cancelamentos.Executar(std::move(q));
         after();
         emissao.Executar();

@@ -27,8 +27,8 @@ QString SqlPeriodFilter(const QString &whereIndent, const QString &andIndent, co
                         const QDate &inicial, const QDate &final_)
 {
     return whereIndent + QStringLiteral("WHERE ") + column + QStringLiteral(" >= \"") + DateToSqlText(false, inicial)
-           + QStringLiteral(" 00:00:00\"") + andIndent + QStringLiteral("AND ") + column + QStringLiteral(" <= \"")
-           + DateToSqlText(false, final_) + QStringLiteral(" 23:59:59\" ");
+           + QStringLiteral(" 00:00:00\"") + andIndent + QStringLiteral("AND ") + column + QStringLiteral(" < \"")
+           + DateToSqlText(false, final_.addDays(1)) + QStringLiteral(" 00:00:00\" ");
 }
 
 QString SqlCompanyStateFilter(const QString &indent, QChar marker)
@@ -45,20 +45,4 @@ QString SqlCompanyKeys(QChar marker)
     return QStringLiteral("SELECT DISTINCT ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF FROM BPe.ChaveAcesso "
                           "LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF WHERE TRUE ")
            + SqlCompanyStateFilter(QString(), marker) + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF");
-}
-
-std::vector<TPeriodPart> SplitPeriodByDays(const QDate &inicial, const QDate &final_, int parts)
-{
-    const qint64 days = inicial.daysTo(final_) + 1;
-    std::vector<TPeriodPart> out;
-    if (days < 1 || parts < 1)
-        return out;
-    const qint64 n = qMin<qint64>(parts, days);
-    QDate start = inicial;
-    for (qint64 i = 0; i < n; ++i) {
-        const qint64 length = days / n + (i < days % n ? 1 : 0);
-        out.push_back({start, start.addDays(length - 1)});
-        start = start.addDays(length);
-    }
-    return out;
 }

@@ -2,6 +2,8 @@
 // Pieces shared by the export's and the report's statements. The statements' texts are kept
 // exactly as the issuing system sends them, spacing included, so each piece takes the
 // indentation and line end of the statement it goes into.
+#include "db/KvPartedRead.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -16,7 +18,9 @@ extern const QStringList kSqlBPeJoins;
 // An event's ticket, access key and state, once the event's transaction is joined.
 extern const QStringList kSqlEventoBPeJoins;
 
-// `WHERE column` within the period's whole days, the second line starting with andIndent.
+// `WHERE column` within the period's whole days, the second line starting with andIndent. The
+// end is the next day's first instant, excluded: a column that keeps fractions of a second loses
+// no row at the end of a day.
 QString SqlPeriodFilter(const QString &whereIndent, const QString &andIndent, const QString &column,
                         const QDate &inicial, const QDate &final_);
 
@@ -29,11 +33,3 @@ QString SqlCompanyStateFilter(const QString &indent, QChar marker);
 // in its order again from the parts taken pair by pair in this order; with a single pair, the
 // parts one after the other.
 QString SqlCompanyKeys(QChar marker);
-
-struct TPeriodPart {
-    QDate Inicial;
-    QDate Final;
-};
-// The period's days in `parts` runs of consecutive whole days, in order, the longer first;
-// fewer when the period has fewer days.
-std::vector<TPeriodPart> SplitPeriodByDays(const QDate &inicial, const QDate &final_, int parts);

@@ -2,7 +2,7 @@
 
 #include "db/KvClientDataSet.h"
 #include "db/KvFieldText.h"
-#include "db/KvParallelReads.h"
+#include "db/KvPartedRead.h"
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
 #include "fiscal/SqlPieces.h"
@@ -97,24 +97,23 @@ struct TControlsOff {
     ~TControlsOff() { ds.EnableControls(); }
 };
 
-void BindParam(TKvQuery &q, const QString &name, const QString &value)
+// A filter written into the statement as a literal quoted by the query's own connection, or
+// NULL when empty: with bound parameters the server plans for any value and reads the whole
+// ticket table, where a literal lets it use the date and key indexes.
+void SetFilter(TKvQuery &q, const QString &name, const QString &value)
 {
-    TKvParam *p = q.FindParam(name);
-    if (!p)
+    if (!q.FindMacro(name))
         return;
-    if (value.isEmpty())
-        p->Clear();
-    else
-        p->SetAsString(value);
+    q.SetMacro(name, value.isEmpty() ? QStringLiteral("NULL") : q.QuoteLiteral(value));
 }
 
 void BindFilters(TKvQuery &q, const TReportParams &params)
 {
-    BindParam(q, QStringLiteral("CNPJ"), params.CNPJ);
-    BindParam(q, QStringLiteral("UFSigla"), params.UFSigla);
-    BindParam(q, QStringLiteral("AgenciaEmitenteCodigo"), params.AgenciaCodigo);
-    BindParam(q, QStringLiteral("CSTBPe"), params.CSTBPe);
-    BindParam(q, QStringLiteral("UFSigla_RO"), params.ConsiderarEstadualRO ? QStringLiteral("RO") : QString());
+    SetFilter(q, QStringLiteral("CNPJ"), params.CNPJ);
+    SetFilter(q, QStringLiteral("UFSigla"), params.UFSigla);
+    SetFilter(q, QStringLiteral("AgenciaEmitenteCodigo"), params.AgenciaCodigo);
+    SetFilter(q, QStringLiteral("CSTBPe"), params.CSTBPe);
+    SetFilter(q, QStringLiteral("UFSigla_RO"), params.ConsiderarEstadualRO ? QStringLiteral("RO") : QString());
 }
 
 // Appends the rows of the open query `q`; the query is closed again so its copy of the rows
@@ -172,37 +171,6 @@ void LoadResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &
     AppendResultRows(q, params, cds);
 }
 
-// The statements started together on the query's connection and the sessions opened beside it;
-// the rows are appended in the statements' order as each one's turn comes.
-void LoadInParallel(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TWaitNotice &wait,
-                    const QStringList &statements, std::vector<std::unique_ptr<TKvZConnection>> siblings)
-{
-    std::vector<std::unique_ptr<TKvQuery>> queries;
-    std::vector<TKvParallelReads::TJob> jobs;
-    for (const QString &sql : statements) {
-        auto q = std::make_unique<TKvQuery>();
-        q->SetSQL(sql);
-        BindFilters(*q, params);
-        jobs.push_back([q = q.get()](TKvZConnection &session) {
-            q->SetConnection(&session);
-            q->Open();
-        });
-        queries.push_back(std::move(q));
-    }
-    std::vector<TKvZConnection *> sessions{query.Connection()};
-    for (const auto &s : siblings)
-        sessions.push_back(s.get());
-    // The queries go after the reads have stopped, and the sessions after the queries.
-    TKvParallelReads reads(sessions, std::move(jobs));
-    for (size_t i = 0; i < queries.size(); ++i) {
-        reads.Wait(i, [&wait] { wait.Update(); });
-        AppendResultRows(*queries[i], params, cds);
-        queries[i].reset();
-        wait.Update();
-    }
-    query.SetSQL(statements.last());
-}
-
 TReportTotals SumTotals(TKvClientDataSet &cds, bool incluirIbsCbs)
 {
     TReportTotals t;
@@ -243,37 +211,52 @@ bool OneCompanyKey(TKvQuery &query, const TReportParams &params)
     if (params.CNPJ.isEmpty() || params.UFSigla.isEmpty())
         return false;
     TKvQuery q(query.Connection());
-    q.SetSQL(SqlCompanyKeys(u':'));
+    q.SetSQL(SqlCompanyKeys(u'&'));
     BindFilters(q, params);
     q.Open();
     return q.RecordCount() <= 1;
 }
 
-// The server's plan for `sql` with the filters bound.
-QStringList Plano(TKvZConnection &c, const QString &sql, const TReportParams &params)
+// The statements read at once on sessions of their own, the long one in parts of the period
+// when OneCompanyKey allows; the rows appended in the statements' order as each one's turn
+// comes. False, and nothing read, when no other session could be opened.
+bool LoadInParallel(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TWaitNotice &wait,
+                    const TStatements &run)
 {
-    TKvQuery q(&c);
-    q.SetSQL(QStringLiteral("EXPLAIN ") + sql);
-    BindFilters(q, params);
-    return KvPlanSteps(q);
-}
-
-// Rows of the same company, state and second are in the order the server meets them, which
-// its plan decides: the parts give the whole statement's order only when the server reads each
-// of them the way it reads the whole (a short part may be read through the date index, the
-// whole month through another table). The plans are asked on the sessions at once, as the
-// statements will be, so a cancel stops them too.
-bool MesmoPlano(const TReportParams &params, TWaitNotice &wait, const std::vector<TKvZConnection *> &sessions,
-                const QStringList &statements)
-{
-    std::vector<QStringList> planos(size_t(statements.size()));
-    std::vector<TKvParallelReads::TJob> jobs;
-    for (qsizetype i = 0; i < statements.size(); ++i)
-        jobs.push_back([&, i](TKvZConnection &c) { planos[size_t(i)] = Plano(c, statements[i], params); });
-    TKvParallelReads reads(sessions, std::move(jobs));
-    for (size_t i = 0; i < planos.size(); ++i)
+    const bool inParts = params.DataInicial.daysTo(params.DataFinal) > 0 && OneCompanyKey(query, params);
+    // What the jobs fill and call goes after the reads have stopped.
+    std::vector<std::unique_ptr<TKvQuery>> queries;
+    const auto open = [&queries, &params](TKvZConnection &session, size_t index, const QString &sql) {
+        auto q = std::make_unique<TKvQuery>(&session);
+        q->SetSQL(sql);
+        BindFilters(*q, params);
+        q->Open();
+        queries[index] = std::move(q);
+    };
+    TKvPartedRead::TOptions options;
+    options.Main = query.Connection();
+    options.Sessoes = params.Conexoes;
+    options.Inicial = params.DataInicial;
+    options.Final = params.DataFinal;
+    options.EmPartes = inParts;
+    options.Outras = int(run.Others.size());
+    TKvPartedRead reads(options);
+    if (reads.Sessoes() < 2)
+        return false;
+    const size_t parts = reads.Partes().size();
+    queries.resize(parts + size_t(run.Others.size()));
+    reads.Start([&open, &run](TKvZConnection &session, const TPeriodPart &part,
+                              size_t index) { open(session, index, run.Long(part.Inicial, part.Final)); },
+                [&open, &run, parts](TKvZConnection &session, size_t index) {
+                    open(session, parts + index, run.Others[qsizetype(index)]);
+                });
+    for (size_t i = 0; i < queries.size(); ++i) {
         reads.Wait(i, [&wait] { wait.Update(); });
-    return std::all_of(planos.begin(), planos.end(), [&](const QStringList &p) { return p == planos.front(); });
+        AppendResultRows(*queries[i], params, cds);
+        queries[i].reset();
+        wait.Update();
+    }
+    return true;
 }
 
 TReportTotals Run(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TUserFeedback &feedback,
@@ -283,36 +266,16 @@ TReportTotals Run(TKvQuery &query, const TReportParams &params, TKvClientDataSet
     CreateResultDataSet(cds, params.IncluirIBSCBS);
     {
         TControlsOff off(cds);
-        QStringList statements = QStringList{run.Long(params.DataInicial, params.DataFinal)} + run.Others;
-        std::vector<std::unique_ptr<TKvZConnection>> siblings;
-        if (params.Conexoes > 1 && query.Connection() && query.Connection()->Connected()) {
-            // The long statement is most of the run: read in parts of the period, one per
-            // session, it ends sooner than beside the others whole. Only where the parts give
-            // its rows in its order: one company key, and the server's plan of the whole.
-            const qint64 days = params.DataInicial.daysTo(params.DataFinal) + 1;
-            const bool inParts = days > 1 && OneCompanyKey(query, params);
-            const qint64 wanted = std::min<qint64>(params.Conexoes, (inParts ? days : 1) + run.Others.size());
-            siblings = query.Connection()->OpenSiblings(int(wanted) - 1);
-            if (inParts && !siblings.empty()) {
-                QStringList parts;
-                for (const TPeriodPart &part :
-                     SplitPeriodByDays(params.DataInicial, params.DataFinal, int(siblings.size()) + 1))
-                    parts << run.Long(part.Inicial, part.Final);
-                std::vector<TKvZConnection *> sessions{query.Connection()};
-                for (const auto &sibling : siblings)
-                    sessions.push_back(sibling.get());
-                if (MesmoPlano(params, *wait, sessions, QStringList{statements.first()} + parts))
-                    statements = parts + run.Others;
-            }
-        }
-        if (!siblings.empty()) {
-            LoadInParallel(query, params, cds, *wait, statements, std::move(siblings));
-        } else {
-            for (const QString &sql : statements) {
+        const bool parallel = params.Conexoes > 1 && query.Connection() && query.Connection()->Connected()
+                              && LoadInParallel(query, params, cds, *wait, run);
+        if (!parallel) {
+            for (const QString &sql : QStringList{run.Long(params.DataInicial, params.DataFinal)} + run.Others) {
                 query.SetSQL(sql);
                 LoadResultRows(query, params, cds);
                 wait->Update();
             }
+        } else {
+            query.SetSQL(run.Others.isEmpty() ? run.Long(params.DataInicial, params.DataFinal) : run.Others.last());
         }
         if (cds.IsEmpty())
             RaiseError(kNenhumRegistro);

@@ -32,23 +32,30 @@ const QStringList kRotaJoins = {
 // The optional company, state and agency filters.
 QString FiltrosEmpresa(const QString &indent)
 {
-    return SqlCompanyStateFilter(indent, u':') + indent
-           + QStringLiteral("AND (:AgenciaEmitenteCodigo IS NULL OR Seccionamento.Codigo = :AgenciaEmitenteCodigo) ");
+    return SqlCompanyStateFilter(indent, u'&') + indent
+           + QStringLiteral("AND (&AgenciaEmitenteCodigo IS NULL OR Seccionamento.Codigo = &AgenciaEmitenteCodigo) ");
 }
 
-// Only routes that begin and end in the state :UFSigla_RO, when given.
+// Only routes that begin and end in the state &UFSigla_RO, when given.
 QString FiltroRondonia(const QString &indent)
 {
     return indent
-           + QStringLiteral("AND ((:UFSigla_RO IS NULL OR UFOrigem.Sigla = :UFSigla_RO) AND (:UFSigla_RO IS NULL OR UFDestino.Sigla = :UFSigla_RO)) ");
+           + QStringLiteral("AND ((&UFSigla_RO IS NULL OR UFOrigem.Sigla = &UFSigla_RO) AND (&UFSigla_RO IS NULL OR UFDestino.Sigla = &UFSigla_RO)) ");
 }
 
+// What ends every order: a row is a ticket with one of its sales (a ticket sold twice comes
+// twice), so rows of the same second keep one order however the period is split.
+const QString kDesempate = QStringLiteral("BPe.Id, Passagem.Id");
+// An event's row: a ticket may have more than one cancellation stored.
+const QString kDesempateEvento = QStringLiteral("Evento.Transacao_Id, Transacao.Id, ") + kDesempate;
+
 // The derived table's order and its end, then the tax situation filter on its column.
-QString FimDaConsulta(const QString &dateColumn)
+QString FimDaConsulta(const QString &dateColumn, const QString &desempate = kDesempate)
 {
-    return QStringLiteral("  ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, ") + dateColumn + QStringLiteral(" ")
+    return QStringLiteral("  ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, ") + dateColumn + QStringLiteral(", ")
+           + desempate + QStringLiteral(" ")
            + kKeepOrder + QStringLiteral(") AS Consulta ")
-           + QStringLiteral("WHERE TRUE AND (:CSTBPe IS NULL OR Consulta.CSTBPe = :CSTBPe) ");
+           + QStringLiteral("WHERE TRUE AND (&CSTBPe IS NULL OR Consulta.CSTBPe = &CSTBPe) ");
 }
 
 // The ticket's series, number and route ends, read from the message source.
@@ -149,7 +156,7 @@ QString Cancelamentos(const QDate &inicial, const QDate &final_, bool dentroDoMe
         + FiltroRondonia(QStringLiteral("    "))
         + (dentroDoMes ? QStringLiteral("    AND MONTH(Evento.DataHoraRegistro) = MONTH(BPe.DataHoraEmissao) ")
                        : QStringLiteral("    AND MONTH(Evento.DataHoraRegistro) <> MONTH(BPe.DataHoraEmissao) "))
-        + FimDaConsulta(QStringLiteral("Evento.DataHoraRegistro"));
+        + FimDaConsulta(QStringLiteral("Evento.DataHoraRegistro"), kDesempateEvento);
 }
 
 } // namespace
@@ -167,9 +174,9 @@ QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_, bool 
         + SqlLines(kRotaJoins, QStringLiteral(" "), QString())
         + SqlPeriodFilter(QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("BPe.DataHoraEmbarque"), inicial, final_)
         + FiltrosEmpresa(QStringLiteral("  "))
-        + QStringLiteral("  AND (:CSTBPe IS NULL OR CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/imp/ICMS//CST\") USING UTF8) = :CSTBPe) ")
+        + QStringLiteral("  AND (&CSTBPe IS NULL OR CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/imp/ICMS//CST\") USING UTF8) = &CSTBPe) ")
         + FiltroRondonia(QStringLiteral("  "))
-        + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmbarque");
+        + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmbarque, ") + kDesempate;
 }
 
 namespace {

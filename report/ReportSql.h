@@ -1,7 +1,7 @@
 #pragma once
 // The statements of the demonstrative report, piece by piece as the issuing system's database
-// expects them. The dates go into the text; the filters are the named parameters :CNPJ,
-// :UFSigla, :AgenciaEmitenteCodigo, :CSTBPe and :UFSigla_RO. incluirIbsCbs also selects the
+// expects them. The dates go into the text; the filters are the macros &CNPJ, &UFSigla,
+// &AgenciaEmitenteCodigo, &CSTBPe and &UFSigla_RO, set to literals or NULL. incluirIbsCbs also selects the
 // IBS and CBS of each ticket, from the message its ICMS is read from.
 #include <QDate>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "app/cli/CliOptions.h"
 
+#include "db/KvPartedRead.h"
 #include "fiscal/ParameterChecks.h"
 #include "util/Exceptions.h"
 #include "util/StrUtils.h"
@@ -21,8 +22,8 @@ const char *const kUsoExportar =
     "  --pasta    pasta raiz da exportação (criada se não existir)\n"
     "  --layout   layout de gravação só desta execução (padrão: o do Tarpon.ini)\n"
     "  --zip      um arquivo ZIP por empresa na pasta, com manifesto.csv e resumo.txt\n"
-    "  --conexoes conexões lidas ao mesmo tempo só desta execução; 1 lê uma consulta após a outra\n"
-    "             (padrão: SQLConexoesParalelas do Tarpon.ini, 3 quando não há)\n"
+    "  --conexoes conexões lidas ao mesmo tempo só desta execução, de 1 a 8; 1 lê uma consulta após\n"
+    "             a outra (padrão: SQLConexoesParalelas do Tarpon.ini, 3 quando não há)\n"
     "  --config   arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
 
 const char *const kUsoRelatorio =
@@ -39,8 +40,8 @@ const char *const kUsoRelatorio =
     "  --cst         situação tributária (CST) do ICMS\n"
     "  --somente-ro  apenas BP-e estadual de Rondônia (origem e destino em RO; exige --uf RO)\n"
     "  --ibscbs      inclui as colunas de IBS e CBS e os seus totais\n"
-    "  --conexoes    conexões lidas ao mesmo tempo só desta execução; 1 lê uma consulta após a\n"
-    "                outra (padrão: SQLConexoesParalelas do Tarpon.ini, 3 quando não há)\n"
+    "  --conexoes    conexões lidas ao mesmo tempo só desta execução, de 1 a 8; 1 lê uma consulta\n"
+    "                após a outra (padrão: SQLConexoesParalelas do Tarpon.ini, 3 quando não há)\n"
     "  --saida       arquivo do resultado; a extensão escolhe o formato. Com - os registros vão\n"
     "                para a saída padrão, separados por tabulação, e os totais para a saída de erro\n"
     "  --config      arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
@@ -143,7 +144,7 @@ int UFIndex(const QCommandLineParser &p)
     return index;
 }
 
-// A whole number from 1; anything else is a usage error.
+// A whole number from 1 to the sessions a run may open; anything else is a usage error.
 std::optional<int> Conexoes(const QCommandLineParser &p)
 {
     if (!p.isSet(QStringLiteral("conexoes")))
@@ -151,9 +152,10 @@ std::optional<int> Conexoes(const QCommandLineParser &p)
     const QString text = p.value(QStringLiteral("conexoes")).trimmed();
     bool ok = false;
     const int n = text.toInt(&ok);
-    if (!ok || n < 1)
-        throw TUsageError{QStringLiteral("número de conexões inválido em --conexoes: %1 (use 1 ou mais)")
-                              .arg(p.value(QStringLiteral("conexoes")))};
+    if (!ok || n < 1 || n > kKvMaxSessoes)
+        throw TUsageError{QStringLiteral("número de conexões inválido em --conexoes: %1 (use de 1 a %2)")
+                              .arg(p.value(QStringLiteral("conexoes")))
+                              .arg(kKvMaxSessoes)};
     return n;
 }
 

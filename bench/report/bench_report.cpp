@@ -62,12 +62,14 @@ double CpuMs()
 QString WithLiterals(QString sql, const TReportParams &p)
 {
     const auto lit = [](const QString &v) { return v.isEmpty() ? QStringLiteral("NULL") : u'\'' + v + u'\''; };
-    // Longest names first: :UFSigla_RO before :UFSigla.
-    sql.replace(QStringLiteral(":UFSigla_RO"), lit(p.ConsiderarEstadualRO ? QStringLiteral("RO") : QString()));
-    sql.replace(QStringLiteral(":UFSigla"), lit(p.UFSigla));
-    sql.replace(QStringLiteral(":CNPJ"), lit(p.CNPJ));
-    sql.replace(QStringLiteral(":AgenciaEmitenteCodigo"), lit(p.AgenciaCodigo));
-    sql.replace(QStringLiteral(":CSTBPe"), lit(p.CSTBPe));
+    // Longest names first: UFSigla_RO before UFSigla; the filters are macros (&) in the text.
+    for (const QChar m : {u':', u'&'}) {
+        sql.replace(m + QStringLiteral("UFSigla_RO"), lit(p.ConsiderarEstadualRO ? QStringLiteral("RO") : QString()));
+        sql.replace(m + QStringLiteral("UFSigla"), lit(p.UFSigla));
+        sql.replace(m + QStringLiteral("CNPJ"), lit(p.CNPJ));
+        sql.replace(m + QStringLiteral("AgenciaEmitenteCodigo"), lit(p.AgenciaCodigo));
+        sql.replace(m + QStringLiteral("CSTBPe"), lit(p.CSTBPe));
+    }
     return sql;
 }
 
@@ -75,7 +77,8 @@ QString WithLiterals(QString sql, const TReportParams &p)
 // SET of the values, PREPARE of the text with "?" and EXECUTE USING the values.
 QString Prepared(const QString &sql, const TReportParams &p)
 {
-    static const QRegularExpression names(QStringLiteral(":(UFSigla_RO|UFSigla|CNPJ|AgenciaEmitenteCodigo|CSTBPe)\\b"));
+    static const QRegularExpression names(
+        QStringLiteral("[:&](UFSigla_RO|UFSigla|CNPJ|AgenciaEmitenteCodigo|CSTBPe)\\b"));
     const QMap<QString, QString> values = {
         {QStringLiteral("CNPJ"), p.CNPJ},
         {QStringLiteral("UFSigla"), p.UFSigla},

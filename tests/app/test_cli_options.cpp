@@ -123,13 +123,19 @@ private slots:
             QTest::newRow(c + "one session") << cmd << (QStringList(base) << "--conexoes" << "1") << run << "";
             QTest::newRow(c + "no session")
                 << cmd << (QStringList(base) << "--conexoes" << "0") << usage
-                << "número de conexões inválido em --conexoes: 0 (use 1 ou mais)";
+                << "número de conexões inválido em --conexoes: 0 (use de 1 a 8)";
             QTest::newRow(c + "negative sessions")
                 << cmd << (QStringList(base) << "--conexoes=-2") << usage
-                << "número de conexões inválido em --conexoes: -2 (use 1 ou mais)";
+                << "número de conexões inválido em --conexoes: -2 (use de 1 a 8)";
+            QTest::newRow(c + "the most sessions") << cmd << (QStringList(base) << "--conexoes" << "8") << run << "";
+            // The server the program reads sells tickets meanwhile: a run takes 8 sessions at most.
+            for (const char *n : {"9", "500", "2147483648"})
+                QTest::newRow((c + "sessions " + n).constData())
+                    << cmd << (QStringList(base) << "--conexoes" << n) << usage
+                    << QStringLiteral("número de conexões inválido em --conexoes: %1 (use de 1 a 8)").arg(QLatin1String(n));
             QTest::newRow(c + "sessions not a number")
                 << cmd << (QStringList(base) << "--conexoes" << "três") << usage
-                << "número de conexões inválido em --conexoes: três (use 1 ou mais)";
+                << "número de conexões inválido em --conexoes: três (use de 1 a 8)";
         }
         QTest::newRow("exportar: no --pasta")
             << "exportar" << With(kExportar, {"--pasta", "<none>"}) << usage << "falta --pasta";

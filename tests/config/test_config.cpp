@@ -334,6 +334,9 @@ void TestConfig::parallelSessions_data()
     QTest::newRow("absent") << QByteArray("[ConfigPadrao]\nSQLServidorPadrao=db1\n") << 3;
     QTest::newRow("one: serial") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=1\n") << 1;
     QTest::newRow("five") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=5\n") << 5;
+    QTest::newRow("the most") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=8\n") << 8;
+    QTest::newRow("more counts as the most") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=9\n") << 8;
+    QTest::newRow("far more") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=500\n") << 8;
     QTest::newRow("zero counts as one") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=0\n") << 1;
     QTest::newRow("negative counts as one") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=-4\n") << 1;
     QTest::newRow("not a number") << QByteArray("[ConfigPadrao]\nSQLConexoesParalelas=muitas\n") << 3;

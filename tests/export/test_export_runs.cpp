@@ -741,17 +741,18 @@ private slots:
         QTest::addColumn<QString>("cnpj");
         QTest::addColumn<QString>("uf");
         QTest::addColumn<int>("conexoes");
-        QTest::addColumn<QDate>("dia");    // a period of two days from it instead of the month
-        QTest::addColumn<int>("leituras"); // of the emission statement; -1: as the server's plans allow
+        QTest::addColumn<QDate>("dia"); // a period of two days from it instead of the month
+        // Reads of the emission statement: one part per session beside the run's own.
+        QTest::addColumn<int>("leituras");
         for (const int n : {2, 3, 5}) {
-            QTest::addRow("Talvik, two states, %d sessions", n) << "Talvik" << kA << "" << n << QDate() << -1;
-            QTest::addRow("Domínio, %d sessions", n) << "Domínio" << kA << "" << n << QDate() << -1;
-            QTest::addRow("alphanumeric CNPJ, %d sessions", n) << "Talvik" << kN << "" << n << QDate() << -1;
-            QTest::addRow("one state, %d sessions", n) << "Talvik" << kA << "RO - RONDÔNIA" << n << QDate() << -1;
-            QTest::addRow("no rows, %d sessions", n) << "Talvik" << kA << "MT" << n << QDate() << -1;
+            QTest::addRow("Talvik, two states, %d sessions", n) << "Talvik" << kA << "" << n << QDate() << n - 1;
+            QTest::addRow("Domínio, %d sessions", n) << "Domínio" << kA << "" << n << QDate() << n - 1;
+            QTest::addRow("alphanumeric CNPJ, %d sessions", n) << "Talvik" << kN << "" << n << QDate() << n - 1;
+            QTest::addRow("one state, %d sessions", n) << "Talvik" << kA << "RO - RONDÔNIA" << n << QDate() << n - 1;
+            QTest::addRow("no rows, %d sessions", n) << "Talvik" << kA << "MT" << n << QDate() << n - 1;
         }
-        // The server reads two days as it reads each one: the parts are put together again state
-        // by state (the second state's ticket is on the first day, the first state's on both).
+        // The parts are put together again state by state (the second state's ticket is on the
+        // first day, the first state's on both).
         QTest::newRow("two days, two states, 3 sessions") << "Talvik" << kA << "" << 3 << QDate(2031, 3, 5) << 2;
         QTest::newRow("two days, two states, 2 sessions") << "Talvik" << kA << "" << 2 << QDate(2031, 3, 5) << 1;
     }
@@ -815,11 +816,9 @@ private slots:
         for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
             lidas += line.contains(QStringLiteral("AS BPeAutorizado_XML"))
                              && line.contains(QStringLiteral("\"SUBSTITUIDO\", "))
-                             && !line.contains(QStringLiteral("] EXPLAIN "))
                          ? 1
                          : 0;
-        if (leituras >= 0)
-            QCOMPARE(lidas, leituras);
+        QCOMPARE(lidas, leituras);
         QCOMPARE(paralelo.erro, QStringLiteral("<no error>"));
         QCOMPARE(paralelo.erro, serial.erro);
         const QString diff = TreeDiff(paralelo.arvore, serial.arvore);

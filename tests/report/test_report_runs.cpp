@@ -504,16 +504,15 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
     {
         QTest::addColumn<TReportParams>("params");
         QTest::addColumn<int>("conexoes");
-        // Parts of the long statement, read one per session; -1: as the server's plans allow
-        // (here it reads March 2032 whole through another index than its parts, and the run
-        // reads it whole).
+        // Parts of the long statement, read one per session: as many as the sessions, since the
+        // statements' order ends with a unique key; one where the company is stored in two ways.
         QTest::addColumn<int>("partes");
         for (const int n : {2, 3, 5}) {
-            QTest::addRow("emission, %d sessions", n) << Params() << n << -1;
+            QTest::addRow("emission, %d sessions", n) << Params() << n << n;
             QTest::addRow("emission 2026 with IBS/CBS, %d sessions", n) << Marco2026() << n << n;
             TReportParams p = Params();
             p.CSTBPe = QStringLiteral("41");
-            QTest::addRow("emission, rows of one statement only, %d sessions", n) << p << n << -1;
+            QTest::addRow("emission, rows of one statement only, %d sessions", n) << p << n << n;
             QTest::addRow("boarding, %d sessions", n) << Params(TTipoPeriodo::Embarque) << n << n;
             p = Params();
             p.CNPJ = kCnpjZ;
@@ -554,9 +553,153 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
                                       "ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmbarque");
         int lidas = 0;
         for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
-            lidas += line.contains(longo) && !line.contains(QStringLiteral("] EXPLAIN ")) ? 1 : 0;
-        if (partes >= 0)
-            QCOMPARE(lidas, partes);
+            lidas += line.contains(longo) ? 1 : 0;
+        QCOMPARE(lidas, partes);
+    }
+
+    // Tickets of the same company, state and second: a higher ticket id on a lower key id, and
+    // a ticket sold twice whose sale rows run against their sales' ids. The rows come by ticket
+    // id, then sale id, read whole or in parts, one order for any split.
+    void sameSecondOrder()
+    {
+        const QString segundo = QStringLiteral("2034-05-10 10:00:00");
+        // key id offset, ticket id offset, emission, sales (MSGPA50 id offset and agency, in the
+        // order their sale rows are stored)
+        struct TLinha {
+            int chave, bpe;
+            QString emissao;
+            QList<QPair<int, QString>> vendas;
+        };
+        const QList<TLinha> linhas = {
+            {50001, 50013, segundo, {{50031, "R1"}}},
+            {50002, 50012, segundo, {{50032, "R1"}}},
+            {50003, 50011, segundo, {{50034, "R5"}, {50033, "R1"}}},
+            {50004, 50014, QStringLiteral("2034-05-01 08:00:00"), {{50035, "R1"}}},
+            {50005, 50015, QStringLiteral("2034-05-31 20:00:00"), {{50036, "R1"}}},
+        };
+        const auto drop = [this] {
+            const QString range = QStringLiteral(" WHERE Id BETWEEN %1 AND %2").arg(kBase + 50000).arg(kBase + 50099);
+            for (const char *t : {"BPe.BPe", "BPe.Transacao", "BPe.ChaveAcesso", "Pakto.MSGPA50", "VendaItemBPe"})
+                m_admin->ExecuteDirect(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)) + range);
+        };
+        drop();
+        const auto cleanup = qScopeGuard(drop);
+        int venda = kBase + 50060;
+        for (const TLinha &l : linhas) {
+            const int chave = kBase + l.chave, bpe = kBase + l.bpe;
+            m_admin->ExecuteDirect(
+                QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero) "
+                               "VALUES (%1, 11, '3405', '%2', 7, %3)")
+                    .arg(chave)
+                    .arg(kCnpjA)
+                    .arg(l.chave));
+            TKvQuery k(m_admin.get());
+            k.SetSQL(QStringLiteral("SELECT BPe.ChaveAcessoMontar(%1) AS Chave").arg(chave));
+            k.Open();
+            const QString key = k.FieldByName(QStringLiteral("Chave")).AsString();
+            k.Close();
+            TBilhete b = B(QStringLiteral("t%1").arg(l.chave), l.emissao, QString());
+            TKvQuery t(m_admin.get());
+            t.SetSQL(QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem) "
+                                    "VALUES (:Id, :Chave, 'BPE', 1, :Msg)"));
+            t.ParamByName(QStringLiteral("Id")).SetAsInteger(bpe);
+            t.ParamByName(QStringLiteral("Chave")).SetAsInteger(chave);
+            t.ParamByName(QStringLiteral("Msg")).SetAsString(Mensagem(b, l.chave, QString()));
+            t.ExecSQL();
+            m_admin->ExecuteDirect(
+                QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, "
+                               "Situacao) VALUES (%1, %2, %1, '%3', 'AUTORIZADO')")
+                    .arg(bpe)
+                    .arg(chave)
+                    .arg(l.emissao));
+            for (const auto &[passagem, agencia] : l.vendas) {
+                m_admin->ExecuteDirect(
+                    QStringLiteral(
+                        "INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, '%2', 'R2', 'R3')")
+                        .arg(kBase + passagem)
+                        .arg(agencia));
+                m_admin->ExecuteDirect(QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) "
+                                                      "VALUES (%1, %2, '%3')")
+                                           .arg(venda++)
+                                           .arg(kBase + passagem)
+                                           .arg(key));
+            }
+        }
+        const QStringList expected = {"50004 R1", "50003 R1", "50003 R5", "50002 R1", "50001 R1", "50005 R1"};
+        for (const int conexoes : {1, 3, 5}) {
+            TReportParams p = Params(TTipoPeriodo::Emissao, QDate(2034, 5, 1), QDate(2034, 5, 31));
+            p.Conexoes = conexoes;
+            TKvClientDataSet cds;
+            Run(p, cds);
+            QStringList got;
+            for (cds.First(); !cds.Eof(); cds.Next())
+                got << QString::number(Col(cds, "BPe_Numero").toInt()) + u' ' + Col(cds, "AgenciaEmitente").left(2);
+            QCOMPARE(got, expected);
+        }
+    }
+
+    // A column that keeps fractions of a second: a ticket at 23:59:59.500 of a part's last day,
+    // or of the period's, is read whole and in parts alike, and belongs to its month.
+    void fractionsOfASecond()
+    {
+        const auto drop = [this] {
+            const QString range = QStringLiteral(" WHERE Id BETWEEN %1 AND %2").arg(kBase + 50100).arg(kBase + 50199);
+            for (const char *t : {"BPe.BPe", "BPe.Transacao", "BPe.ChaveAcesso", "Pakto.MSGPA50", "VendaItemBPe"})
+                m_admin->ExecuteDirect(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)) + range);
+        };
+        drop();
+        m_admin->ExecuteDirect(QStringLiteral("ALTER TABLE BPe.BPe MODIFY DataHoraEmissao DATETIME(3) NOT NULL"));
+        const auto cleanup = qScopeGuard([&] {
+            drop();
+            m_admin->ExecuteDirect(QStringLiteral("ALTER TABLE BPe.BPe MODIFY DataHoraEmissao DATETIME NOT NULL"));
+        });
+        // June 2034 in three parts: 1-10, 11-20, 21-30.
+        const QStringList instantes = {"2034-06-01 00:00:00.000", "2034-06-10 23:59:59.500", "2034-06-20 23:59:59.500",
+                                       "2034-06-30 23:59:59.500", "2034-07-01 00:00:00.000"};
+        for (int i = 0; i < instantes.size(); ++i) {
+            const int id = kBase + 50100 + i;
+            m_admin->ExecuteDirect(
+                QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero) "
+                               "VALUES (%1, 11, '3406', '%2', 7, %1)")
+                    .arg(id)
+                    .arg(kCnpjA));
+            TKvQuery k(m_admin.get());
+            k.SetSQL(QStringLiteral("SELECT BPe.ChaveAcessoMontar(%1) AS Chave").arg(id));
+            k.Open();
+            const QString key = k.FieldByName(QStringLiteral("Chave")).AsString();
+            k.Close();
+            TKvQuery t(m_admin.get());
+            t.SetSQL(QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem) "
+                                    "VALUES (:Id, :Id, 'BPE', 1, :Msg)"));
+            t.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
+            t.ParamByName(QStringLiteral("Msg"))
+                .SetAsString(
+                    Mensagem(B(QStringLiteral("f%1").arg(i), instantes.at(i).left(19), QString()), 60 + i, QString()));
+            t.ExecSQL();
+            m_admin->ExecuteDirect(
+                QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao) "
+                               "VALUES (%1, %1, %1, '%2')")
+                    .arg(id)
+                    .arg(instantes.at(i)));
+            m_admin->ExecuteDirect(
+                QStringLiteral(
+                    "INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, 'R1', 'R2', 'R3')")
+                    .arg(id));
+            m_admin->ExecuteDirect(
+                QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) VALUES (%1, %1, '%2')")
+                    .arg(id)
+                    .arg(key));
+        }
+        for (const int conexoes : {1, 3}) {
+            TReportParams p = Params(TTipoPeriodo::Emissao, QDate(2034, 6, 1), QDate(2034, 6, 30));
+            p.Conexoes = conexoes;
+            TKvClientDataSet cds;
+            Run(p, cds);
+            QStringList got;
+            for (cds.First(); !cds.Eof(); cds.Next())
+                got << QString::number(Col(cds, "BPe_Numero").toInt());
+            QCOMPARE(got, (QStringList{"60", "61", "62", "63"}));
+        }
     }
 
     // The third statement of five fails on the server: the run stops with its error, whatever
@@ -585,13 +728,12 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
         p.Conexoes = conexoes;
         TKvClientDataSet cds;
         QCOMPARE(testdb::ErrorOf([&] { Run(p, cds); }), QStringLiteral("Subquery returns more than 1 row"));
-        // The regular tickets' parts end before the month does.
-        QCOMPARE(Settled(*m_ro, QStringLiteral("2032-03-__ 23:59:59")), 0);
+        // None of the run's statements of March 2032 is left on the server.
+        QCOMPARE(Settled(*m_ro, QStringLiteral("< \"2032-0_-__ 00:00:00\"")), 0);
     }
 
     // A cancel while three statements wait on the server stops all of them there (KILL QUERY),
-    // not only the one of the run's own connection. Before the regular tickets are read in parts
-    // of the period, one per session, the server's plans for them are asked the same way.
+    // not only the one of the run's own connection.
     void parallelCancel_data()
     {
         QTest::addColumn<int>("conexoes");
