@@ -1,5 +1,6 @@
 #include "db/KvParallelReads.h"
 
+#include "db/KvClientThread.h"
 #include "db/KvZConnection.h"
 #include "util/Exceptions.h"
 
@@ -105,6 +106,7 @@ void TKvParallelReads::Stop()
 
 void TKvParallelReads::Work(size_t session)
 {
+    const TKvClientThread client;
     std::unique_lock lock(m_lock);
     while (!m_stop && m_next < m_jobs.size()) {
         const size_t job = m_next++;

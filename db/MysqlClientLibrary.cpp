@@ -9,5 +9,17 @@ QString DefaultMysqlClientLibrary()
 }
 
 #ifndef Q_OS_WIN
+#include <mysql.h>
+
 void LoadMysqlClientLibrary(const QString &) {}
+
+bool MysqlClientThreadInit()
+{
+    return mysql_thread_init() == 0;
+}
+
+void MysqlClientThreadEnd()
+{
+    mysql_thread_end();
+}
 #endif

@@ -11,3 +11,9 @@ QString DefaultMysqlClientLibrary();
 // EKvDatabaseError naming the file and the system's reason when it cannot be loaded or lacks a
 // function the access layer calls.
 void LoadMysqlClientLibrary(const QString &fileName);
+
+// The calling thread's state in the library, for a thread other than the main one (see
+// TKvClientThread). Init is false when the library is not loaded yet, so the thread has used
+// none of it, or cannot set up the thread; then End is not to be called.
+bool MysqlClientThreadInit();
+void MysqlClientThreadEnd();

@@ -38,7 +38,9 @@
     X(int, mysql_real_query, (MYSQL * m, const char *q, unsigned long n), (m, q, n))                                 \
     X(const char *, mysql_sqlstate, (MYSQL * m), (m))                                                                \
     X(MYSQL_RES *, mysql_store_result, (MYSQL * m), (m))                                                             \
+    X(void, mysql_thread_end, (void), ())                                                                            \
     X(unsigned long, mysql_thread_id, (MYSQL * m), (m))                                                              \
+    X(my_bool, mysql_thread_init, (void), ())                                                                        \
     X(unsigned long long, mysql_stmt_affected_rows, (MYSQL_STMT * s), (s))                                           \
     X(my_bool, mysql_stmt_bind_param, (MYSQL_STMT * s, MYSQL_BIND * b), (s, b))                                      \
     X(my_bool, mysql_stmt_bind_result, (MYSQL_STMT * s, MYSQL_BIND * b), (s, b))                                     \
@@ -97,6 +99,22 @@ TARPON_MYSQL_API(TARPON_FORWARD)
     }
 TARPON_MARIADB_API(TARPON_FORWARD_OR)
 #undef TARPON_FORWARD_OR
+}
+
+bool MysqlClientThreadInit()
+{
+    {
+        // Loaded with every function bound, or not at all.
+        const QMutexLocker lock(&g_mutex);
+        if (!g_library)
+            return false;
+    }
+    return mysql_thread_init() == 0;
+}
+
+void MysqlClientThreadEnd()
+{
+    mysql_thread_end();
 }
 
 void LoadMysqlClientLibrary(const QString &fileName)

@@ -1,5 +1,6 @@
 #include "app/cli/TerminalFeedback.h"
 
+#include "db/KvClientThread.h"
 #include "util/Exceptions.h"
 
 #include <QElapsedTimer>
@@ -33,8 +34,11 @@ BOOL WINAPI OnConsoleControl(DWORD event)
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
         g_interrupted.store(true);
-        if (TTerminalFeedback *f = g_feedback.load())
+        if (TTerminalFeedback *f = g_feedback.load()) {
+            // The cancel's KILL goes out from this thread.
+            const TKvClientThread client;
             f->Interrupt();
+        }
         return TRUE;
     default: return FALSE;
     }
@@ -209,6 +213,8 @@ TTerminalFeedback::TTerminalFeedback() : m_tty(StderrIsTerminal())
                     continue;
                 if (n != 1 || c == 0)
                     return;
+                // The cancel's KILL goes out from this thread.
+                const TKvClientThread client;
                 Interrupt();
             }
         });

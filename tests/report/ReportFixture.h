@@ -166,13 +166,17 @@ public:
         for (int i = 0; i < m_bilhetes.size(); ++i) {
             const TBilhete &b = m_bilhetes.at(i);
             const int id = kBase + i;
-            Exec(c,
-                 QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
-                                "VALUES (%1, %2, '%3', '%4', 7, %5, 12345678)")
-                     .arg(id)
-                     .arg(b.IBGE)
-                     .arg(b.Emissao.mid(2, 2) + b.Emissao.mid(5, 2), b.CNPJ)
-                     .arg(Numero(b.Nome)));
+            // The texts bound: a test may plant quotes and backslashes in them.
+            TKvQuery q(&c);
+            q.SQL() = QStringLiteral(
+                "INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
+                "VALUES (:Id, :IBGE, :AnoMes, :CNPJ, 7, :Numero, 12345678)");
+            q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
+            q.ParamByName(QStringLiteral("IBGE")).SetAsInteger(b.IBGE);
+            q.ParamByName(QStringLiteral("AnoMes")).SetAsString(b.Emissao.mid(2, 2) + b.Emissao.mid(5, 2));
+            q.ParamByName(QStringLiteral("CNPJ")).SetAsString(b.CNPJ);
+            q.ParamByName(QStringLiteral("Numero")).SetAsInteger(Numero(b.Nome));
+            q.ExecSQL();
         }
         TKvQuery k(&c);
         k.SQL() = QStringLiteral(
@@ -197,13 +201,20 @@ public:
             testdb::InsertBPe(c, {id, b.Emissao, b.Embarque, b.Situacao, !b.Substitui.isEmpty(),
                                   b.Substitui.isEmpty() ? QVariant() : QVariant(kBase + IndexOf(b.Substitui))});
             if (b.Venda) {
-                Exec(c, QStringLiteral(
-                            "INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, '%2', '%3', '%4')")
-                            .arg(id)
-                            .arg(b.Agencia, b.Origem, b.Destino));
-                Exec(c, QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) VALUES (%1, %1, '%2')")
-                            .arg(id)
-                            .arg(m_keys.value(b.Nome)));
+                TKvQuery q(&c);
+                q.SQL() = QStringLiteral("INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) "
+                                         "VALUES (:Id, :Agencia, :Origem, :Destino)");
+                q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
+                q.ParamByName(QStringLiteral("Agencia")).SetAsString(b.Agencia);
+                q.ParamByName(QStringLiteral("Origem")).SetAsString(b.Origem);
+                q.ParamByName(QStringLiteral("Destino")).SetAsString(b.Destino);
+                q.ExecSQL();
+                TKvQuery v(&c);
+                v.SQL() = QStringLiteral(
+                    "INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) VALUES (:Id, :Id, :Chave)");
+                v.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
+                v.ParamByName(QStringLiteral("Chave")).SetAsString(m_keys.value(b.Nome));
+                v.ExecSQL();
             }
             if (!b.Cancelamento.isEmpty()) {
                 Transacao(c, id + 60000, id, QStringLiteral("EVENTO"), 1, QStringLiteral("<eventoBPe/>"));
