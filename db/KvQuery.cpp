@@ -308,7 +308,7 @@ QString TKvQuery::ParamsLogText(const TPrepared &prepared) const
     return parts.join(QStringLiteral(", "));
 }
 
-void TKvQuery::Fetch(TPrepared &p, TKvRowSpool *spool)
+void TKvQuery::Fetch(TPrepared &p, TKvRowSpool *spool, const std::function<void(const TKvDataSet &)> *each)
 {
     MYSQL_STMT *stmt = p.stmt.get();
     TResPtr meta(mysql_stmt_result_metadata(stmt));
@@ -418,6 +418,14 @@ void TKvQuery::Fetch(TPrepared &p, TKvRowSpool *spool)
         if (spool) {
             spool->Append(m_store);
             m_store.Clear();
+        } else if (each) {
+            m_state = TKvDataSetState::dsBrowse;
+            m_pos = 0;
+            m_bof = m_eof = false;
+            ++m_rowsHanded;
+            (*each)(*this);
+            m_store.Clear();
+            m_pos = -1;
         }
     }
     // A statement may leave further results (procedures): read them to free the connection.
@@ -438,17 +446,30 @@ void TKvQuery::OpenToSpool(TKvRowSpool &spool)
     spool.EndWriting();
 }
 
+void TKvQuery::OpenRowByRow(const std::function<void(const TKvDataSet &row)> &each)
+{
+    Run(nullptr, &each);
+    ClearFields();
+    m_state = TKvDataSetState::dsInactive;
+    m_pos = -1;
+    m_eof = m_bof = true;
+}
+
 // Runs the statement and reads its rows into the data set, or into `spool` when given (the
 // data set then keeps no rows and no fields).
-void TKvQuery::Run(TKvRowSpool *spool)
+void TKvQuery::Run(TKvRowSpool *spool, const std::function<void(const TKvDataSet &)> *each)
 {
     if (Active())
         Close();
     if (!m_connection)
         RaiseError(QStringLiteral("Conexão com o banco de dados não definida."));
     SyncWithText();
-    const auto rows = [&] { return spool ? spool->Count() : m_store.RowCount(); };
+    const auto rows = [&] { return spool ? spool->Count() : each ? m_rowsHanded : m_store.RowCount(); };
+    m_rowsHanded = 0;
     m_connection->RunWithRecovery([&] {
+        // Rows handed over cannot be taken back: a statement read again would hand them twice.
+        if (m_rowsHanded > 0)
+            RaiseError(QStringLiteral("A conexão com o banco de dados foi perdida durante a leitura dos registros."));
         QElapsedTimer t;
         t.start();
         std::unique_ptr<TPrepared> p;
@@ -459,7 +480,7 @@ void TKvQuery::Run(TKvRowSpool *spool)
             p = Prepare();
             if (mysql_stmt_execute(p->stmt.get()) != 0)
                 throw StmtError(p->stmt.get(), m_connection->Handle());
-            Fetch(*p, spool);
+            Fetch(*p, spool, each);
             if (spool)
                 ClearFields();
         } catch (const Exception &e) {

@@ -7,6 +7,7 @@
 #include "db/KvParam.h"
 
 #include <QMap>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,10 @@ public:
     // of any size needs the memory of one row; the query itself stays closed. A statement the
     // server refuses, even half-way through its rows, raises before the spool can be read.
     void OpenToSpool(TKvRowSpool &spool);
+    // Runs the statement and hands each row to `each` as it arrives, the query standing on it
+    // alone: no row stays in memory after its call, and the query is closed at the end. What
+    // `each` raises stops the fetch and is raised here.
+    void OpenRowByRow(const std::function<void(const TKvDataSet &row)> &each);
     void SetActive(bool value) { value ? Open() : Close(); }
     void Close() override;
     // Runs a statement that returns no rows; the number of rows it affected.
@@ -68,8 +73,8 @@ private:
 
     void SyncWithText();
     std::unique_ptr<TPrepared> Prepare();
-    void Run(TKvRowSpool *spool);
-    void Fetch(TPrepared &prepared, TKvRowSpool *spool = nullptr);
+    void Run(TKvRowSpool *spool, const std::function<void(const TKvDataSet &)> *each = nullptr);
+    void Fetch(TPrepared &prepared, TKvRowSpool *spool, const std::function<void(const TKvDataSet &)> *each);
     QString ParamsLogText(const TPrepared &prepared) const;
 
     TKvZConnection *m_connection;
@@ -80,6 +85,7 @@ private:
     std::vector<std::unique_ptr<TKvMacro>> m_macros;
     QMap<QString, QString> m_properties;
     qint64 m_rowsAffected = 0;
+    qint64 m_rowsHanded = 0; // rows OpenRowByRow gave its caller
     QString m_lastStatement;
     int m_lastParamCount = 0;
 };

@@ -5,6 +5,7 @@
 #include "db/KvPartedRead.h"
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
+#include "fiscal/BPeMessage.h"
 #include "fiscal/SqlPieces.h"
 #include "report/ReportSql.h"
 #include "report/ReportTable.h"
@@ -116,60 +117,178 @@ void BindFilters(TKvQuery &q, const TReportParams &params)
     SetFilter(q, QStringLiteral("UFSigla_RO"), params.ConsiderarEstadualRO ? QStringLiteral("RO") : QString());
 }
 
-// Appends the rows of the open query `q`; the query is closed again so its copy of the rows
-// does not stay in memory beside the result.
-void AppendResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &cds)
-{
-    struct TCloser {
-        TKvQuery &q;
-        ~TCloser() { q.Close(); }
-    } closer{q};
-    if (q.IsEmpty())
-        return;
+// How a statement's rows carry the ticket's message: its column, and what names a row when
+// the server has to read the message for us.
+struct TMensagemDaLinha {
+    QString Coluna = QStringLiteral("Mensagem");
+    QString ColunaId = QStringLiteral("BPe_Id");
+    TBPeOrigemMensagem Origem = TBPeOrigemMensagem::Transacao;
+};
 
-    struct TPair {
-        TKvField *source;
-        TKvField *target;
-        TKind kind;
-    };
-    const std::span<const TResultField> fields = ResultFields(params.IncluirIBSCBS);
-    std::vector<TPair> pairs;
-    pairs.reserve(fields.size());
-    for (const TResultField &f : fields) {
-        const QString name = QLatin1String(f.Name);
-        pairs.push_back({&q.FieldByName(name), &cds.FieldByName(name), f.Kind});
+// One statement's rows in the result's fields, read on the session that reads the statement:
+// each message is read there, row by row as the rows arrive, and only its values are kept.
+class TLeituraDeLinhas {
+public:
+    TLeituraDeLinhas(const TReportParams &params, const TMensagemDaLinha &mensagem)
+        : m_params(params), m_mensagem(mensagem)
+    {
+        CreateResultDataSet(m_rows, params.IncluirIBSCBS);
     }
-    for (q.First(); !q.Eof(); q.Next()) {
-        cds.Append();
-        for (const TPair &p : pairs) {
-            switch (p.kind) {
-            case TKind::Text: p.target->SetAsString(p.source->AsString()); break;
-            case TKind::Date:
-                // A missing date stays missing: the zero date would show as 30/12/1899.
-                if (!p.source->IsNull())
-                    p.target->SetAsDate(p.source->AsDate());
-                break;
-            case TKind::Money:
-            case TKind::Rate:
-                p.target->SetAsCurrency(p.source->IsNull() ? 0.0 : double(KvAmountOf(p.source->AsFloat())) / 10000.0);
-                break;
+
+    void Read(TKvZConnection &session, const QString &sql)
+    {
+        TKvQuery q(&session);
+        q.SetSQL(sql);
+        BindFilters(q, m_params);
+        q.OpenRowByRow([this](const TKvDataSet &row) { Add(row); });
+        AskTheServer(session);
+    }
+    TKvClientDataSet &Rows() { return m_rows; }
+
+private:
+    // Where a result field comes from: the row's own column, else the message's value.
+    struct TFonte {
+        TKvField *Target;
+        TKind Kind;
+        int Coluna = -1;
+        int Campo = -1;
+        int SeSubstituiu = -1; // the replaced ticket's id column: no id, no replaced key
+    };
+    struct TPendente {
+        qint64 Row;
+        qint64 Id;
+        bool SemSubstituido; // the row's replaced ticket id was NULL
+    };
+
+    void Plan(const TKvDataSet &row)
+    {
+        for (const TResultField &f : ResultFields(m_params.IncluirIBSCBS)) {
+            const QString name = QLatin1String(f.Name);
+            TFonte fonte{&m_rows.FieldByName(name), f.Kind};
+            if (const TKvField *c = row.FindField(name)) {
+                fonte.Coluna = c->Index();
+            } else {
+                for (size_t c = 0; c < kBPeCampos; ++c)
+                    if (name == QLatin1String(BPeCampoInfo(TBPeCampo(c)).Coluna))
+                        fonte.Campo = int(c);
+                if (fonte.Campo < 0)
+                    RaiseErrorFmt(QStringLiteral("A coluna %s não foi encontrada."), {name});
+                if (name == u"BPeOriginal_ChaveAcesso")
+                    if (const TKvField *id = row.FindField(QStringLiteral("BPESubstituido_Id")))
+                        fonte.SeSubstituiu = m_seSubstituiu = id->Index();
+            }
+            m_fontes.push_back(fonte);
+        }
+        m_colunaMensagem = row.FieldByName(m_mensagem.Coluna).Index();
+        m_colunaId = row.FieldByName(m_mensagem.ColunaId).Index();
+    }
+
+    void SetFromMessage(const TFonte &f, const TBPeValores &v)
+    {
+        const TBPeCampo campo = TBPeCampo(f.Campo);
+        switch (f.Kind) {
+        case TKind::Text: f.Target->SetAsString(v.Texto(campo)); break;
+        case TKind::Date:
+            if (v.Data(campo).isValid())
+                f.Target->SetAsDate(v.Data(campo));
+            break;
+        case TKind::Money:
+        case TKind::Rate: f.Target->SetAsCurrency(double(v.Valor(campo)) / 10000.0); break;
+        }
+    }
+
+    void Add(const TKvDataSet &row)
+    {
+        if (m_fontes.empty())
+            Plan(row);
+        const TBPeLeitura leitura = m_reader.Ler(row.Fields(m_colunaMensagem), m_valores);
+        const bool pendente = leitura == TBPeLeitura::PerguntarAoServidor;
+        // The tax situation filter, as the server compared the message's CST.
+        if (!pendente && !m_params.CSTBPe.isEmpty()
+            && !BPeCstConfere(m_valores.Texto(TBPeCampo::CSTBPe), m_params.CSTBPe))
+            return;
+        m_rows.Append();
+        for (const TFonte &f : m_fontes) {
+            if (f.Coluna >= 0) {
+                const TKvField &source = row.Fields(f.Coluna);
+                switch (f.Kind) {
+                case TKind::Text: f.Target->SetAsString(source.AsString()); break;
+                case TKind::Date:
+                    // A missing date stays missing: the zero date would show as 30/12/1899.
+                    if (!source.IsNull())
+                        f.Target->SetAsDate(source.AsDate());
+                    break;
+                case TKind::Money:
+                case TKind::Rate:
+                    f.Target->SetAsCurrency(source.IsNull() ? 0.0 : double(KvAmountOf(source.AsFloat())) / 10000.0);
+                    break;
+                }
+            } else if (f.SeSubstituiu >= 0 && row.Fields(f.SeSubstituiu).IsNull()) {
+                f.Target->SetAsString(QString());
+            } else {
+                SetFromMessage(f, m_valores);
             }
         }
-        cds.Post();
+        m_rows.Post();
+        if (pendente)
+            m_pendentes.push_back({m_rows.RecordCount(), row.Fields(m_colunaId).AsInteger(),
+                                   m_seSubstituiu >= 0 && row.Fields(m_seSubstituiu).IsNull()});
     }
-}
 
-// Binds the five filters, opens the statement and appends its rows.
-void LoadResultRows(TKvQuery &q, const TReportParams &params, TKvClientDataSet &cds)
-{
-    BindFilters(q, params);
-    struct TCloser {
-        TKvQuery &q;
-        ~TCloser() { q.Close(); }
-    } closer{q};
-    q.Open();
-    AppendResultRows(q, params, cds);
-}
+    // The messages the program's reader refused but the server's lenient one may read: their
+    // values asked of the server with the same expressions, once the statement's rows are in.
+    void AskTheServer(TKvZConnection &session)
+    {
+        if (m_pendentes.empty())
+            return;
+        QList<qint64> ids;
+        for (const TPendente &p : m_pendentes)
+            ids << p.Id;
+        TKvQuery q(&session);
+        q.SetSQL(SqlBPeValoresPorId(ids, m_mensagem.Origem, m_params.IncluirIBSCBS));
+        q.Open();
+        QHash<qint64, TBPeValores> porId;
+        for (q.First(); !q.Eof(); q.Next()) {
+            TBPeValores v;
+            BPeValoresDaLinha(q, v);
+            porId.insert(q.FieldByName(QStringLiteral("BPe_Id")).AsInteger(), v);
+        }
+        q.Close();
+        std::vector<qint64> recusadas;
+        for (const TPendente &p : m_pendentes) {
+            TBPeValores v;
+            if (porId.contains(p.Id))
+                v = porId.value(p.Id);
+            else
+                TBPeMessageReader::SemMensagem(v);
+            m_rows.SetRecNo(p.Row);
+            m_rows.Edit();
+            for (const TFonte &f : m_fontes)
+                if (f.Coluna < 0 && !(f.SeSubstituiu >= 0 && p.SemSubstituido))
+                    SetFromMessage(f, v);
+            m_rows.Post();
+            if (!m_params.CSTBPe.isEmpty() && !BPeCstConfere(v.Texto(TBPeCampo::CSTBPe), m_params.CSTBPe))
+                recusadas.push_back(p.Row);
+        }
+        // Last first, so the rows before keep their numbers.
+        for (auto it = recusadas.rbegin(); it != recusadas.rend(); ++it) {
+            m_rows.SetRecNo(*it);
+            m_rows.Delete();
+        }
+        m_pendentes.clear();
+    }
+
+    const TReportParams &m_params;
+    TMensagemDaLinha m_mensagem;
+    TKvClientDataSet m_rows;
+    TBPeMessageReader m_reader;
+    TBPeValores m_valores;
+    std::vector<TFonte> m_fontes;
+    int m_seSubstituiu = -1;
+    int m_colunaMensagem = -1;
+    int m_colunaId = -1;
+    std::vector<TPendente> m_pendentes;
+};
 
 TReportTotals SumTotals(TKvClientDataSet &cds, bool incluirIbsCbs)
 {
@@ -197,10 +316,16 @@ TReportTotals SumTotals(TKvClientDataSet &cds, bool incluirIbsCbs)
     return t;
 }
 
+// A statement of the run and how its rows carry the message.
+struct TStatement {
+    QString Sql;
+    TMensagemDaLinha Mensagem;
+};
 // A run's statements: the long one, built for any part of the period, and the others.
 struct TStatements {
     std::function<QString(const QDate &, const QDate &)> Long;
-    QStringList Others;
+    TMensagemDaLinha LongMensagem;
+    std::vector<TStatement> Others;
 };
 
 // Whether the long statement may be read in parts of the period, appended one after the other:
@@ -225,13 +350,12 @@ bool LoadInParallel(TKvQuery &query, const TReportParams &params, TKvClientDataS
 {
     const bool inParts = params.DataInicial.daysTo(params.DataFinal) > 0 && OneCompanyKey(query, params);
     // What the jobs fill and call goes after the reads have stopped.
-    std::vector<std::unique_ptr<TKvQuery>> queries;
-    const auto open = [&queries, &params](TKvZConnection &session, size_t index, const QString &sql) {
-        auto q = std::make_unique<TKvQuery>(&session);
-        q->SetSQL(sql);
-        BindFilters(*q, params);
-        q->Open();
-        queries[index] = std::move(q);
+    std::vector<std::unique_ptr<TLeituraDeLinhas>> lidas;
+    const auto read = [&lidas, &params](TKvZConnection &session, size_t index, const QString &sql,
+                                        const TMensagemDaLinha &mensagem) {
+        auto l = std::make_unique<TLeituraDeLinhas>(params, mensagem);
+        l->Read(session, sql);
+        lidas[index] = std::move(l);
     };
     TKvPartedRead::TOptions options;
     options.Main = query.Connection();
@@ -244,16 +368,18 @@ bool LoadInParallel(TKvQuery &query, const TReportParams &params, TKvClientDataS
     if (reads.Sessoes() < 2)
         return false;
     const size_t parts = reads.Partes().size();
-    queries.resize(parts + size_t(run.Others.size()));
-    reads.Start([&open, &run](TKvZConnection &session, const TPeriodPart &part,
-                              size_t index) { open(session, index, run.Long(part.Inicial, part.Final)); },
-                [&open, &run, parts](TKvZConnection &session, size_t index) {
-                    open(session, parts + index, run.Others[qsizetype(index)]);
-                });
-    for (size_t i = 0; i < queries.size(); ++i) {
+    lidas.resize(parts + run.Others.size());
+    reads.Start(
+        [&read, &run](TKvZConnection &session, const TPeriodPart &part, size_t index) {
+            read(session, index, run.Long(part.Inicial, part.Final), run.LongMensagem);
+        },
+        [&read, &run, parts](TKvZConnection &session, size_t index) {
+            read(session, parts + index, run.Others[index].Sql, run.Others[index].Mensagem);
+        });
+    for (size_t i = 0; i < lidas.size(); ++i) {
         reads.Wait(i, [&wait] { wait.Update(); });
-        AppendResultRows(*queries[i], params, cds);
-        queries[i].reset();
+        cds.AppendDataSet(lidas[i]->Rows());
+        lidas[i].reset();
         wait.Update();
     }
     return true;
@@ -269,13 +395,16 @@ TReportTotals Run(TKvQuery &query, const TReportParams &params, TKvClientDataSet
         const bool parallel = params.Conexoes > 1 && query.Connection() && query.Connection()->Connected()
                               && LoadInParallel(query, params, cds, *wait, run);
         if (!parallel) {
-            for (const QString &sql : QStringList{run.Long(params.DataInicial, params.DataFinal)} + run.Others) {
-                query.SetSQL(sql);
-                LoadResultRows(query, params, cds);
+            if (!query.Connection())
+                RaiseError(QStringLiteral("Conexão com o banco de dados não definida."));
+            std::vector<TStatement> statements{{run.Long(params.DataInicial, params.DataFinal), run.LongMensagem}};
+            statements.insert(statements.end(), run.Others.begin(), run.Others.end());
+            for (const TStatement &st : statements) {
+                TLeituraDeLinhas lidas(params, st.Mensagem);
+                lidas.Read(*query.Connection(), st.Sql);
+                cds.AppendDataSet(lidas.Rows());
                 wait->Update();
             }
-        } else {
-            query.SetSQL(run.Others.isEmpty() ? run.Long(params.DataInicial, params.DataFinal) : run.Others.last());
         }
         if (cds.IsEmpty())
             RaiseError(kNenhumRegistro);
@@ -317,9 +446,21 @@ TReportTotals RunByEmissionDate(TKvQuery &query, const TReportParams &params, TK
                                 TUserFeedback &feedback)
 {
     const bool ibsCbs = params.IncluirIBSCBS;
+    const QStringList sql = SqlRelatorioPorEmissao(params.DataInicial, params.DataFinal, ibsCbs,
+                                                   TValoresDaMensagem::Programa);
+    const TMensagemDaLinha doBilhete;
+    // The replacements outside the month show the replaced ticket, read from its message.
+    const TMensagemDaLinha doSubstituido{QStringLiteral("BPeOriginal_XML"), QStringLiteral("BPESubstituido_Id"),
+                                         TBPeOrigemMensagem::Transacao};
+    // The cancellations read the message of the ticket key's accepted transaction.
+    const TMensagemDaLinha doCancelado{QStringLiteral("Mensagem"), QStringLiteral("BPe_Id"),
+                                       TBPeOrigemMensagem::TransacaoAceita};
     return Run(query, params, cds, feedback,
-               {[ibsCbs](const QDate &a, const QDate &b) { return SqlRelatorioRegulares(a, b, ibsCbs); },
-                SqlRelatorioPorEmissao(params.DataInicial, params.DataFinal, ibsCbs).mid(1)});
+               {[ibsCbs](const QDate &a, const QDate &b) {
+                    return SqlRelatorioRegulares(a, b, ibsCbs, TValoresDaMensagem::Programa);
+                },
+                doBilhete,
+                {{sql[1], doBilhete}, {sql[2], doSubstituido}, {sql[3], doCancelado}, {sql[4], doCancelado}}});
 }
 
 TReportTotals RunByBoardingDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
@@ -327,7 +468,11 @@ TReportTotals RunByBoardingDate(TKvQuery &query, const TReportParams &params, TK
 {
     const bool ibsCbs = params.IncluirIBSCBS;
     return Run(query, params, cds, feedback,
-               {[ibsCbs](const QDate &a, const QDate &b) { return SqlRelatorioPorEmbarque(a, b, ibsCbs); }, {}});
+               {[ibsCbs](const QDate &a, const QDate &b) {
+                    return SqlRelatorioPorEmbarque(a, b, ibsCbs, TValoresDaMensagem::Programa);
+                },
+                TMensagemDaLinha{},
+                {}});
 }
 
 TReportTotals RunReport(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds, TUserFeedback &feedback)

@@ -50,12 +50,14 @@ const QString kDesempate = QStringLiteral("BPe.Id, Passagem.Id");
 const QString kDesempateEvento = QStringLiteral("Evento.Transacao_Id, Transacao.Id, ") + kDesempate;
 
 // The derived table's order and its end, then the tax situation filter on its column.
-QString FimDaConsulta(const QString &dateColumn, const QString &desempate = kDesempate)
+QString FimDaConsulta(const QString &dateColumn, TValoresDaMensagem valores, const QString &desempate = kDesempate)
 {
     return QStringLiteral("  ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, ") + dateColumn + QStringLiteral(", ")
            + desempate + QStringLiteral(" ")
            + kKeepOrder + QStringLiteral(") AS Consulta ")
-           + QStringLiteral("WHERE TRUE AND (&CSTBPe IS NULL OR Consulta.CSTBPe = &CSTBPe) ");
+           + QStringLiteral("WHERE TRUE ")
+           + (valores == TValoresDaMensagem::Servidor ? QStringLiteral("AND (&CSTBPe IS NULL OR Consulta.CSTBPe = &CSTBPe) ")
+                                                       : QString());
 }
 
 // The ticket's series, number and route ends, read from the message source.
@@ -114,8 +116,20 @@ QString ColunasIbsCbs(const QString &source, const QString &indent)
     return SqlLines(columns, indent).arg(source);
 }
 
-QString ColunasComuns(bool incluirIbsCbs)
+QString ColunasComuns(bool incluirIbsCbs, TValoresDaMensagem valores)
 {
+    if (valores == TValoresDaMensagem::Programa)
+        return QString()
+            + QStringLiteral("  BPe.Id AS BPe_Id,")
+            + QStringLiteral("   CONCAT(Seccionamento.Codigo, \" - \", Seccionamento.Nome) AS AgenciaEmitente,")
+            + QStringLiteral("   DATE(BPe.DataHoraEmissao) AS DataDeEmissao,")
+            + QStringLiteral("   DATE(BPe.DataHoraEmbarque) AS DataHoraEmbarque,")
+            + QStringLiteral("   UFOrigem.Sigla AS UFOrigem,")
+            + QStringLiteral("   UFDestino.Sigla AS UFDestino,")
+            + QStringLiteral("   BPe.ChaveAcessoMontar(BPe.ChaveAcesso_Id) AS BPe_ChaveAcesso,")
+            + QStringLiteral("   IF(BPe.TipoSubstituicao IS NULL, \"BPe normal\", \"BPe substituição\") AS BPe_Tipo,")
+            + QStringLiteral("   BPe.Situacao AS SEFAZ_Situacao,")
+            + QStringLiteral("   Transacao.Mensagem AS Mensagem, ");
     return QString()
         + QStringLiteral("  BPe.Id AS BPe_Id,")
         + QStringLiteral("   CONCAT(Seccionamento.Codigo, \" - \", Seccionamento.Nome) AS AgenciaEmitente,")
@@ -133,16 +147,19 @@ QString ColunasComuns(bool incluirIbsCbs)
         + (incluirIbsCbs ? ColunasIbsCbs(QStringLiteral("Transacao.Mensagem"), QStringLiteral("   ")) : QString());
 }
 
-QString Cancelamentos(const QDate &inicial, const QDate &final_, bool dentroDoMes, bool incluirIbsCbs)
+QString Cancelamentos(const QDate &inicial, const QDate &final_, bool dentroDoMes, bool incluirIbsCbs,
+                      TValoresDaMensagem valores)
 {
     return QString()
         + QStringLiteral("SELECT Consulta.* FROM (   SELECT ")
-        + ColunasComuns(incluirIbsCbs)
+        + ColunasComuns(incluirIbsCbs, valores)
         + QStringLiteral("    IF(MONTH(Evento.DataHoraRegistro) = MONTH(BPe.DataHoraEmissao), \"Dentro do mês\", \"Fora do mês\") AS EventoDentroForaMes, ")
         + QStringLiteral("    MONTH(BPe.DataHoraEmissao) AS BPe_MesDeEmissao, ")
         + QStringLiteral("   (SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
-        + QStringLiteral("    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS BPeOriginal_MesDeEmissao, ")
-        + QStringLiteral("    CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8) AS BPeOriginal_ChaveAcesso ")
+        + (valores == TValoresDaMensagem::Servidor
+               ? QStringLiteral("    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS BPeOriginal_MesDeEmissao, ")
+                     + QStringLiteral("    CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8) AS BPeOriginal_ChaveAcesso ")
+               : QStringLiteral("    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS BPeOriginal_MesDeEmissao "))
         + QStringLiteral("  FROM BPE.Evento ")
         + QStringLiteral("  JOIN BPE.Transacao ON Transacao.ChaveAcesso_Id = Evento.ChaveAcesso_Id ")
         + SqlLines(kSqlEventoBPeJoins, QStringLiteral("  "), QStringLiteral(" "))
@@ -156,25 +173,28 @@ QString Cancelamentos(const QDate &inicial, const QDate &final_, bool dentroDoMe
         + FiltroRondonia(QStringLiteral("    "))
         + (dentroDoMes ? QStringLiteral("    AND MONTH(Evento.DataHoraRegistro) = MONTH(BPe.DataHoraEmissao) ")
                        : QStringLiteral("    AND MONTH(Evento.DataHoraRegistro) <> MONTH(BPe.DataHoraEmissao) "))
-        + FimDaConsulta(QStringLiteral("Evento.DataHoraRegistro"), kDesempateEvento);
+        + FimDaConsulta(QStringLiteral("Evento.DataHoraRegistro"), valores, kDesempateEvento);
 }
 
 } // namespace
 
-QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_, bool incluirIbsCbs)
+QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_, bool incluirIbsCbs, TValoresDaMensagem valores)
 {
+    const bool servidor = valores == TValoresDaMensagem::Servidor;
     return QString()
         + QStringLiteral("SELECT ")
-        + ColunasComuns(incluirIbsCbs)
+        + ColunasComuns(incluirIbsCbs, valores)
         + QStringLiteral("  NULL AS EventoDentroForaMes,")
         + QStringLiteral("    MONTH(BPe.DataHoraEmissao) AS BPe_MesDeEmissao,")
-        + QStringLiteral("  (SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal   WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS BPeOriginal_MesDeEmissao,")
-        + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8) AS BPeOriginal_ChaveAcesso")
+        + (servidor
+               ? QStringLiteral("  (SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal   WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS BPeOriginal_MesDeEmissao,")
+                     + QStringLiteral("   CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8) AS BPeOriginal_ChaveAcesso")
+               : QStringLiteral("  (SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal   WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS BPeOriginal_MesDeEmissao"))
         + SqlLines(kSqlBPeJoins, QStringLiteral(" "), QString())
         + SqlLines(kRotaJoins, QStringLiteral(" "), QString())
         + SqlPeriodFilter(QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("BPe.DataHoraEmbarque"), inicial, final_)
         + FiltrosEmpresa(QStringLiteral("  "))
-        + QStringLiteral("  AND (&CSTBPe IS NULL OR CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/imp/ICMS//CST\") USING UTF8) = &CSTBPe) ")
+        + (servidor ? QStringLiteral("  AND (&CSTBPe IS NULL OR CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/imp/ICMS//CST\") USING UTF8) = &CSTBPe) ") : QString())
         + FiltroRondonia(QStringLiteral("  "))
         + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, BPe.DataHoraEmbarque, ") + kDesempate;
 }
@@ -190,67 +210,80 @@ const QString kMesDoOriginalIgual =
 // The tickets issued in the period with the common columns, eventoDentroForaMes's column, the
 // issue months and the replaced key, filtered as the parameters say and by condicoes.
 QString EmitidosNoPeriodo(const QString &eventoDentroForaMes, const QString &condicoes, const QDate &inicial,
-                          const QDate &final_, bool incluirIbsCbs)
+                          const QDate &final_, bool incluirIbsCbs, TValoresDaMensagem valores)
 {
     return QString()
         + QStringLiteral("SELECT Consulta.* FROM (   SELECT ")
-        + ColunasComuns(incluirIbsCbs)
+        + ColunasComuns(incluirIbsCbs, valores)
         + eventoDentroForaMes
         + QStringLiteral("    MONTH(BPe.DataHoraEmissao) AS BPe_MesDeEmissao, ")
         + QStringLiteral("    IFNULL((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
         + QStringLiteral("    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id), MONTH(BPe.DataHoraEmissao)) AS BPeOriginal_MesDeEmissao, ")
-        + QStringLiteral("    IF(BPe.BPESubstituido_Id IS NULL, NULL, CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8)) AS BPeOriginal_ChaveAcesso ")
+        + (valores == TValoresDaMensagem::Servidor
+               ? QStringLiteral("    IF(BPe.BPESubstituido_Id IS NULL, NULL, CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8)) AS BPeOriginal_ChaveAcesso ")
+               // the replaced key is read from the message where the ticket replaced one
+               : QStringLiteral("    BPe.BPESubstituido_Id AS BPESubstituido_Id "))
         + SqlLines(kSqlBPeJoins, QStringLiteral("  "), QStringLiteral(" "))
         + SqlLines(kRotaJoins, QStringLiteral("  "), QStringLiteral(" "))
         + SqlPeriodFilter(QStringLiteral("  "), QStringLiteral("    "), QStringLiteral("BPe.DataHoraEmissao"), inicial, final_)
         + FiltrosEmpresa(QStringLiteral("    "))
         + FiltroRondonia(QStringLiteral("    "))
         + condicoes
-        + FimDaConsulta(QStringLiteral("BPe.DataHoraEmissao"));
+        + FimDaConsulta(QStringLiteral("BPe.DataHoraEmissao"), valores);
 }
 
 } // namespace
 
-QString SqlRelatorioRegulares(const QDate &inicial, const QDate &final_, bool incluirIbsCbs)
+QString SqlRelatorioRegulares(const QDate &inicial, const QDate &final_, bool incluirIbsCbs, TValoresDaMensagem valores)
 {
     return EmitidosNoPeriodo(QStringLiteral("    \"\" AS EventoDentroForaMes, "),
                              QStringLiteral("    AND BPe.Situacao IN (\"AUTORIZADO\", \"NAO_EMBARQUE\", \"ALTERACAO_POLTRONA\") "),
-                             inicial, final_, incluirIbsCbs);
+                             inicial, final_, incluirIbsCbs, valores);
 }
 
-QString SqlRelatorioSubstituidosDentroMes(const QDate &inicial, const QDate &final_, bool incluirIbsCbs)
+QString SqlRelatorioSubstituidosDentroMes(const QDate &inicial, const QDate &final_, bool incluirIbsCbs,
+                                          TValoresDaMensagem valores)
 {
     return EmitidosNoPeriodo(QStringLiteral("    IF(") + kMesDoOriginalIgual
                                  + QStringLiteral(", \"Dentro do mês\", \"Fora do mês\") AS EventoDentroForaMes, "),
                              QStringLiteral("    AND BPe.Situacao = \"SUBSTITUIDO\" ") + QStringLiteral("    AND ")
                                  + kMesDoOriginalIgual + QStringLiteral(" "),
-                             inicial, final_, incluirIbsCbs);
+                             inicial, final_, incluirIbsCbs, valores);
 }
 
-QString SqlRelatorioSubstituidosForaMes(const QDate &inicial, const QDate &final_, bool incluirIbsCbs)
+QString SqlRelatorioSubstituidosForaMes(const QDate &inicial, const QDate &final_, bool incluirIbsCbs,
+                                        TValoresDaMensagem valores)
 {
+    // The replaced ticket's values, read from its message (and its dates from there too).
+    const bool servidor = valores == TValoresDaMensagem::Servidor;
+    const QString doOriginal = !servidor ? QString() : QString()
+        + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/emit/enderEmit/UF\") USING UTF8) AS UFDoEmitente,")
+        + QStringLiteral("      DATE(CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/ide/dhEmi\") USING UTF8)) AS DataDeEmissao,")
+        + QStringLiteral("      DATE(CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infPassagem/dhEmb\") USING UTF8)) AS DataHoraEmbarque,")
+        + ColunasDaPassagem(QStringLiteral("(SELECT BPeOriginal_XML)"), QStringLiteral("      "));
+    const QString valoresDoOriginal = !servidor ? QString() : QString()
+        + ColunasDeValores(QStringLiteral("(SELECT BPeOriginal_XML)"), QStringLiteral("      "))
+        + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/xDesconto\") USING UTF8) AS xDesconto,")
+        + (incluirIbsCbs ? ColunasIbsCbs(QStringLiteral("(SELECT BPeOriginal_XML)"), QStringLiteral("      ")) : QString());
     return QString()
         + QStringLiteral("SELECT Consulta.*")
         + QStringLiteral(" FROM (   SELECT     (SELECT BPeOriginal.Id FROM BPe.BPe BPeOriginal      WHERE BPeOriginal.ChaveAcesso_Id = BPe.BPESubstituido_Id) AS BPe_Id,")
         + QStringLiteral("      CONCAT(Seccionamento.Codigo, \" - \", Seccionamento.Nome) AS AgenciaEmitente,")
         + QStringLiteral("     (SELECT BPeOriginal.ChaveAcesso_Id FROM BPe.BPe BPeOriginal      WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS ChaveAcesso_Id,")
         + QStringLiteral("      IF(BPe.BPESubstituido_Id IS NULL, NULL,        (SELECT Transacao.Mensagem FROM BPe.BPe BPeOriginal         JOIN BPe.Transacao ON Transacao.Id = BPeOriginal.Transacao_Id         WHERE BPeOriginal.Id = BPe.BPESubstituido_Id)) AS BPeOriginal_XML,")
-        + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/emit/enderEmit/UF\") USING UTF8) AS UFDoEmitente,")
-        + QStringLiteral("      DATE(CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/ide/dhEmi\") USING UTF8)) AS DataDeEmissao,")
-        + QStringLiteral("      DATE(CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infPassagem/dhEmb\") USING UTF8)) AS DataHoraEmbarque,")
-        + ColunasDaPassagem(QStringLiteral("(SELECT BPeOriginal_XML)"), QStringLiteral("      "))
+        + doOriginal
         + QStringLiteral("      UFOrigem.Sigla AS UFOrigem,")
         + QStringLiteral("      UFDestino.Sigla AS UFDestino,")
         + QStringLiteral("      BPe.ChaveAcessoMontar((SELECT BPeOriginal.ChaveAcesso_Id FROM BPe.BPe BPeOriginal        WHERE BPeOriginal.Id = BPe.BPESubstituido_Id)) AS BPe_ChaveAcesso,")
         + QStringLiteral("      IF((SELECT BPeOriginal.TipoSubstituicao FROM BPe.BPe BPeOriginal        WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) IS NULL, \"BPe normal\", \"BPe substituição\") AS BPe_Tipo,")
         + QStringLiteral("      (SELECT BPeOriginal.Situacao FROM BPe.BPe BPeOriginal        WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS SEFAZ_Situacao,")
-        + ColunasDeValores(QStringLiteral("(SELECT BPeOriginal_XML)"), QStringLiteral("      "))
-        + QStringLiteral("      CONVERT(ExtractValue((SELECT BPeOriginal_XML), \"/BPe/infBPe/infValorBPe/xDesconto\") USING UTF8) AS xDesconto,")
-        + (incluirIbsCbs ? ColunasIbsCbs(QStringLiteral("(SELECT BPeOriginal_XML)"), QStringLiteral("      ")) : QString())
+        + valoresDoOriginal
         + QStringLiteral("      IF((SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal       WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) = MONTH(BPe.DataHoraEmissao), \"Dentro do mês\", \"Fora do mês\") AS EventoDentroForaMes,")
         + QStringLiteral("      NULL AS BPe_MesDeEmissao,")
         + QStringLiteral("      NULL AS BPeOriginal_MesDeEmissao,")
         + QStringLiteral("      NULL AS BPeOriginal_ChaveAcesso")
+        // the replaced ticket's id, should the server have to read its message for the program
+        + (servidor ? QString() : QStringLiteral(",      BPe.BPESubstituido_Id AS BPESubstituido_Id"))
         + SqlLines(kSqlBPeJoins, QStringLiteral("   "), QString())
         + SqlLines(kRotaJoins, QStringLiteral("   "), QString())
         + SqlPeriodFilter(QStringLiteral("   "), QStringLiteral("    "), QStringLiteral("BPe.DataHoraEmissao"), inicial, final_)
@@ -258,14 +291,16 @@ QString SqlRelatorioSubstituidosForaMes(const QDate &inicial, const QDate &final
         + FiltroRondonia(QStringLiteral("    "))
         + QStringLiteral("    AND (SELECT MONTH(BPeOriginal.DataHoraEmissao) FROM BPe.BPe BPeOriginal ")
         + QStringLiteral("      WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) <> MONTH(BPe.DataHoraEmissao) ")
-        + FimDaConsulta(QStringLiteral("BPe.DataHoraEmissao"));
+        + FimDaConsulta(QStringLiteral("BPe.DataHoraEmissao"), valores);
 }
 
-QStringList SqlRelatorioPorEmissao(const QDate &inicial, const QDate &final_, bool incluirIbsCbs)
+QStringList SqlRelatorioPorEmissao(const QDate &inicial, const QDate &final_, bool incluirIbsCbs,
+                                   TValoresDaMensagem valores)
 {
-    return {SqlRelatorioRegulares(inicial, final_, incluirIbsCbs),
-            SqlRelatorioSubstituidosDentroMes(inicial, final_, incluirIbsCbs),
-            SqlRelatorioSubstituidosForaMes(inicial, final_, incluirIbsCbs),
-            Cancelamentos(inicial, final_, true, incluirIbsCbs), Cancelamentos(inicial, final_, false, incluirIbsCbs)};
+    return {SqlRelatorioRegulares(inicial, final_, incluirIbsCbs, valores),
+            SqlRelatorioSubstituidosDentroMes(inicial, final_, incluirIbsCbs, valores),
+            SqlRelatorioSubstituidosForaMes(inicial, final_, incluirIbsCbs, valores),
+            Cancelamentos(inicial, final_, true, incluirIbsCbs, valores),
+            Cancelamentos(inicial, final_, false, incluirIbsCbs, valores)};
 }
 // clang-format on

@@ -7,10 +7,19 @@
 #include <QString>
 #include <QStringList>
 
+// Who reads the values a ticket's message holds: the server, each with its ExtractValue as the
+// issuing system's own statements read them, or the program, from the message selected once
+// (then the tax situation filter is the program's too, and the statements' message column is
+// Mensagem, or BPeOriginal_XML for the replacements outside the month).
+enum class TValoresDaMensagem { Servidor, Programa };
+
 // Every ticket boarding in the period, whatever its status.
-QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_, bool incluirIbsCbs = false);
+QString SqlRelatorioPorEmbarque(const QDate &inicial, const QDate &final_, bool incluirIbsCbs = false,
+                                TValoresDaMensagem valores = TValoresDaMensagem::Servidor);
 // The five statements of the emission date, in the order their rows are appended: regular
 // tickets, replacements within and outside the month, cancellations within and outside it.
-QStringList SqlRelatorioPorEmissao(const QDate &inicial, const QDate &final_, bool incluirIbsCbs = false);
+QStringList SqlRelatorioPorEmissao(const QDate &inicial, const QDate &final_, bool incluirIbsCbs = false,
+                                   TValoresDaMensagem valores = TValoresDaMensagem::Servidor);
 // The first of them, the regular tickets: most of the run's rows.
-QString SqlRelatorioRegulares(const QDate &inicial, const QDate &final_, bool incluirIbsCbs = false);
+QString SqlRelatorioRegulares(const QDate &inicial, const QDate &final_, bool incluirIbsCbs = false,
+                              TValoresDaMensagem valores = TValoresDaMensagem::Servidor);

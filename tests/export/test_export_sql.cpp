@@ -34,6 +34,12 @@ private slots:
         QCOMPARE(ibsCbs.size(), 5);
         for (int i = 0; i < ibsCbs.size(); ++i)
             row(QStringLiteral("relatorio-emissao-%1-ibscbs").arg(i + 1), ibsCbs[i]);
+        // As the program sends them: the message selected once, its values read on our side.
+        const auto programa = TValoresDaMensagem::Programa;
+        row(QStringLiteral("relatorio-embarque-mensagem"), SqlRelatorioPorEmbarque(inicial, final_, false, programa));
+        const QStringList mensagem = SqlRelatorioPorEmissao(inicial, final_, true, programa);
+        for (int i = 0; i < mensagem.size(); ++i)
+            row(QStringLiteral("relatorio-emissao-%1-mensagem").arg(i + 1), mensagem[i]);
         // clang-format on
     }
     void statements()

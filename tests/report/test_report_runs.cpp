@@ -3,11 +3,13 @@
 #include "report/ReportFixture.h"
 
 #include "db/KvClientDataSet.h"
+#include "db/KvFieldText.h"
 #include "db/KvSqlMonitor.h"
 #include "db/KvZConnection.h"
 #include "report/DataSetReportTable.h"
 #include "report/ReportCopy.h"
 #include "report/ReportRun.h"
+#include "report/ReportSql.h"
 #include "util/UserFeedback.h"
 
 #include "report/ReportWriter.h"
@@ -635,6 +637,140 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
             for (cds.First(); !cds.Eof(); cds.Next())
                 got << QString::number(Col(cds, "BPe_Numero").toInt()) + u' ' + Col(cds, "AgenciaEmitente").left(2);
             QCOMPARE(got, expected);
+        }
+    }
+
+    // The program reads each ticket's values from its message itself; the issuing system's own
+    // statements have the server read them. Both give the same rows, field by field, whole or in
+    // parts, with and without the IBS/CBS, under the tax situation filter (trailing blanks as the
+    // server's comparison ignores them), and for a message the program's reader refuses (an
+    // undefined entity) but the server still reads: its values are asked of the server.
+    void sameValuesAsTheServer_data()
+    {
+        QTest::addColumn<TReportParams>("params");
+        QTest::newRow("emission") << Params();
+        QTest::newRow("boarding") << Params(TTipoPeriodo::Embarque);
+        QTest::newRow("emission 2026 with IBS/CBS") << Marco2026();
+        QTest::newRow("boarding 2026 with IBS/CBS") << Marco2026(TTipoPeriodo::Embarque);
+        for (const char *cst : {"00", "00 ", "40", "41"}) {
+            TReportParams p = Params();
+            p.CSTBPe = QLatin1String(cst);
+            QTest::addRow("emission, CST '%s'", cst) << p;
+            p.TipoPeriodo = TTipoPeriodo::Embarque;
+            QTest::addRow("boarding, CST '%s'", cst) << p;
+        }
+        TReportParams p = Params(TTipoPeriodo::Emissao, QDate(2034, 7, 1), QDate(2034, 7, 31));
+        QTest::newRow("a message only the server reads") << p;
+        p.CSTBPe = QStringLiteral("00");
+        QTest::newRow("a message only the server reads, CST '00'") << p;
+        p.CSTBPe = QStringLiteral("40");
+        QTest::newRow("a message only the server reads, CST '40'") << p;
+    }
+
+    void sameValuesAsTheServer()
+    {
+        QFETCH(TReportParams, params);
+        // July 2034: a ticket whose discount name holds an entity XML does not define.
+        const int id = kBase + 50200;
+        const auto drop = [this, id] {
+            const QString range = QStringLiteral(" WHERE Id BETWEEN %1 AND %2").arg(id).arg(id + 9);
+            for (const char *t : {"BPe.BPe", "BPe.Transacao", "BPe.ChaveAcesso", "Pakto.MSGPA50", "VendaItemBPe"})
+                m_admin->ExecuteDirect(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)) + range);
+        };
+        drop();
+        const auto cleanup = qScopeGuard(drop);
+        for (int i = 0; i < 2; ++i) {
+            const int t = id + i;
+            m_admin->ExecuteDirect(
+                QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero) "
+                               "VALUES (%1, 11, '3407', '%2', 7, %1)")
+                    .arg(t)
+                    .arg(kCnpjA));
+            TKvQuery k(m_admin.get());
+            k.SetSQL(QStringLiteral("SELECT BPe.ChaveAcessoMontar(%1) AS Chave").arg(t));
+            k.Open();
+            const QString key = k.FieldByName(QStringLiteral("Chave")).AsString();
+            k.Close();
+            TBilhete b = B(QStringLiteral("nbsp%1").arg(i), QStringLiteral("2034-07-1%1 10:00:00").arg(i), QString());
+            b.V.tpDesconto = QStringLiteral("02");
+            b.V.xDesconto = i == 0 ? QStringLiteral("MEIA&nbsp;ENTRADA") : QStringLiteral("ESTUDANTE");
+            TKvQuery q(m_admin.get());
+            q.SetSQL(QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem) "
+                                    "VALUES (:Id, :Id, 'BPE', 1, :Msg)"));
+            q.ParamByName(QStringLiteral("Id")).SetAsInteger(t);
+            q.ParamByName(QStringLiteral("Msg")).SetAsString(Mensagem(b, 70 + i, QString()));
+            q.ExecSQL();
+            m_admin->ExecuteDirect(
+                QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao) "
+                               "VALUES (%1, %1, %1, '%2')")
+                    .arg(t)
+                    .arg(b.Emissao));
+            m_admin->ExecuteDirect(
+                QStringLiteral(
+                    "INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, 'R1', 'R2', 'R3')")
+                    .arg(t));
+            m_admin->ExecuteDirect(
+                QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) VALUES (%1, %1, '%2')")
+                    .arg(t)
+                    .arg(key));
+        }
+        const bool ibsCbs = params.IncluirIBSCBS;
+        const QStringList statements = params.TipoPeriodo == TTipoPeriodo::Embarque
+                                           ? QStringList{SqlRelatorioPorEmbarque(params.DataInicial, params.DataFinal,
+                                                                                 ibsCbs)}
+                                           : SqlRelatorioPorEmissao(params.DataInicial, params.DataFinal, ibsCbs);
+        for (const int conexoes : {1, 3}) {
+            params.Conexoes = conexoes;
+            TKvClientDataSet cds;
+            // No row at all is told as such; the server must then have none either.
+            const QString erro = testdb::ErrorOf([&] { Run(params, cds); });
+            if (erro != QStringLiteral("<no error>")) {
+                QCOMPARE(erro, QStringLiteral("Nenhum registro disponível para esta operação."));
+                CreateResultDataSet(cds, ibsCbs);
+            }
+            cds.First();
+            int rows = 0;
+            for (const QString &sql : statements) {
+                TKvQuery q(m_ro.get());
+                q.SetSQL(sql);
+                const auto set = [&q](const char *name, const QString &value) {
+                    if (q.FindMacro(QLatin1String(name)))
+                        q.SetMacro(QLatin1String(name),
+                                   value.isEmpty() ? QStringLiteral("NULL") : q.QuoteLiteral(value));
+                };
+                set("CNPJ", params.CNPJ);
+                set("UFSigla", params.UFSigla);
+                set("AgenciaEmitenteCodigo", params.AgenciaCodigo);
+                set("CSTBPe", params.CSTBPe);
+                set("UFSigla_RO", params.ConsiderarEstadualRO ? QStringLiteral("RO") : QString());
+                q.Open();
+                for (q.First(); !q.Eof(); q.Next(), cds.Next(), ++rows) {
+                    QVERIFY2(!cds.Eof(), qPrintable(QStringLiteral("row %1 missing").arg(rows)));
+                    for (int i = 0; i < cds.FieldCount(); ++i) {
+                        const TKvField &mine = cds.Fields(i);
+                        const TKvField &server = q.FieldByName(mine.FieldName());
+                        const QString where = QStringLiteral("row %1, %2").arg(rows).arg(mine.FieldName());
+                        switch (mine.DataType()) {
+                        case TKvFieldType::ftDate:
+                            QVERIFY2(mine.IsNull() == server.IsNull(), qPrintable(where));
+                            if (!server.IsNull())
+                                QCOMPARE(mine.AsDate(), server.AsDate());
+                            break;
+                        case TKvFieldType::ftCurrency:
+                            QVERIFY2(KvAmountOf(mine.AsFloat()) == (server.IsNull() ? 0 : KvAmountOf(server.AsFloat())),
+                                     qPrintable(where + QStringLiteral(": ") + mine.AsString() + QStringLiteral(" / ")
+                                                + server.AsString()));
+                            break;
+                        default:
+                            QVERIFY2(mine.AsString() == server.AsString(),
+                                     qPrintable(where + QStringLiteral(": ") + mine.AsString() + QStringLiteral(" / ")
+                                                + server.AsString()));
+                        }
+                    }
+                }
+            }
+            QVERIFY2(cds.Eof(), qPrintable(QStringLiteral("more rows than the server's %1").arg(rows)));
+            QVERIFY(rows > 0 || !params.CSTBPe.isEmpty());
         }
     }
 
