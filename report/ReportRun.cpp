@@ -179,8 +179,11 @@ private:
             }
             m_fontes.push_back(fonte);
         }
-        m_colunaMensagem = row.FieldByName(m_mensagem.Coluna).Index();
-        m_colunaId = row.FieldByName(m_mensagem.ColunaId).Index();
+        // Without a message column the server has read every value (and filtered the CST).
+        if (const TKvField *m = row.FindField(m_mensagem.Coluna)) {
+            m_colunaMensagem = m->Index();
+            m_colunaId = row.FieldByName(m_mensagem.ColunaId).Index();
+        }
     }
 
     void SetFromMessage(const TFonte &f, const TBPeValores &v)
@@ -201,10 +204,11 @@ private:
     {
         if (m_fontes.empty())
             Plan(row);
-        const TBPeLeitura leitura = m_reader.Ler(row.Fields(m_colunaMensagem), m_valores);
+        const TBPeLeitura leitura = m_colunaMensagem < 0 ? TBPeMessageReader::SemMensagem(m_valores)
+                                                         : m_reader.Ler(row.Fields(m_colunaMensagem), m_valores);
         const bool pendente = leitura == TBPeLeitura::PerguntarAoServidor;
         // The tax situation filter, as the server compared the message's CST.
-        if (!pendente && !m_params.CSTBPe.isEmpty()
+        if (!pendente && m_colunaMensagem >= 0 && !m_params.CSTBPe.isEmpty()
             && !BPeCstConfere(m_valores.Texto(TBPeCampo::CSTBPe), m_params.CSTBPe))
             return;
         m_rows.Append();
@@ -443,11 +447,10 @@ void CreateResultDataSet(TKvClientDataSet &cds, bool incluirIbsCbs)
 }
 
 TReportTotals RunByEmissionDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
-                                TUserFeedback &feedback)
+                                TUserFeedback &feedback, TValoresDaMensagem valores)
 {
     const bool ibsCbs = params.IncluirIBSCBS;
-    const QStringList sql = SqlRelatorioPorEmissao(params.DataInicial, params.DataFinal, ibsCbs,
-                                                   TValoresDaMensagem::Programa);
+    const QStringList sql = SqlRelatorioPorEmissao(params.DataInicial, params.DataFinal, ibsCbs, valores);
     const TMensagemDaLinha doBilhete;
     // The replacements outside the month show the replaced ticket, read from its message.
     const TMensagemDaLinha doSubstituido{QStringLiteral("BPeOriginal_XML"), QStringLiteral("BPESubstituido_Id"),
@@ -455,12 +458,11 @@ TReportTotals RunByEmissionDate(TKvQuery &query, const TReportParams &params, TK
     // The cancellations read the message of the ticket key's accepted transaction.
     const TMensagemDaLinha doCancelado{QStringLiteral("Mensagem"), QStringLiteral("BPe_Id"),
                                        TBPeOrigemMensagem::TransacaoAceita};
-    return Run(query, params, cds, feedback,
-               {[ibsCbs](const QDate &a, const QDate &b) {
-                    return SqlRelatorioRegulares(a, b, ibsCbs, TValoresDaMensagem::Programa);
-                },
-                doBilhete,
-                {{sql[1], doBilhete}, {sql[2], doSubstituido}, {sql[3], doCancelado}, {sql[4], doCancelado}}});
+    return Run(
+        query, params, cds, feedback,
+        {[ibsCbs, valores](const QDate &a, const QDate &b) { return SqlRelatorioRegulares(a, b, ibsCbs, valores); },
+         doBilhete,
+         {{sql[1], doBilhete}, {sql[2], doSubstituido}, {sql[3], doCancelado}, {sql[4], doCancelado}}});
 }
 
 TReportTotals RunByBoardingDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,

@@ -2,6 +2,7 @@
 // The demonstrative report's runs: the statements of the period on a query of the main
 // connection, their rows appended to the result data set, and the exact totals.
 #include "fiscal/PeriodType.h"
+#include "report/ReportSql.h"
 
 #include <QDate>
 #include <QString>
@@ -48,8 +49,9 @@ void CreateResultDataSet(TKvClientDataSet &cds, bool incluirIbsCbs = false);
 // error unchanged (with statements read at once, the error of the first one in order that
 // failed). Parameters are checked by the caller. When the server refuses more sessions the
 // statements are read on fewer, down to the query's connection alone.
+// `valores`: the benchmark also times the server reading the message's values, as before.
 TReportTotals RunByEmissionDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
-                                TUserFeedback &feedback);
+                                TUserFeedback &feedback, TValoresDaMensagem valores = TValoresDaMensagem::Programa);
 TReportTotals RunByBoardingDate(TKvQuery &query, const TReportParams &params, TKvClientDataSet &cds,
                                 TUserFeedback &feedback);
 // The run of the params' period type.

@@ -229,6 +229,8 @@ int main(int argc, char *argv[])
         const double kMax = std::numeric_limits<double>::max();
         double bestRun = kMax, bestClient = kMax, bestCpu = kMax, bestParallel = kMax;
         double serverSerial = kMax, serverParallel = kMax;
+        // Today's way before this one: the server reads every value out of the messages.
+        double bestOld = kMax, bestOldParallel = kMax, serverOld = kMax, serverOldParallel = kMax;
         std::vector<double> clientBest(statements.size(), kMax), reportBest(statements.size(), kMax),
             preparedBest(statements.size(), kMax);
         TStatementClock clock;
@@ -274,9 +276,30 @@ int main(int argc, char *argv[])
             if (parallelTotals.Quantidade != totals.Quantidade || parallelTotals.ValorContabil != totals.ValorContabil
                 || CopyAllText(TDataSetReportTable(cds)) != serialText)
                 RaiseError(QStringLiteral("the statements read at once gave another result"));
+            const auto oldWay = [&](const TReportParams &params, double &best, double &serverBest) {
+                QElapsedTimer w;
+                w.start();
+                const double s0 = ServerCpuMs();
+                TReportTotals oldTotals;
+                {
+                    TKvQuery q(&c);
+                    oldTotals = RunByEmissionDate(q, params, cds, UserFeedback(), TValoresDaMensagem::Servidor);
+                }
+                const double ms = Ms(w);
+                const double cpuServer = ServerCpuMs() - s0;
+                if (oldTotals.Quantidade != totals.Quantidade || oldTotals.ValorContabil != totals.ValorContabil
+                    || CopyAllText(TDataSetReportTable(cds)) != serialText)
+                    RaiseError(QStringLiteral("the server reading the messages gave another result"));
+                best = std::min(best, ms);
+                serverBest = std::min(serverBest, cpuServer);
+                return std::pair{ms, cpuServer};
+            };
+            const auto [oldMs, oldCpu] = oldWay(p, bestOld, serverOld);
+            const auto [oldParMs, oldParCpu] = oldWay(parallel, bestOldParallel, serverOldParallel);
             std::printf("  run %d: client %.1f ms, report %.1f ms (its own CPU %.1f ms), at once on %d sessions "
-                        "%.1f ms; server CPU %.0f / %.0f ms\n",
-                        r + 1, client, run, cpu, conexoes, par, server, serverPar);
+                        "%.1f ms; server CPU %.0f / %.0f ms; the server reading the messages: %.1f ms / %.1f ms "
+                        "at once, server CPU %.0f / %.0f ms\n",
+                        r + 1, client, run, cpu, conexoes, par, server, serverPar, oldMs, oldParMs, oldCpu, oldParCpu);
             bestClient = std::min(bestClient, client);
             bestRun = std::min(bestRun, run);
             bestCpu = std::min(bestCpu, cpu);
@@ -299,14 +322,23 @@ int main(int argc, char *argv[])
         PrintLine("  of which the report's own CPU (best)", bestCpu);
         PrintLine(qPrintable(QStringLiteral("RunByEmissionDate, at once on %1 sessions (best)").arg(conexoes)),
                   bestParallel);
+        PrintLine("server reading the messages, one after the other (best)", bestOld);
+        PrintLine(
+            qPrintable(QStringLiteral("server reading the messages, at once on %1 sessions (best)").arg(conexoes)),
+            bestOldParallel);
         if (serverSerial >= 0 && serverParallel >= 0) {
             PrintLine("server CPU, one after the other (best)", serverSerial);
             PrintLine("server CPU, at once (best)", serverParallel);
+            PrintLine("server CPU, the server reading the messages (best)", serverOld);
+            PrintLine("server CPU, the same at once (best)", serverOldParallel);
+            PrintRatio("server CPU at once / the server reading the messages (<= 0.6)", serverParallel,
+                       serverOldParallel);
         }
         PrintRatio("report / mariadb client, whole runs", bestRun, bestClient);
         PrintRatio("report / client, statements' bests (<= 1.2)", sumReport, sumClient);
         PrintRatio("report / client prepared, statements' bests", sumReport, sumPrepared);
-        PrintRatio("report at once / mariadb client (<= 0.75)", bestParallel, bestClient);
+        PrintRatio("report at once / mariadb client (<= 0.6; 0.45 at 100,000 tickets)", bestParallel, bestClient);
+        PrintRatio("the server reading the messages at once / mariadb client", bestOldParallel, bestClient);
         PrintRatio("report at once / report one after the other", bestParallel, bestRun);
 
         // A million rows: the report's rows appended again and again.
@@ -333,7 +365,7 @@ int main(int argc, char *argv[])
         });
         std::printf("  copy text: %lld characters\n", qint64(chars));
         PrintLine("\"Copiar todos os registros\" text (median)", copy);
-        return sumReport <= 1.2 * sumClient && bestParallel <= 0.75 * bestClient ? 0 : 1;
+        return sumReport <= 1.2 * sumClient && bestParallel <= 0.6 * bestClient ? 0 : 1;
     } catch (const Exception &e) {
         std::fprintf(stderr, "bench_report: %s\n", qPrintable(e.Message()));
         return 1;
