@@ -45,19 +45,47 @@ QString FiltroRondonia(const QString &indent)
 
 // What ends every order: a row is a ticket with one of its sales (a ticket sold twice comes
 // twice), so rows of the same second keep one order however the period is split.
-const QString kDesempate = QStringLiteral("BPe.Id, Passagem.Id");
+const QStringList kDesempateColunas = {QStringLiteral("BPe.Id"), QStringLiteral("Passagem.Id")};
+const QString kDesempate = kDesempateColunas.join(QStringLiteral(", "));
 // An event's row: a ticket may have more than one cancellation stored.
-const QString kDesempateEvento = QStringLiteral("Evento.Transacao_Id, Transacao.Id, ") + kDesempate;
+const QStringList kDesempateEventoColunas =
+    QStringList{QStringLiteral("Evento.Transacao_Id"), QStringLiteral("Transacao.Id")} + kDesempateColunas;
+const QString kDesempateEvento = kDesempateEventoColunas.join(QStringLiteral(", "));
 
-// The derived table's order and its end, then the tax situation filter on its column.
-QString FimDaConsulta(const QString &dateColumn, TValoresDaMensagem valores, const QString &desempate = kDesempate)
+// The columns of the derived table's order, selected under names of their own when the program
+// reads the message: a derived table that holds the messages is kept by the server on disk,
+// where its rows do not keep the order they were written in, so the outer query sorts again.
+QStringList ColunasDeOrdem(const QString &dateColumn, const QStringList &desempate)
 {
-    return QStringLiteral("  ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, ") + dateColumn + QStringLiteral(", ")
-           + desempate + QStringLiteral(" ")
+    return QStringList{QStringLiteral("ChaveAcesso.CNPJ"), QStringLiteral("ChaveAcesso.IBGEUF"), dateColumn} + desempate;
+}
+
+QString SelecaoDaOrdem(TValoresDaMensagem valores, const QString &dateColumn, const QStringList &desempate)
+{
+    if (valores == TValoresDaMensagem::Servidor)
+        return QString();
+    QString out;
+    const QStringList colunas = ColunasDeOrdem(dateColumn, desempate);
+    for (qsizetype i = 0; i < colunas.size(); ++i)
+        out += QStringLiteral(", %1 AS Ordem%2").arg(colunas.at(i)).arg(i + 1);
+    return out + QStringLiteral(" ");
+}
+
+// The derived table's order and its end, then the tax situation filter on its column (or, when
+// the program reads the messages, the same order again outside).
+QString FimDaConsulta(const QString &dateColumn, TValoresDaMensagem valores,
+                      const QStringList &desempate = kDesempateColunas)
+{
+    QString fim = QStringLiteral("  ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF, ") + dateColumn + QStringLiteral(", ")
+           + desempate.join(QStringLiteral(", ")) + QStringLiteral(" ")
            + kKeepOrder + QStringLiteral(") AS Consulta ")
-           + QStringLiteral("WHERE TRUE ")
-           + (valores == TValoresDaMensagem::Servidor ? QStringLiteral("AND (&CSTBPe IS NULL OR Consulta.CSTBPe = &CSTBPe) ")
-                                                       : QString());
+           + QStringLiteral("WHERE TRUE ");
+    if (valores == TValoresDaMensagem::Servidor)
+        return fim + QStringLiteral("AND (&CSTBPe IS NULL OR Consulta.CSTBPe = &CSTBPe) ");
+    QStringList ordem;
+    for (qsizetype i = 0; i < ColunasDeOrdem(dateColumn, desempate).size(); ++i)
+        ordem << QStringLiteral("Consulta.Ordem%1").arg(i + 1);
+    return fim + QStringLiteral("ORDER BY ") + ordem.join(QStringLiteral(", ")) + QStringLiteral(" ");
 }
 
 // The ticket's series, number and route ends, read from the message source.
@@ -159,7 +187,8 @@ QString Cancelamentos(const QDate &inicial, const QDate &final_, bool dentroDoMe
         + (valores == TValoresDaMensagem::Servidor
                ? QStringLiteral("    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS BPeOriginal_MesDeEmissao, ")
                      + QStringLiteral("    CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8) AS BPeOriginal_ChaveAcesso ")
-               : QStringLiteral("    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS BPeOriginal_MesDeEmissao "))
+               : QStringLiteral("    WHERE BPeOriginal.Id = BPe.BPESubstituido_Id) AS BPeOriginal_MesDeEmissao"))
+        + SelecaoDaOrdem(valores, QStringLiteral("Evento.DataHoraRegistro"), kDesempateEventoColunas)
         + QStringLiteral("  FROM BPE.Evento ")
         + QStringLiteral("  JOIN BPE.Transacao ON Transacao.ChaveAcesso_Id = Evento.ChaveAcesso_Id ")
         + SqlLines(kSqlEventoBPeJoins, QStringLiteral("  "), QStringLiteral(" "))
@@ -173,7 +202,7 @@ QString Cancelamentos(const QDate &inicial, const QDate &final_, bool dentroDoMe
         + FiltroRondonia(QStringLiteral("    "))
         + (dentroDoMes ? QStringLiteral("    AND MONTH(Evento.DataHoraRegistro) = MONTH(BPe.DataHoraEmissao) ")
                        : QStringLiteral("    AND MONTH(Evento.DataHoraRegistro) <> MONTH(BPe.DataHoraEmissao) "))
-        + FimDaConsulta(QStringLiteral("Evento.DataHoraRegistro"), valores, kDesempateEvento);
+        + FimDaConsulta(QStringLiteral("Evento.DataHoraRegistro"), valores, kDesempateEventoColunas);
 }
 
 } // namespace
@@ -222,7 +251,8 @@ QString EmitidosNoPeriodo(const QString &eventoDentroForaMes, const QString &con
         + (valores == TValoresDaMensagem::Servidor
                ? QStringLiteral("    IF(BPe.BPESubstituido_Id IS NULL, NULL, CONVERT(ExtractValue(Transacao.Mensagem, \"/BPe/infBPe/infBPeSub/chBPe\") USING UTF8)) AS BPeOriginal_ChaveAcesso ")
                // the replaced key is read from the message where the ticket replaced one
-               : QStringLiteral("    BPe.BPESubstituido_Id AS BPESubstituido_Id "))
+               : QStringLiteral("    BPe.BPESubstituido_Id AS BPESubstituido_Id"))
+        + SelecaoDaOrdem(valores, QStringLiteral("BPe.DataHoraEmissao"), kDesempateColunas)
         + SqlLines(kSqlBPeJoins, QStringLiteral("  "), QStringLiteral(" "))
         + SqlLines(kRotaJoins, QStringLiteral("  "), QStringLiteral(" "))
         + SqlPeriodFilter(QStringLiteral("  "), QStringLiteral("    "), QStringLiteral("BPe.DataHoraEmissao"), inicial, final_)
@@ -284,6 +314,7 @@ QString SqlRelatorioSubstituidosForaMes(const QDate &inicial, const QDate &final
         + QStringLiteral("      NULL AS BPeOriginal_ChaveAcesso")
         // the replaced ticket's id, should the server have to read its message for the program
         + (servidor ? QString() : QStringLiteral(",      BPe.BPESubstituido_Id AS BPESubstituido_Id"))
+        + SelecaoDaOrdem(valores, QStringLiteral("BPe.DataHoraEmissao"), kDesempateColunas)
         + SqlLines(kSqlBPeJoins, QStringLiteral("   "), QString())
         + SqlLines(kRotaJoins, QStringLiteral("   "), QString())
         + SqlPeriodFilter(QStringLiteral("   "), QStringLiteral("    "), QStringLiteral("BPe.DataHoraEmissao"), inicial, final_)

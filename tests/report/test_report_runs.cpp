@@ -679,7 +679,9 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
         };
         drop();
         const auto cleanup = qScopeGuard(drop);
-        for (int i = 0; i < 2; ++i) {
+        // Then a ticket stored without its message, and one after it: a derived table that
+        // holds messages is kept on disk, where a short row may be read back before longer ones.
+        for (int i = 0; i < 4; ++i) {
             const int t = id + i;
             m_admin->ExecuteDirect(
                 QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero) "
@@ -698,7 +700,10 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
             q.SetSQL(QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem) "
                                     "VALUES (:Id, :Id, 'BPE', 1, :Msg)"));
             q.ParamByName(QStringLiteral("Id")).SetAsInteger(t);
-            q.ParamByName(QStringLiteral("Msg")).SetAsString(Mensagem(b, 70 + i, QString()));
+            if (i == 2)
+                q.ParamByName(QStringLiteral("Msg")).Clear();
+            else
+                q.ParamByName(QStringLiteral("Msg")).SetAsString(Mensagem(b, 70 + i, QString()));
             q.ExecSQL();
             m_admin->ExecuteDirect(
                 QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao) "
