@@ -179,8 +179,10 @@ private:
             }
             m_fontes.push_back(fonte);
         }
-        // Without a message column the server has read every value (and filtered the CST).
-        if (const TKvField *m = row.FindField(m_mensagem.Coluna)) {
+        // When the row holds every value the server has read them (and filtered the CST).
+        const bool lerMensagem =
+            std::any_of(m_fontes.begin(), m_fontes.end(), [](const TFonte &f) { return f.Campo >= 0; });
+        if (const TKvField *m = lerMensagem ? row.FindField(m_mensagem.Coluna) : nullptr) {
             m_colunaMensagem = m->Index();
             m_colunaId = row.FieldByName(m_mensagem.ColunaId).Index();
         }
