@@ -273,7 +273,8 @@ TScanFim Scan(QXmlStreamReader &r, QStringView src, bool namespaces, Handler &h,
             if (!flush())
                 return TScanFim::Incerto;
             skipBlanksOutside();
-            if (pos + 1 >= n || src[pos] != u'<' || src[pos + 1] == u'/' || src[pos + 1] == u'!' || src[pos + 1] == u'?')
+            if (pos + 1 >= n || src[pos] != u'<' || src[pos + 1] == u'/' || src[pos + 1] == u'!'
+                || src[pos + 1] == u'?')
                 return TScanFim::Incerto;
             const qsizetype gt = tagEnd();
             if (gt < 0)
@@ -368,13 +369,13 @@ struct TPredicado {
 struct TNo {
     QString Nome;
     std::vector<int> Filhos;
-    quint64 Campos = 0;                                 // the element's own text feeds these
+    quint64 Campos = 0;                                    // the element's own text feeds these
     std::vector<std::pair<QString, quint64>> Descendentes; // ICMS//CST: any element below named so
-    std::vector<TPredicado> Predicados;                 // Comp[tpComp="01"]/vComp
+    std::vector<TPredicado> Predicados;                    // Comp[tpComp="01"]/vComp
 };
 
 struct TArvore {
-    std::vector<TNo> Nos{TNo{}};                         // 0: the document
+    std::vector<TNo> Nos{TNo{}};                       // 0: the document
     std::vector<std::pair<QString, quint64>> Qualquer; // //pICMS: anywhere
 
     int Filho(int no, QStringView nome) const
@@ -603,12 +604,12 @@ QString BPeCampoSql(TBPeCampo campo, const QString &fonte)
 // The pieces of text collected for the values while the message streams by.
 struct TBPeMessageReader::TImpl {
     struct TAberto {
-        int No;                // the element's place on the report's paths, -1 when off them
-        quint64 Campos;        // the values its own text feeds
-        quint64 Ativos;        // the paths' nodes below which a descendant step is open
-        quint64 ChaveDe = 0;   // predicates of the parent it is the compared child of
-        quint64 ValorDe = 0;   // and the value child of
-        int Quadro = -1;       // its predicates' frame, when it holds predicates
+        int No;              // the element's place on the report's paths, -1 when off them
+        quint64 Campos;      // the values its own text feeds
+        quint64 Ativos;      // the paths' nodes below which a descendant step is open
+        quint64 ChaveDe = 0; // predicates of the parent it is the compared child of
+        quint64 ValorDe = 0; // and the value child of
+        int Quadro = -1;     // its predicates' frame, when it holds predicates
     };
     struct TQuadro {
         int No;
@@ -880,7 +881,8 @@ struct TEstrito {
         if (EmCStat) {
             if (CStatPrimeiro.isNull())
                 CStatPrimeiro = Atual;
-            if (CStatProtocolo.isNull() && !Nomes.empty() && (Nomes.back() == u"infProt" || Nomes.back() == u"infEvento"))
+            if (CStatProtocolo.isNull() && !Nomes.empty()
+                && (Nomes.back() == u"infProt" || Nomes.back() == u"infEvento"))
                 CStatProtocolo = Atual;
         }
         if (EmCnpj)

@@ -60,11 +60,11 @@ constexpr std::size_t kBPeCampos = std::size_t(TBPeCampo::Valor_TotalDFe) + 1;
 
 // How the server's expression turns the element's text into the column.
 enum class TBPeCampoTipo {
-    Texto,     // CONVERT(... USING UTF8): NULL when the message is not well-formed
-    Numero,    // the same, LPAD(..., 10, "0")
-    Data,      // DATE(CONVERT(... USING UTF8)): NULL when not a date
-    Valor3,    // IFNULL(CAST(... AS DECIMAL(10,3)), 0) + 0E0
-    Valor4,    // the same with four decimals (the IBS/CBS rates)
+    Texto,  // CONVERT(... USING UTF8): NULL when the message is not well-formed
+    Numero, // the same, LPAD(..., 10, "0")
+    Data,   // DATE(CONVERT(... USING UTF8)): NULL when not a date
+    Valor3, // IFNULL(CAST(... AS DECIMAL(10,3)), 0) + 0E0
+    Valor4, // the same with four decimals (the IBS/CBS rates)
 };
 
 struct TBPeCampoInfo {
@@ -131,9 +131,9 @@ private:
 
 // What a row of the fallback statement reads from.
 enum class TBPeOrigemMensagem {
-    Transacao,        // the ticket's own transaction (BPe.Transacao_Id): the statements by
-                      // emission and boarding, and the replaced ticket's message by its id
-    TransacaoAceita,  // the accepted "BPE" transaction of the ticket's key (the cancellations)
+    Transacao,       // the ticket's own transaction (BPe.Transacao_Id): the statements by
+                     // emission and boarding, and the replaced ticket's message by its id
+    TransacaoAceita, // the accepted "BPE" transaction of the ticket's key (the cancellations)
 };
 
 // The statement that asks the server for the values of the messages the reader could not
@@ -157,10 +157,10 @@ struct TXmlTrecho {
 };
 struct TBPeXmlEstrito {
     bool BemFormado = false;
-    QString Erro;  // the reader's message when not well-formed
-    QString Raiz;  // the root element's local name
-    QString CStat; // the protocol's cStat (infProt or infEvento), else the first one
-    QString EmitCNPJ; // the first CNPJ of an emit element
+    QString Erro;        // the reader's message when not well-formed
+    QString Raiz;        // the root element's local name
+    QString CStat;       // the protocol's cStat (infProt or infEvento), else the first one
+    QString EmitCNPJ;    // the first CNPJ of an emit element
     TXmlTrecho Elemento; // the first element of the asked local name, in characters of the text
 };
 TBPeXmlEstrito BPeLerEstrito(QStringView xml, QStringView elemento = {});

@@ -32,10 +32,13 @@ QString Literal(const QString &s)
 // One ticket's message much as the issuing system writes it; the cases change pieces of it.
 const QString kBase = QStringLiteral(
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\"><infBPe versao=\"1.00\" Id=\"BPe11241204826513000107630010000001231000001230\">\n"
+    "<BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\"><infBPe versao=\"1.00\" "
+    "Id=\"BPe11241204826513000107630010000001231000001230\">\n"
     "<ide><cUF>11</cUF><serie>1</serie><nBP>123</nBP><dhEmi>2024-12-05T10:11:12-04:00</dhEmi></ide>\n"
-    "<emit><CNPJ>04826513000107</CNPJ><xNome>VIACAO TESTE</xNome><enderEmit><xMun>PORTO VELHO</xMun><UF>RO</UF></enderEmit></emit>\n"
-    "<infPassagem><cLocOrig>0001</cLocOrig><xLocOrig>PORTO VELHO</xLocOrig><cLocDest>0002</cLocDest><xLocDest>ARIQUEMES</xLocDest>"
+    "<emit><CNPJ>04826513000107</CNPJ><xNome>VIACAO TESTE</xNome><enderEmit><xMun>PORTO "
+    "VELHO</xMun><UF>RO</UF></enderEmit></emit>\n"
+    "<infPassagem><cLocOrig>0001</cLocOrig><xLocOrig>PORTO "
+    "VELHO</xLocOrig><cLocDest>0002</cLocDest><xLocDest>ARIQUEMES</xLocDest>"
     "<dhEmb>2024-12-06T08:00:00-04:00</dhEmb></infPassagem>\n"
     "<infValorBPe><vBP>100.00</vBP><vDesconto>5.00</vDesconto><vPgto>95.00</vPgto>"
     "<tpDesconto>01</tpDesconto><xDesconto>IDOSO</xDesconto>"
@@ -68,8 +71,9 @@ QString Com(std::initializer_list<std::pair<QString, QString>> trocas)
 
 QString Icms(const QString &grupo)
 {
-    return Com({{QStringLiteral("<ICMS00><CST>00</CST><vBC>100.00</vBC><pICMS>12.00</pICMS><vICMS>12.00</vICMS></ICMS00>"),
-                 grupo}});
+    return Com(
+        {{QStringLiteral("<ICMS00><CST>00</CST><vBC>100.00</vBC><pICMS>12.00</pICMS><vICMS>12.00</vICMS></ICMS00>"),
+          grupo}});
 }
 
 struct TCaso {
@@ -84,50 +88,131 @@ QList<TCaso> CasosHostis()
     const auto S = [](const char *s) { return QString::fromUtf8(s); };
     QList<TCaso> c;
     c << TCaso{S("base"), kBase, false};
-    c << TCaso{S("with IBS/CBS"), Com({{S("<vTotTrib>12.00</vTotTrib>"), S("<vTotTrib>12.00</vTotTrib>") + kIbsCbs}}), false};
+    c << TCaso{S("with IBS/CBS"), Com({{S("<vTotTrib>12.00</vTotTrib>"), S("<vTotTrib>12.00</vTotTrib>") + kIbsCbs}}),
+               false};
     // Entities stay as written: the noted difference, a name shows "&amp;" where the ticket says "&".
     c << TCaso{S("entities in a name (noted difference)"),
-               Com({{S("<xLocOrig>PORTO VELHO"), S("<xLocOrig>S&amp;A &#233; &#xE9; &lt;x&gt; &quot;q&quot; &apos;")}}), false};
+               Com({{S("<xLocOrig>PORTO VELHO"), S("<xLocOrig>S&amp;A &#233; &#xE9; &lt;x&gt; &quot;q&quot; &apos;")}}),
+               false};
     c << TCaso{S("entity in a number"), Com({{S("<vBP>100.00"), S("<vBP>&#49;00.00")}}), false};
-    c << TCaso{S("undeclared entity, read by the server"), Com({{S("<xLocDest>ARIQUEMES"), S("<xLocDest>ARI&nbsp;QUEMES")}}), true};
-    c << TCaso{S("CDATA"), Com({{S("<xLocDest>ARIQUEMES"), S("<xLocDest>A<![CDATA[ & <B> ]]>C")}, {S("<vBP>100.00"), S("<vBP><![CDATA[ 101.50 ]]>")}}), false};
-    c << TCaso{S("two CDATA sections"), Com({{S("<xDesconto>IDOSO"), S("<xDesconto><![CDATA[a]]><![CDATA[b]]>")}}), false};
-    c << TCaso{S("comments"), Com({{S("<vBP>100.00"), S("<vBP>1<!-- c -->2.5")}, {S("<imp>"), S("<!-- x --><imp><!-- y -->")}, {S("<BPe xmlns"), S("<!-- before --><BPe xmlns")}}), false};
+    c << TCaso{S("undeclared entity, read by the server"),
+               Com({{S("<xLocDest>ARIQUEMES"), S("<xLocDest>ARI&nbsp;QUEMES")}}), true};
+    c << TCaso{S("CDATA"),
+               Com({{S("<xLocDest>ARIQUEMES"), S("<xLocDest>A<![CDATA[ & <B> ]]>C")},
+                    {S("<vBP>100.00"), S("<vBP><![CDATA[ 101.50 ]]>")}}),
+               false};
+    c << TCaso{S("two CDATA sections"), Com({{S("<xDesconto>IDOSO"), S("<xDesconto><![CDATA[a]]><![CDATA[b]]>")}}),
+               false};
+    c << TCaso{S("comments"),
+               Com({{S("<vBP>100.00"), S("<vBP>1<!-- c -->2.5")},
+                    {S("<imp>"), S("<!-- x --><imp><!-- y -->")},
+                    {S("<BPe xmlns"), S("<!-- before --><BPe xmlns")}}),
+               false};
     c << TCaso{S("processing instruction"), Com({{S("<nBP>123"), S("<nBP>12<?pi x?>3")}}), false};
-    c << TCaso{S("prefixed root"), Com({{S("<BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\">"), S("<b:BPe xmlns:b=\"http://www.portalfiscal.inf.br/bpe\">")}, {S("</infBPeSupl></BPe>"), S("</infBPeSupl></b:BPe>")}}), false};
-    c << TCaso{S("prefixed element"), Com({{S("<vBP>100.00</vBP>"), S("<p:vBP xmlns:p=\"urn:x\">100.00</p:vBP>")}}), false};
-    c << TCaso{S("default namespace redefined"), Com({{S("<infValorBPe>"), S("<infValorBPe xmlns=\"urn:outro\">")}}), false};
-    c << TCaso{S("repeated elements"), Com({{S("<vBP>100.00</vBP>"), S("<vBP>100.00</vBP><vBP>7</vBP>")}, {S("<serie>1</serie>"), S("<serie>1</serie><serie>2</serie>")},
-                                             {S("<tpComp>02</tpComp><vComp>10.00</vComp>"), S("<tpComp>01</tpComp><vComp>10.00</vComp>")}}), false};
-    c << TCaso{S("nested elements"), Com({{S("<xLocOrig>PORTO VELHO"), S("<xLocOrig>A<x>B</x>C<xLocOrig>D</xLocOrig>")},
-                                           {S("<CST>00</CST>"), S("<CST>0<CST>1</CST>0</CST>")}}), false};
-    c << TCaso{S("blank text pieces"), Com({{S("<xMun>PORTO VELHO</xMun><UF>RO</UF>"), S("<xMun>PORTO VELHO</xMun><UF> <x/> </UF>")}}), false};
-    c << TCaso{S("ICMS20"), Icms(S("<ICMS20><CST>20</CST><pRedBC>10.00</pRedBC><vBC>90.00</vBC><pICMS>12.00</pICMS><vICMS>10.80</vICMS></ICMS20>")), false};
+    c << TCaso{S("prefixed root"),
+               Com({{S("<BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\">"),
+                     S("<b:BPe xmlns:b=\"http://www.portalfiscal.inf.br/bpe\">")},
+                    {S("</infBPeSupl></BPe>"), S("</infBPeSupl></b:BPe>")}}),
+               false};
+    c << TCaso{S("prefixed element"), Com({{S("<vBP>100.00</vBP>"), S("<p:vBP xmlns:p=\"urn:x\">100.00</p:vBP>")}}),
+               false};
+    c << TCaso{S("default namespace redefined"), Com({{S("<infValorBPe>"), S("<infValorBPe xmlns=\"urn:outro\">")}}),
+               false};
+    c << TCaso{S("repeated elements"),
+               Com({{S("<vBP>100.00</vBP>"), S("<vBP>100.00</vBP><vBP>7</vBP>")},
+                    {S("<serie>1</serie>"), S("<serie>1</serie><serie>2</serie>")},
+                    {S("<tpComp>02</tpComp><vComp>10.00</vComp>"), S("<tpComp>01</tpComp><vComp>10.00</vComp>")}}),
+               false};
+    c << TCaso{S("nested elements"),
+               Com({{S("<xLocOrig>PORTO VELHO"), S("<xLocOrig>A<x>B</x>C<xLocOrig>D</xLocOrig>")},
+                    {S("<CST>00</CST>"), S("<CST>0<CST>1</CST>0</CST>")}}),
+               false};
+    c << TCaso{S("blank text pieces"),
+               Com({{S("<xMun>PORTO VELHO</xMun><UF>RO</UF>"), S("<xMun>PORTO VELHO</xMun><UF> <x/> </UF>")}}), false};
+    c << TCaso{S("ICMS20"),
+               Icms(S("<ICMS20><CST>20</CST><pRedBC>10.00</pRedBC><vBC>90.00</vBC><pICMS>12.00</pICMS><vICMS>10.80</"
+                      "vICMS></ICMS20>")),
+               false};
     c << TCaso{S("ICMS45"), Icms(S("<ICMS45><CST>40</CST></ICMS45>")), false};
-    c << TCaso{S("ICMS90"), Icms(S("<ICMS90><CST>90</CST><pRedBC>5.00</pRedBC><vBC>95.00</vBC><pICMS>17.50</pICMS><vICMS>16.63</vICMS><vCred>1.00</vCred></ICMS90>")), false};
+    c << TCaso{S("ICMS90"),
+               Icms(S("<ICMS90><CST>90</CST><pRedBC>5.00</pRedBC><vBC>95.00</vBC><pICMS>17.50</pICMS><vICMS>16.63</"
+                      "vICMS><vCred>1.00</vCred></ICMS90>")),
+               false};
     c << TCaso{S("ICMSSN"), Icms(S("<ICMSSN><CST>90</CST><indSN>1</indSN></ICMSSN>")), false};
-    c << TCaso{S("ICMS outside ICMS"), Com({{S("<vTotTrib>"), S("<x><pICMS>3.5</pICMS><vICMS>1</vICMS><CST>77</CST></x><vTotTrib>")}}), false};
-    c << TCaso{S("missing groups"), Com({{S("<imp><ICMS>"), S("<imx><ICMS>")}, {S("</imp>"), S("</imx>")}, {S("<infPassagem>"), S("<infPassagemX>")}, {S("</infPassagem>"), S("</infPassagemX>")}}), false};
-    c << TCaso{S("no amounts"), Com({{S("<vBP>100.00</vBP><vDesconto>5.00</vDesconto><vPgto>95.00</vPgto>"), S("<vDesconto/>")}}), false};
-    c << TCaso{S("whitespace around numbers"), Com({{S("<vBP>100.00"), S("<vBP> \n\t100.00 ")}, {S("<vPgto>95.00"), S("<vPgto>\r\n95.00\r\n")}, {S("<pICMS>12.00"), S("<pICMS> 12,5 ")}}), false};
-    c << TCaso{S("line ends CR LF"), QString(kBase).replace(u'\n', QStringLiteral("\r\n")).replace(S("PORTO VELHO</xLocOrig>"), S("PORTO\r\nVELHO\r</xLocOrig>")), false};
-    c << TCaso{S("more decimals"), Com({{S("<vBP>100.00"), S("<vBP>1.2345")}, {S("<vDesconto>5.00"), S("<vDesconto>1.23449999")}, {S("<vPgto>95.00"), S("<vPgto>-1.2345")},
-                                         {S("<pICMS>12.00"), S("<pICMS>12.3456")}, {S("<vComp>80.00"), S("<vComp>0.0005")},
-                                         {S("<vTotTrib>12.00</vTotTrib>"), S("<vTotTrib>12.00</vTotTrib>") + QString(kIbsCbs).replace(S("0.1000"), S("0.12345")).replace(S("0.9000"), S("0.99994"))}}), false};
-    c << TCaso{S("numbers in other forms"), Com({{S("<vBP>100.00"), S("<vBP>1e3")}, {S("<vDesconto>5.00"), S("<vDesconto>+.5")}, {S("<vPgto>95.00"), S("<vPgto>1.5.3")},
-                                                  {S("<vComp>80.00"), S("<vComp>abc")}, {S("<vComp>10.00"), S("<vComp>1.2345e1")}, {S("<vComp>4.00"), S("<vComp>1e")}, {S("<vICMS>12.00"), S("<vICMS>-")}}), false};
-    c << TCaso{S("huge numbers"), Com({{S("<vBP>100.00"), S("<vBP>123456789012")}, {S("<vDesconto>5.00"), S("<vDesconto>-99999999999999999999999999")}, {S("<vPgto>95.00"), S("<vPgto>1e400")},
-                                        {S("<vComp>80.00"), S("<vComp>9999999.9995")}, {S("<vComp>10.00"), S("<vComp>9999999.9994")}, {S("<vComp>4.00"), S("<vComp>1e-400")},
-                                        {S("<vTotTrib>12.00</vTotTrib>"), S("<vTotTrib>12.00</vTotTrib>") + QString(kIbsCbs).replace(S("0.1000"), S("999999.99995"))}}), false};
-    c << TCaso{S("tpComp forms"), Com({{S("<tpComp>01</tpComp>"), S("<tpComp>01 </tpComp>")}, {S("<Comp><tpComp>02</tpComp><vComp>10.00</vComp></Comp>"), S("<Comp><vComp>10.00</vComp><tpComp>02</tpComp></Comp>")},
-                                        {S("<tpComp>03</tpComp>"), S("<tpComp>0<!---->3</tpComp>")}, {S("<tpComp>04</tpComp>"), S("<tpComp> 04</tpComp>")},
-                                        {S("<tpComp>99</tpComp><vComp>5.00</vComp>"), S("<tpComp>x</tpComp><tpComp>99</tpComp><vComp>5.00</vComp><vComp>6</vComp>")}}), false};
-    c << TCaso{S("long and short numbers"), Com({{S("<nBP>123"), S("<nBP>12345678901")}, {S("<serie>1"), S("<serie>")}}), false};
-    c << TCaso{S("characters beyond the first plane"), Com({{S("<xLocOrig>PORTO VELHO"), S("<xLocOrig>PORTO \xF0\x9F\x98\x80 VELHO \xC3\xA9")}}), false};
-    c << TCaso{S("attribute holding > and /"), Com({{S("<infBPe versao=\"1.00\""), S("<infBPe a='x>/y' versao=\"1.00\"")}}), false};
+    c << TCaso{S("ICMS outside ICMS"),
+               Com({{S("<vTotTrib>"), S("<x><pICMS>3.5</pICMS><vICMS>1</vICMS><CST>77</CST></x><vTotTrib>")}}), false};
+    c << TCaso{S("missing groups"),
+               Com({{S("<imp><ICMS>"), S("<imx><ICMS>")},
+                    {S("</imp>"), S("</imx>")},
+                    {S("<infPassagem>"), S("<infPassagemX>")},
+                    {S("</infPassagem>"), S("</infPassagemX>")}}),
+               false};
+    c << TCaso{S("no amounts"),
+               Com({{S("<vBP>100.00</vBP><vDesconto>5.00</vDesconto><vPgto>95.00</vPgto>"), S("<vDesconto/>")}}),
+               false};
+    c << TCaso{S("whitespace around numbers"),
+               Com({{S("<vBP>100.00"), S("<vBP> \n\t100.00 ")},
+                    {S("<vPgto>95.00"), S("<vPgto>\r\n95.00\r\n")},
+                    {S("<pICMS>12.00"), S("<pICMS> 12,5 ")}}),
+               false};
+    c << TCaso{S("line ends CR LF"),
+               QString(kBase)
+                   .replace(u'\n', QStringLiteral("\r\n"))
+                   .replace(S("PORTO VELHO</xLocOrig>"), S("PORTO\r\nVELHO\r</xLocOrig>")),
+               false};
+    c << TCaso{S("more decimals"),
+               Com({{S("<vBP>100.00"), S("<vBP>1.2345")},
+                    {S("<vDesconto>5.00"), S("<vDesconto>1.23449999")},
+                    {S("<vPgto>95.00"), S("<vPgto>-1.2345")},
+                    {S("<pICMS>12.00"), S("<pICMS>12.3456")},
+                    {S("<vComp>80.00"), S("<vComp>0.0005")},
+                    {S("<vTotTrib>12.00</vTotTrib>"),
+                     S("<vTotTrib>12.00</vTotTrib>")
+                         + QString(kIbsCbs).replace(S("0.1000"), S("0.12345")).replace(S("0.9000"), S("0.99994"))}}),
+               false};
+    c << TCaso{S("numbers in other forms"),
+               Com({{S("<vBP>100.00"), S("<vBP>1e3")},
+                    {S("<vDesconto>5.00"), S("<vDesconto>+.5")},
+                    {S("<vPgto>95.00"), S("<vPgto>1.5.3")},
+                    {S("<vComp>80.00"), S("<vComp>abc")},
+                    {S("<vComp>10.00"), S("<vComp>1.2345e1")},
+                    {S("<vComp>4.00"), S("<vComp>1e")},
+                    {S("<vICMS>12.00"), S("<vICMS>-")}}),
+               false};
+    c << TCaso{S("huge numbers"),
+               Com({{S("<vBP>100.00"), S("<vBP>123456789012")},
+                    {S("<vDesconto>5.00"), S("<vDesconto>-99999999999999999999999999")},
+                    {S("<vPgto>95.00"), S("<vPgto>1e400")},
+                    {S("<vComp>80.00"), S("<vComp>9999999.9995")},
+                    {S("<vComp>10.00"), S("<vComp>9999999.9994")},
+                    {S("<vComp>4.00"), S("<vComp>1e-400")},
+                    {S("<vTotTrib>12.00</vTotTrib>"),
+                     S("<vTotTrib>12.00</vTotTrib>") + QString(kIbsCbs).replace(S("0.1000"), S("999999.99995"))}}),
+               false};
+    c << TCaso{S("tpComp forms"),
+               Com({{S("<tpComp>01</tpComp>"), S("<tpComp>01 </tpComp>")},
+                    {S("<Comp><tpComp>02</tpComp><vComp>10.00</vComp></Comp>"),
+                     S("<Comp><vComp>10.00</vComp><tpComp>02</tpComp></Comp>")},
+                    {S("<tpComp>03</tpComp>"), S("<tpComp>0<!---->3</tpComp>")},
+                    {S("<tpComp>04</tpComp>"), S("<tpComp> 04</tpComp>")},
+                    {S("<tpComp>99</tpComp><vComp>5.00</vComp>"),
+                     S("<tpComp>x</tpComp><tpComp>99</tpComp><vComp>5.00</vComp><vComp>6</vComp>")}}),
+               false};
+    c << TCaso{S("long and short numbers"),
+               Com({{S("<nBP>123"), S("<nBP>12345678901")}, {S("<serie>1"), S("<serie>")}}), false};
+    c << TCaso{S("characters beyond the first plane"),
+               Com({{S("<xLocOrig>PORTO VELHO"), S("<xLocOrig>PORTO \xF0\x9F\x98\x80 VELHO \xC3\xA9")}}), false};
+    c << TCaso{S("attribute holding > and /"),
+               Com({{S("<infBPe versao=\"1.00\""), S("<infBPe a='x>/y' versao=\"1.00\"")}}), false};
     c << TCaso{S("case of names"), Com({{S("<vBP>100.00</vBP>"), S("<VBP>100.00</VBP>")}}), false};
-    c << TCaso{S("dates in other forms"), Com({{S("<dhEmi>2024-12-05T10:11:12-04:00"), S("<dhEmi>2024-12-05T10:11:12Z")}, {S("<dhEmb>2024-12-06T08:00:00-04:00"), S("<dhEmb>2024-12-06")}}), false};
-    c << TCaso{S("dates with blank and plus"), Com({{S("<dhEmi>2024-12-05T10:11:12-04:00"), S("<dhEmi> 2024-12-05 10:11:12+01:00")}, {S("<dhEmb>2024-12-06T08:00:00-04:00"), S("<dhEmb>2024-12-06T08:00:00")}}), false};
+    c << TCaso{S("dates in other forms"),
+               Com({{S("<dhEmi>2024-12-05T10:11:12-04:00"), S("<dhEmi>2024-12-05T10:11:12Z")},
+                    {S("<dhEmb>2024-12-06T08:00:00-04:00"), S("<dhEmb>2024-12-06")}}),
+               false};
+    c << TCaso{S("dates with blank and plus"),
+               Com({{S("<dhEmi>2024-12-05T10:11:12-04:00"), S("<dhEmi> 2024-12-05 10:11:12+01:00")},
+                    {S("<dhEmb>2024-12-06T08:00:00-04:00"), S("<dhEmb>2024-12-06T08:00:00")}}),
+               false};
     c << TCaso{S("two dates"), Com({{S("</dhEmi>"), S("</dhEmi><dhEmi>2025-01-01T00:00:00-04:00</dhEmi>")}}), false};
     c << TCaso{S("no date"), Com({{S("<dhEmi>2024-12-05T10:11:12-04:00</dhEmi>"), QString()}}), false};
     c << TCaso{S("impossible date"), Com({{S("<dhEmi>2024-12-05"), S("<dhEmi>2024-02-30")}}), true};
@@ -149,9 +234,10 @@ QStringList MensagensGeradas(const QString &pasta)
 {
     QProcess gerador;
     gerador.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    gerador.start(QStringLiteral("python3"), {QStringLiteral(TARPON_TEST_SOURCE_DIR "/scripts/sandbox/generate.py"),
-                                              QStringLiteral("--tickets"), QStringLiteral("300"), QStringLiteral("--seed"),
-                                              QStringLiteral("1"), QStringLiteral("--ibscbs"), QStringLiteral("--out"), pasta});
+    gerador.start(QStringLiteral("python3"),
+                  {QStringLiteral(TARPON_TEST_SOURCE_DIR "/scripts/sandbox/generate.py"), QStringLiteral("--tickets"),
+                   QStringLiteral("300"), QStringLiteral("--seed"), QStringLiteral("1"), QStringLiteral("--ibscbs"),
+                   QStringLiteral("--out"), pasta});
     if (!gerador.waitForFinished(120000) || gerador.exitCode() != 0)
         qFatal("the generator failed");
     QFile load(pasta + QStringLiteral("/load.sql"));
@@ -200,12 +286,14 @@ void ComparaCampo(const TBPeValores &lido, const TBPeValores &servidor, TBPeCamp
         break;
     case TBPeCampoTipo::Data:
         QVERIFY2(lido.Data(c) == servidor.Data(c),
-                 (onde + ": " + lido.Data(c).toString().toUtf8() + " <> " + servidor.Data(c).toString().toUtf8()).constData());
+                 (onde + ": " + lido.Data(c).toString().toUtf8() + " <> " + servidor.Data(c).toString().toUtf8())
+                     .constData());
         break;
     case TBPeCampoTipo::Valor3:
     case TBPeCampoTipo::Valor4:
         QVERIFY2(lido.Valor(c) == servidor.Valor(c),
-                 (onde + ": " + QByteArray::number(lido.Valor(c)) + " <> " + QByteArray::number(servidor.Valor(c))).constData());
+                 (onde + ": " + QByteArray::number(lido.Valor(c)) + " <> " + QByteArray::number(servidor.Valor(c)))
+                     .constData());
         break;
     }
 }
@@ -229,8 +317,9 @@ private slots:
         m_admin->ExecuteDirect(QStringLiteral("CREATE DATABASE ") + kSchema
                                + QStringLiteral(" CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"));
         // The type of Transacao.Mensagem.
-        m_admin->ExecuteDirect(QStringLiteral("CREATE TABLE ") + kSchema
-                               + QStringLiteral(".M (Id INT PRIMARY KEY, Caso VARCHAR(200) NOT NULL, Mensagem LONGTEXT NULL)"));
+        m_admin->ExecuteDirect(
+            QStringLiteral("CREATE TABLE ") + kSchema
+            + QStringLiteral(".M (Id INT PRIMARY KEY, Caso VARCHAR(200) NOT NULL, Mensagem LONGTEXT NULL)"));
         m_casos = CasosHostis();
         QTemporaryDir pasta;
         int n = 0;
@@ -239,8 +328,11 @@ private slots:
         for (qsizetype i = 0; i < m_casos.size(); i += 100) {
             QStringList linhas;
             for (qsizetype k = i; k < std::min(i + 100, m_casos.size()); ++k)
-                linhas << QStringLiteral("(%1, %2, %3)").arg(k + 1).arg(Literal(m_casos[k].Nome), Literal(m_casos[k].Mensagem));
-            m_admin->ExecuteDirect(QStringLiteral("INSERT INTO ") + kSchema + QStringLiteral(".M VALUES ") + linhas.join(u','));
+                linhas << QStringLiteral("(%1, %2, %3)")
+                              .arg(k + 1)
+                              .arg(Literal(m_casos[k].Nome), Literal(m_casos[k].Mensagem));
+            m_admin->ExecuteDirect(QStringLiteral("INSERT INTO ") + kSchema + QStringLiteral(".M VALUES ")
+                                   + linhas.join(u','));
         }
     }
 
@@ -254,7 +346,8 @@ private slots:
     void expressionsAreTheReports()
     {
         const QDate ini(2024, 12, 1), fim(2024, 12, 31);
-        QString todas = SqlRelatorioPorEmissao(ini, fim, true).join(u'\n') + u'\n' + SqlRelatorioPorEmbarque(ini, fim, true);
+        QString todas = SqlRelatorioPorEmissao(ini, fim, true).join(u'\n') + u'\n'
+                        + SqlRelatorioPorEmbarque(ini, fim, true);
         const QStringList fontes = {QStringLiteral("Transacao.Mensagem"), QStringLiteral("(SELECT BPeOriginal_XML)")};
         for (size_t c = 0; c < kBPeCampos; ++c) {
             int achadas = 0;
@@ -317,8 +410,11 @@ private slots:
         QFETCH(QString, onde);
         auto ro = Connect();
         TKvQuery mensagens(ro.get());
-        mensagens.SetSQL(QStringLiteral("SELECT BPe.Id, Transacao.Mensagem FROM BPe.BPe JOIN BPe.Transacao ON Transacao.Id = BPe.Transacao_Id "
-                                        "WHERE TRUE") + onde + QStringLiteral(" ORDER BY BPe.Id LIMIT 25"));
+        mensagens.SetSQL(
+            QStringLiteral(
+                "SELECT BPe.Id, Transacao.Mensagem FROM BPe.BPe JOIN BPe.Transacao ON Transacao.Id = BPe.Transacao_Id "
+                "WHERE TRUE")
+            + onde + QStringLiteral(" ORDER BY BPe.Id LIMIT 25"));
         mensagens.Open();
         QList<qint64> ids;
         QHash<qint64, QString> porId;
@@ -348,17 +444,27 @@ private slots:
         QTest::addColumn<QString>("cst");
         QTest::addColumn<QString>("filtro");
         QTest::addColumn<bool>("confere");
-        QTest::newRow("00 = 00") << "00" << "00" << true;
-        QTest::newRow("00 = '00 '") << "00" << "00 " << true;
-        QTest::newRow("'00 ' = 00") << "00 " << "00" << true;
-        QTest::newRow("00 <> 40") << "00" << "40" << false;
-        QTest::newRow("40 = 40") << "40" << "40" << true;
-        QTest::newRow("leading blank counts") << "00" << " 00" << false;
-        QTest::newRow("tab is no blank") << "00" << "00\t" << false;
-        QTest::newRow("00 <> 0") << "00" << "0" << false;
-        QTest::newRow("case") << "ab" << "AB" << true;
+        QTest::newRow("00 = 00") << "00"
+                                 << "00" << true;
+        QTest::newRow("00 = '00 '") << "00"
+                                    << "00 " << true;
+        QTest::newRow("'00 ' = 00") << "00 "
+                                    << "00" << true;
+        QTest::newRow("00 <> 40") << "00"
+                                  << "40" << false;
+        QTest::newRow("40 = 40") << "40"
+                                 << "40" << true;
+        QTest::newRow("leading blank counts") << "00"
+                                              << " 00" << false;
+        QTest::newRow("tab is no blank") << "00"
+                                         << "00\t" << false;
+        QTest::newRow("00 <> 0") << "00"
+                                 << "0" << false;
+        QTest::newRow("case") << "ab"
+                              << "AB" << true;
         QTest::newRow("accent") << QString::fromUtf8("é") << "E" << true;
-        QTest::newRow("no filter") << "40" << "" << true;
+        QTest::newRow("no filter") << "40"
+                                   << "" << true;
         QTest::newRow("NULL CST") << QString() << "00" << false;
     }
     void cstFilter()
@@ -372,8 +478,10 @@ private slots:
         // The server's own comparison, as the statements made it.
         auto ro = Connect();
         TKvQuery q(ro.get());
-        q.SetSQL(QStringLiteral("SELECT IFNULL(CONVERT(ExtractValue(CONVERT(%1 USING utf8mb4) COLLATE utf8mb4_general_ci, \"/CST\") USING UTF8) = %2, 0)")
-                     .arg(cst.isNull() ? QStringLiteral("'<CST>'") : Literal(QStringLiteral("<CST>") + cst + QStringLiteral("</CST>")),
+        q.SetSQL(QStringLiteral("SELECT IFNULL(CONVERT(ExtractValue(CONVERT(%1 USING utf8mb4) COLLATE "
+                                "utf8mb4_general_ci, \"/CST\") USING UTF8) = %2, 0)")
+                     .arg(cst.isNull() ? QStringLiteral("'<CST>'")
+                                       : Literal(QStringLiteral("<CST>") + cst + QStringLiteral("</CST>")),
                           Literal(filtro)));
         q.Open();
         QCOMPARE(q.Fields(0).AsInteger() == 1, confere);
@@ -389,17 +497,44 @@ private slots:
         QTest::addColumn<QString>("cStat");
         QTest::addColumn<QString>("cnpj");
         QTest::addColumn<QString>("trecho");
-        const QString bpe = QStringLiteral("<BPe xmlns=\"urn:b\"><infBPe Id='a>b'><emit><CNPJ>0&#52;8</CNPJ></emit></infBPe><x/></BPe>");
+        const QString bpe = QStringLiteral(
+            "<BPe xmlns=\"urn:b\"><infBPe Id='a>b'><emit><CNPJ>0&#52;8</CNPJ></emit></infBPe><x/></BPe>");
         QTest::newRow("bpeProc") << QStringLiteral("<?xml version=\"1.0\"?>\n<bpeProc><cStat>1</cStat>") + bpe
-                                        + QStringLiteral("<protBPe><infProt><cStat>100</cStat></infProt></protBPe></bpeProc>")
-                                 << "BPe" << true << "bpeProc" << "100" << "048" << bpe;
-        QTest::newRow("prefixed") << "<p:retBPe xmlns:p=\"urn:b\"><p:cStat>539</p:cStat></p:retBPe>" << "retBPe" << true << "retBPe"
-                                  << "539" << "" << "<p:retBPe xmlns:p=\"urn:b\"><p:cStat>539</p:cStat></p:retBPe>";
-        QTest::newRow("self-closing element") << "<a><b/><BPe/></a>" << "BPe" << true << "a" << "" << "" << "<BPe/>";
-        QTest::newRow("undeclared prefix") << "<p:a/>" << "" << false << "" << "" << "" << "";
-        QTest::newRow("undeclared entity") << "<a>&nbsp;</a>" << "" << false << "" << "" << "" << "";
-        QTest::newRow("mismatched end") << "<a><b></a>" << "" << false << "" << "" << "" << "";
-        QTest::newRow("empty") << "" << "" << false << "" << "" << "" << "";
+                                        + QStringLiteral(
+                                            "<protBPe><infProt><cStat>100</cStat></infProt></protBPe></bpeProc>")
+                                 << "BPe" << true << "bpeProc"
+                                 << "100"
+                                 << "048" << bpe;
+        QTest::newRow("prefixed") << "<p:retBPe xmlns:p=\"urn:b\"><p:cStat>539</p:cStat></p:retBPe>"
+                                  << "retBPe" << true << "retBPe"
+                                  << "539"
+                                  << ""
+                                  << "<p:retBPe xmlns:p=\"urn:b\"><p:cStat>539</p:cStat></p:retBPe>";
+        QTest::newRow("self-closing element") << "<a><b/><BPe/></a>"
+                                              << "BPe" << true << "a"
+                                              << ""
+                                              << ""
+                                              << "<BPe/>";
+        QTest::newRow("undeclared prefix") << "<p:a/>"
+                                           << "" << false << ""
+                                           << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("undeclared entity") << "<a>&nbsp;</a>"
+                                           << "" << false << ""
+                                           << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("mismatched end") << "<a><b></a>"
+                                        << "" << false << ""
+                                        << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("empty") << ""
+                               << "" << false << ""
+                               << ""
+                               << ""
+                               << "";
     }
     void strict()
     {
@@ -416,7 +551,8 @@ private slots:
         QCOMPARE(r.Raiz, raiz);
         QCOMPARE(r.CStat, cStat);
         QCOMPARE(r.EmitCNPJ, cnpj);
-        QCOMPARE(r.Elemento.Achado() ? xml.mid(r.Elemento.Inicio, r.Elemento.Fim - r.Elemento.Inicio) : QString(), trecho);
+        QCOMPARE(r.Elemento.Achado() ? xml.mid(r.Elemento.Inicio, r.Elemento.Fim - r.Elemento.Inicio) : QString(),
+                 trecho);
     }
 };
 
