@@ -186,6 +186,14 @@ void TConfigLocal::SetSQLConexoesParalelas(int value)
 {
     m_ini.WriteInteger(kPadrao, QStringLiteral("SQLConexoesParalelas"), value);
 }
+bool TConfigLocal::SQLCompressao() const
+{
+    return m_ini.ReadInteger(kPadrao, QStringLiteral("SQLCompressao"), 0) != 0;
+}
+void TConfigLocal::SetSQLCompressao(bool value)
+{
+    m_ini.WriteInteger(kPadrao, QStringLiteral("SQLCompressao"), value ? 1 : 0);
+}
 QString TConfigLocal::SQLLeituraServidorPadrao() const
 {
     return ReadPadrao(QStringLiteral("SQLLeituraServidorPadrao"));

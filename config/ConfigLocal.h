@@ -40,6 +40,10 @@ public:
     // other on the task's own connection. Absent, empty or not a number: 3; below 1: 1.
     int SQLConexoesParalelas() const;
     void SetSQLConexoesParalelas(int value);
+    // The client protocol's compression on every session: it costs the server's CPU and pays
+    // only on a slow link. Absent: off; as the INI's booleans, any number but 0 is on.
+    bool SQLCompressao() const;
+    void SetSQLCompressao(bool value);
     QString SQLLeituraServidorPadrao() const;
     void SetSQLLeituraServidorPadrao(const QString &value);
     QString SQLLeituraBancoPadrao() const;

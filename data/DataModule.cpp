@@ -66,6 +66,7 @@ void TDM::ConectarBancoDados()
     m_connection.SetPort(cfg.SQLPorta());
     m_connection.SetUser(cfg.SQLUsuario());
     m_connection.SetPassword(cfg.SQLSenha());
+    m_connection.SetCompress(cfg.SQLCompressao() || m_compressaoDaExecucao);
     m_connection.Connect();
 }
 
@@ -99,6 +100,7 @@ TKvZConnection &TDM::FDConexaoMysqlLeitura()
     c.SetPort(cfg.SQLPorta());
     c.SetAutoCommit(true);
     c.SetReadOnly(true);
+    c.SetCompress(cfg.SQLCompressao() || m_compressaoDaExecucao);
     c.SetMonitor(m_monitor);
     c.SetMaxReconnectAttempts(MaxReconnectAttempts);
     c.SetOnRecover([this](TKvZConnection &conn, const EKvDatabaseError &error, int attempt) {

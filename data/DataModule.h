@@ -31,6 +31,9 @@ public:
     // Applies the configured server, database, port, user and password to Connection and
     // connects, under the wait notice "Conectando ao banco de dados em %s...".
     void ConectarBancoDados();
+    // The protocol's compression for this run's sessions even when the configuration has it
+    // off (tarpon-cli --compressao); taken at the next connection.
+    void SetCompressaoDaExecucao(bool value) { m_compressaoDaExecucao = value; }
     // The primary connection (report, find dialog, section search).
     TKvZConnection &Connection() { return m_connection; }
 
@@ -61,6 +64,7 @@ private:
     std::shared_ptr<TKvSqlMonitor> m_monitor;
     TKvZConnection m_connection;
     std::unique_ptr<TKvZConnection> m_fdConexao;
+    bool m_compressaoDaExecucao = false;
 };
 
 // The process's data module, created on first use.

@@ -82,6 +82,8 @@ void TKvZConnection::OpenHandle()
     // The library's own reconnection would silently drop the read-only session setting.
     my_bool reconnect = 0;
     mysql_options(m, MYSQL_OPT_RECONNECT, &reconnect);
+    if (m_compress)
+        mysql_options(m, MYSQL_OPT_COMPRESS, nullptr);
 
     const QByteArray host = OrNull(m_host), user = OrNull(m_user), pass = m_password.toUtf8(), db = OrNull(m_database);
     if (m_monitor)
@@ -154,6 +156,7 @@ std::unique_ptr<TKvZConnection> TKvZConnection::OpenSibling(const QString &name)
     c->m_user = m_user;
     c->m_password = m_password;
     c->m_readOnly = m_readOnly;
+    c->m_compress = m_compress;
     c->m_autoCommit = m_autoCommit;
     c->m_foundRows = m_foundRows;
     c->m_connectTimeout = m_connectTimeout;

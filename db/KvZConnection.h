@@ -58,6 +58,9 @@ public:
     const QString &User() const { return m_user; }
     void SetUser(const QString &v) { m_user = v; }
     void SetPassword(const QString &v) { m_password = v; }
+    // The protocol's compression (MYSQL_OPT_COMPRESS), set before connecting.
+    bool Compress() const { return m_compress; }
+    void SetCompress(bool v) { m_compress = v; }
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool v) { m_readOnly = v; }
     bool AutoCommit() const { return m_autoCommit; }
@@ -146,6 +149,7 @@ private:
     QString m_user;
     QString m_password;
     bool m_readOnly = true;
+    bool m_compress = false;
     bool m_autoCommit = true;
     bool m_foundRows = false;
     int m_connectTimeout = 5;

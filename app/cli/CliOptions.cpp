@@ -11,7 +11,7 @@ const char *const kUsoExportar =
     "Uso: tarpon-cli exportar --tipo emissao|embarque --inicio DATA --fim DATA --cnpj CNPJ\n"
     "                         [--uf UF] [--chave CHAVE] --pasta PASTA\n"
     "                         [--layout Talvik|Domínio|Distribuição] [--zip] [--conexoes N]\n"
-    "                         [--config ARQUIVO]\n"
+    "                         [--compressao] [--config ARQUIVO]\n"
     "\n"
     "  --tipo     emissao (data de emissão) ou embarque (data de embarque)\n"
     "  --inicio   data inicial, DD/MM/AAAA ou AAAA-MM-DD\n"
@@ -24,12 +24,14 @@ const char *const kUsoExportar =
     "  --zip      um arquivo ZIP por empresa na pasta, com manifesto.csv e resumo.txt\n"
     "  --conexoes conexões lidas ao mesmo tempo só desta execução, de 1 a 8; 1 lê uma consulta após\n"
     "             a outra (padrão: SQLConexoesParalelas do Tarpon.ini, 3 quando não há)\n"
+    "  --compressao comprime o protocolo do banco de dados só desta execução (para um link lento;\n"
+    "             padrão: SQLCompressao do Tarpon.ini, desligada quando não há)\n"
     "  --config   arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
 
 const char *const kUsoRelatorio =
     "Uso: tarpon-cli relatorio --tipo emissao|embarque --inicio DATA --fim DATA --cnpj CNPJ --uf UF\n"
     "                          [--agencia CODIGO] [--cst CST] [--somente-ro] --saida ARQUIVO\n"
-    "                          [--ibscbs] [--conexoes N] [--config ARQUIVO]\n"
+    "                          [--ibscbs] [--conexoes N] [--compressao] [--config ARQUIVO]\n"
     "\n"
     "  --tipo        emissao (data de emissão) ou embarque (data de embarque)\n"
     "  --inicio      data inicial, DD/MM/AAAA ou AAAA-MM-DD\n"
@@ -42,6 +44,8 @@ const char *const kUsoRelatorio =
     "  --ibscbs      inclui as colunas de IBS e CBS e os seus totais\n"
     "  --conexoes    conexões lidas ao mesmo tempo só desta execução, de 1 a 8; 1 lê uma consulta\n"
     "                após a outra (padrão: SQLConexoesParalelas do Tarpon.ini, 3 quando não há)\n"
+    "  --compressao  comprime o protocolo do banco de dados só desta execução (para um link\n"
+    "                lento; padrão: SQLCompressao do Tarpon.ini, desligada quando não há)\n"
     "  --saida       arquivo do resultado; a extensão escolhe o formato. Com - os registros vão\n"
     "                para a saída padrão, separados por tabulação, e os totais para a saída de erro\n"
     "  --config      arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
@@ -172,7 +176,7 @@ TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out)
         QCommandLineParser p;
         if (!ReadOptions(args,
                          {"tipo", "inicio", "fim", "cnpj", "uf", "chave", "pasta", "layout", "conexoes", "config"},
-                         {"zip"}, p))
+                         {"zip", "compressao"}, p))
             return {TCliParseStatus::Help, {}};
         out.Params.TipoPeriodo = Tipo(p);
         out.Params.DataInicial = Data(p, QStringLiteral("inicio"), out.InicioText);
@@ -201,6 +205,7 @@ TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out)
         out.Params.ChaveAcesso = p.value(QStringLiteral("chave"));
         out.Params.CompactarPorEmpresa = p.isSet(QStringLiteral("zip"));
         out.Conexoes = Conexoes(p);
+        out.Compressao = p.isSet(QStringLiteral("compressao"));
         out.Config = p.value(QStringLiteral("config"));
     } catch (const TUsageError &e) {
         return Usage(e);
@@ -213,7 +218,7 @@ TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out)
     try {
         QCommandLineParser p;
         if (!ReadOptions(args, {"tipo", "inicio", "fim", "cnpj", "uf", "agencia", "cst", "saida", "conexoes", "config"},
-                         {"somente-ro", "ibscbs"}, p))
+                         {"somente-ro", "ibscbs", "compressao"}, p))
             return {TCliParseStatus::Help, {}};
         out.Params.TipoPeriodo = Tipo(p);
         out.Params.DataInicial = Data(p, QStringLiteral("inicio"), out.InicioText);
@@ -247,6 +252,7 @@ TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out)
         }
         out.Params.CNPJ = p.value(QStringLiteral("cnpj"));
         out.Conexoes = Conexoes(p);
+        out.Compressao = p.isSet(QStringLiteral("compressao"));
         out.Config = p.value(QStringLiteral("config"));
     } catch (const TUsageError &e) {
         return Usage(e);

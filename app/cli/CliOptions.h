@@ -21,6 +21,7 @@ struct TCliExportar {
     QString InicioText, FimText; // as given; empty when not given or only blanks
     int UFIndex = -1;            // -1 no --uf (every state), 0 an empty one
     std::optional<int> Conexoes; // --conexoes; without it, the configuration's
+    bool Compressao = false;     // --compressao: on for this run, whatever the configuration says
 };
 
 struct TCliRelatorio {
@@ -30,6 +31,7 @@ struct TCliRelatorio {
     QString InicioText, FimText;
     int UFIndex = 0;
     std::optional<int> Conexoes;
+    bool Compressao = false;
 };
 
 TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out);

@@ -57,6 +57,7 @@ int CmdExportar(const QStringList &args)
     TUserFeedbackScope scope(&feedback);
     try {
         params.Conexoes = opts.Conexoes.value_or(ConfigLocal().SQLConexoesParalelas());
+        DM().SetCompressaoDaExecucao(opts.Compressao);
         CheckCliPeriod(opts.InicioText, opts.FimText, params.DataInicial, params.DataFinal, params.CNPJ, opts.UFIndex);
 
         QDir root(QDir::cleanPath(QFileInfo(opts.Pasta).absoluteFilePath()));

@@ -61,6 +61,7 @@ int CmdRelatorio(const QStringList &args)
     const bool toStdout = saida == QLatin1String("-");
     try {
         params.Conexoes = opts.Conexoes.value_or(ConfigLocal().SQLConexoesParalelas());
+        DM().SetCompressaoDaExecucao(opts.Compressao);
         CheckCliPeriod(opts.InicioText, opts.FimText, params.DataInicial, params.DataFinal, params.CNPJ, opts.UFIndex);
         params.CNPJ = NormalizeCnpj(params.CNPJ);
         // An unknown format fails before the database is asked anything.

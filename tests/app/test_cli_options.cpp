@@ -252,6 +252,15 @@ private slots:
         e = {};
         QCOMPARE(ParseExportar(kExportar + QStringList{"--conexoes=1"}, e).Status, TCliParseStatus::Run);
         QCOMPARE(e.Conexoes.value_or(0), 1);
+        // --compressao: on for the run; without it, the configuration decides.
+        QVERIFY(!e.Compressao);
+        QVERIFY(!r.Compressao);
+        r = {};
+        QCOMPARE(ParseRelatorio(kRelatorio + QStringList{"--compressao"}, r).Status, TCliParseStatus::Run);
+        QVERIFY(r.Compressao);
+        e = {};
+        QCOMPARE(ParseExportar(kExportar + QStringList{"--compressao"}, e).Status, TCliParseStatus::Run);
+        QVERIFY(e.Compressao);
     }
 
     // The agency code as the window's field takes it: a code of digits zero-filled to 4 (a longer

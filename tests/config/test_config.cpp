@@ -64,6 +64,8 @@ private Q_SLOTS:
     void portThatIsNotAnInteger();
     void parallelSessions_data();
     void parallelSessions();
+    void compression_data();
+    void compression();
     void password_data();
     void password();
     void passwordFallback();
@@ -356,6 +358,36 @@ void TestConfig::parallelSessions()
     QCOMPARE(c.SQLConexoesParalelas(), 2);
     QCOMPARE(TIniFile(m_ini).ReadString(QStringLiteral("ConfigPadrao"), QStringLiteral("SQLConexoesParalelas")),
              QStringLiteral("2"));
+}
+
+void TestConfig::compression_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("no file") << QByteArray() << false;
+    QTest::newRow("absent") << QByteArray("[ConfigPadrao]\nSQLServidorPadrao=db1\n") << false;
+    QTest::newRow("on") << QByteArray("[ConfigPadrao]\nSQLCompressao=1\n") << true;
+    QTest::newRow("off") << QByteArray("[ConfigPadrao]\nSQLCompressao=0\n") << false;
+    QTest::newRow("empty") << QByteArray("[ConfigPadrao]\nSQLCompressao=\n") << false;
+    QTest::newRow("not a number") << QByteArray("[ConfigPadrao]\nSQLCompressao=sim\n") << false;
+    QTest::newRow("only the user's section") << ("[" + m_user.toUtf8() + "]\nSQLCompressao=1\n") << false;
+}
+
+void TestConfig::compression()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, expected);
+    if (!ini.isNull())
+        WriteFile(m_ini, ini);
+    TConfigLocal c(m_ini);
+    QCOMPARE(c.SQLCompressao(), expected);
+    // A default shared by every user of the computer.
+    c.SetSQLCompressao(true);
+    QVERIFY(c.SQLCompressao());
+    QCOMPARE(TIniFile(m_ini).ReadString(QStringLiteral("ConfigPadrao"), QStringLiteral("SQLCompressao")),
+             QStringLiteral("1"));
+    c.SetSQLCompressao(false);
+    QVERIFY(!c.SQLCompressao());
 }
 
 void TestConfig::password_data()

@@ -315,6 +315,45 @@ private slots:
         QVERIFY(q.FieldByName("1").IsNull());
     }
 
+    // The protocol's compression changes the wire, never the rows; a sibling session takes it too.
+    void compressedSessionReadsTheSameRows()
+    {
+        auto plain = Connect();
+        auto compressed = std::make_unique<TKvZConnection>();
+        {
+            const TDbEnv e = Env();
+            compressed->SetHostName(e.host);
+            compressed->SetPort(e.port);
+            compressed->SetDatabase(e.name);
+            compressed->SetUser(e.user);
+            compressed->SetPassword(e.password);
+            compressed->SetCompress(true);
+            compressed->Connect();
+        }
+        const auto status = [](TKvZConnection &c) {
+            TKvQuery q(&c);
+            q.SQL() = "SHOW SESSION STATUS LIKE 'Compression'";
+            q.Open();
+            return q.Fields(1).AsString();
+        };
+        QCOMPARE(status(*plain), QStringLiteral("OFF"));
+        QCOMPARE(status(*compressed), QStringLiteral("ON"));
+        QCOMPARE(status(*compressed->OpenSibling(QStringLiteral("irmã"))), QStringLiteral("ON"));
+        const auto rows = [](TKvZConnection &c) {
+            TKvQuery q(&c);
+            q.SQL() = "SELECT BPe.Id, BPe.DataHoraEmissao, Transacao.Mensagem FROM BPe.BPe "
+                      "JOIN BPe.Transacao ON Transacao.Id = BPe.Transacao_Id ORDER BY BPe.Id";
+            q.Open();
+            QStringList out;
+            for (q.First(); !q.Eof(); q.Next())
+                out << q.Fields(0).AsString() + u'|' + q.Fields(1).AsString() + u'|' + q.Fields(2).AsString();
+            return out;
+        };
+        const QStringList expected = rows(*plain);
+        QVERIFY(expected.size() > 100);
+        QCOMPARE(rows(*compressed), expected);
+    }
+
     void spooledRowsReadBackAsInMemory()
     {
         auto c = Connect();

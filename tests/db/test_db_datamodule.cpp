@@ -3,6 +3,7 @@
 #include "common/TestDbEnv.h"
 #include "config/ConfigLocal.h"
 #include "data/DataModule.h"
+#include "db/KvQuery.h"
 #include "util/UserFeedback.h"
 
 #include <QtTest>
@@ -190,6 +191,35 @@ private slots:
         }));
         QCOMPARE(shown.size(), 1);
         QVERIFY(!DM().Connection().Connected());
+    }
+
+    // The protocol's compression: off unless the INI or the run asks for it, on both connections.
+    void compressionFollowsTheSetting_data()
+    {
+        QTest::addColumn<bool>("ini");
+        QTest::addColumn<bool>("execucao");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("off by default") << false << false << "OFF";
+        QTest::newRow("SQLCompressao=1") << true << false << "ON";
+        QTest::newRow("tarpon-cli --compressao") << false << true << "ON";
+    }
+    void compressionFollowsTheSetting()
+    {
+        QFETCH(bool, ini);
+        QFETCH(bool, execucao);
+        QFETCH(QString, expected);
+        if (ini)
+            ConfigLocal().SetSQLCompressao(true);
+        DM().SetCompressaoDaExecucao(execucao);
+        DM().ConectarBancoDados();
+        const auto status = [](TKvZConnection &c) {
+            TKvQuery q(&c);
+            q.SetSQL("SHOW SESSION STATUS LIKE 'Compression'");
+            q.Open();
+            return q.Fields(1).AsString();
+        };
+        QCOMPARE(status(DM().Connection()), expected);
+        QCOMPARE(status(DM().FDConexaoMysqlLeitura()), expected);
     }
 
     void bothConnectionsAreReadOnly()
