@@ -41,8 +41,9 @@ constexpr int kIndicatorWidth = 12;
 // The grid's columns and rows as the copies read them: the view's order, the text hooks applied.
 class TKvDBGrid::TTable final : public TReportTable {
 public:
-    TTable(const TKvDBGrid &grid, std::vector<qint64> rows)
-        : m_grid(grid), m_inner(*grid.m_dataSet, grid.VisibleFields(), std::move(rows))
+    TTable(const TKvDBGrid &grid, std::vector<qint64> rows, std::vector<int> fields = {})
+        : m_grid(grid),
+          m_inner(*grid.m_dataSet, fields.empty() ? grid.VisibleFields() : std::move(fields), std::move(rows))
     {
     }
     int ColumnCount() const override { return m_inner.ColumnCount(); }
@@ -583,7 +584,10 @@ void TKvDBGrid::CopyCell()
     const int row = CurrentRow();
     if (column < 0 || row < 0)
         return;
-    SetClipboard(DisplayText(row, column));
+    // The grid's columns are the data set's fields: the column's kind says whether it is a text.
+    const QString text = DisplayText(row, column);
+    const TTable cell(*this, {m_dataSet->CurrentRow()}, {column});
+    SetClipboard(cell.Kind(0) == TReportColumnKind::Text ? SpreadsheetText(text) : text);
 }
 
 void TKvDBGrid::CopyRecord()
@@ -591,7 +595,7 @@ void TKvDBGrid::CopyRecord()
     const int row = CurrentRow();
     if (row < 0)
         return;
-    SetClipboard(CopyRecordText(TTable(*this, {m_dataSet->CurrentRow()}), 0));
+    SetClipboard(CopyRecordText(TTable(*this, {m_dataSet->CurrentRow()}), 0, TCopyTarget::Clipboard));
 }
 
 void TKvDBGrid::CopyAll()
@@ -600,7 +604,7 @@ void TKvDBGrid::CopyAll()
         return;
     // Read in place, row by row in the view's order: the current record never moves.
     const std::vector<quint32> &order = RowOrder();
-    SetClipboard(CopyAllText(TTable(*this, std::vector<qint64>(order.begin(), order.end()))));
+    SetClipboard(CopyAllText(TTable(*this, std::vector<qint64>(order.begin(), order.end())), TCopyTarget::Clipboard));
 }
 
 void TKvDBGrid::FetchAll()

@@ -81,7 +81,7 @@ TExportParams TFBPeGerarXML::Parametros() const
     p.DataFinal = edtDataRegistro_Final->Date();
     p.CNPJ = edtCNPJ->AsString();
     p.UF = cbxUF->Text();
-    p.ChaveAcesso = edtChaveAcesso->AsString();
+    p.ChaveAcesso = NormalizeChaveAcesso(edtChaveAcesso->AsString());
     p.CompactarPorEmpresa = chkCompactar->Checked();
     p.Conexoes = ConfigLocal().SQLConexoesParalelas();
     return p;

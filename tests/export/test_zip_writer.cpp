@@ -136,22 +136,64 @@ private slots:
 
         // The next archive of that name removes the leftover once nobody has written to it for
         // an hour; a recent one may be another run's, at work, and stays, as do other names'.
-        const auto criar = [&](const QString &nome, int horas) {
+        const auto criar = [&](const QString &nome, int minutos) {
             QFile f(dir + u'/' + nome);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(
-                f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * horas), QFileDevice::FileModificationTime));
+                f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutos), QFileDevice::FileModificationTime));
         };
-        criar(nomes.first(), 2);
+        criar(nomes.first(), 120);
         criar(QStringLiteral("a.zip.tmp-recente"), 0);
-        criar(QStringLiteral("b.zip.tmp-velho"), 2);
+        // Just under the hour: still maybe another run's.
+        criar(QStringLiteral("a.zip.tmp-59min"), 59);
+        criar(QStringLiteral("b.zip.tmp-velho"), 120);
         {
             TZipWriter zip(dir + QStringLiteral("/a.zip"));
             zip.AddFile(QStringLiteral("x.xml"), QByteArrayLiteral("<x/>"));
             zip.Commit();
         }
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{"a.zip", "a.zip.tmp-recente", "b.zip.tmp-velho"}));
+                 (QStringList{"a.zip", "a.zip.tmp-59min", "a.zip.tmp-recente", "b.zip.tmp-velho"}));
+    }
+
+    // Two runs of the same company and period at once: the first waits for the server for more
+    // than an hour, its temporary file untouched all that time. The second removes a real
+    // leftover as old, leaves the live file alone, and both archives are completed.
+    void duasExecucoesAoMesmoTempo()
+    {
+        const QString dir = m_tmp.filePath(QStringLiteral("duas"));
+        QVERIFY(QDir().mkpath(dir));
+        const QString alvo = dir + QStringLiteral("/a.zip");
+        const auto envelhecer = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadWrite)
+                   && f.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime);
+        };
+        const QString resto = dir + QStringLiteral("/a.zip.tmp-resto");
+        QVERIFY(envelhecer(resto));
+
+        TZipWriter primeira(alvo);
+        primeira.AddFile(QStringLiteral("1.xml"), QByteArrayLiteral("<um/>"));
+        QStringList temporarios = QDir(dir).entryList({QStringLiteral("a.zip.tmp-*")}, QDir::Files | QDir::Hidden);
+        temporarios.removeAll(QStringLiteral("a.zip.tmp-resto"));
+        QCOMPARE(temporarios.size(), 1);
+        const QString vivo = dir + u'/' + temporarios.first();
+        QVERIFY(envelhecer(vivo));
+        {
+            TZipWriter segunda(alvo);
+            QVERIFY(!QFile::exists(resto));
+            QVERIFY(QFile::exists(vivo));
+            segunda.AddFile(QStringLiteral("2.xml"), QByteArrayLiteral("<dois/>"));
+            segunda.Commit();
+        }
+        QCOMPARE(ReadZip(alvo).Entries.value(0).first, QStringLiteral("2.xml"));
+        primeira.AddFile(QStringLiteral("3.xml"), QByteArrayLiteral("<tres/>"));
+        primeira.Commit();
+        const TZipRead r = ReadZip(alvo);
+        QCOMPARE(r.Error, QString());
+        QCOMPARE(r.Entries.size(), 2);
+        QCOMPARE(r.Entries.at(1).second, QByteArrayLiteral("<tres/>"));
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.zip")});
     }
 
     void elemento_data()
