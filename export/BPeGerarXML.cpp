@@ -9,12 +9,12 @@
 #include "controls/KvExtCtrls.h"
 #include "controls/KvFont.h"
 #include "controls/KvStdCtrls.h"
+#include "controls/Messages.h"
 #include "data/DataModule.h"
 #include "export/XmlExport.h"
 #include "export/ZipExport.h"
 #include "forms/PeriodControls.h"
 #include "util/Exceptions.h"
-#include "util/Messages.h"
 
 #include <QRadioButton>
 

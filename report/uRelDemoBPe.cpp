@@ -12,6 +12,7 @@
 #include "controls/KvFont.h"
 #include "controls/KvStdCtrls.h"
 #include "controls/KvWaitDlg.h"
+#include "controls/Messages.h"
 #include "data/DataModule.h"
 #include "db/KvFieldText.h"
 #include "forms/PeriodControls.h"
@@ -22,7 +23,6 @@
 #include "util/Cnpj.h"
 #include "util/DisplayFormats.h"
 #include "util/Exceptions.h"
-#include "util/Messages.h"
 
 #include <QAction>
 #include <QClipboard>

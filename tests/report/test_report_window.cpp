@@ -6,6 +6,7 @@
 #include "app/Principal.h"
 #include "common/ModalDriver.h"
 #include "common/PeriodFields.h"
+#include "controls/ErrorDisplay.h"
 #include "controls/KvComboBox.h"
 #include "controls/KvComboEdit.h"
 #include "controls/KvDataGrid.h"
@@ -14,7 +15,6 @@
 #include "controls/KvExtCtrls.h"
 #include "controls/KvStdCtrls.h"
 #include "fiscal/ParameterChecks.h"
-#include "util/ErrorDisplay.h"
 
 #include <QAction>
 #include <QMenu>

@@ -5,6 +5,7 @@
 
 #include "common/ModalDriver.h"
 #include "config/ConfigLocal.h"
+#include "controls/ErrorDisplay.h"
 #include "controls/KvComboBox.h"
 #include "controls/KvComboEdit.h"
 #include "controls/KvDataGrid.h"
@@ -19,7 +20,6 @@
 #include "export/ExportFixture.h"
 #include "report/ReportFixture.h"
 #include "report/ReportWriter.h"
-#include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
 
 #include <QAction>
