@@ -3,7 +3,7 @@
 #include "config/uBancoDadosDlg.h"
 #include "controls/KvExtCtrls.h"
 #include "controls/KvFont.h"
-#include "data/KvSessionInfo.h"
+#include "db/KvSessionInfo.h"
 #include "export/BPeGerarXML.h"
 #include "forms/KvJvWizard.h"
 #include "platform/FileVersion.h"

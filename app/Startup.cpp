@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 
 #include "config/uBancoDadosDlg.h"
+#include "controls/ErrorDisplay.h"
 #include "data/DataModule.h"
-#include "util/ErrorDisplay.h"
 #include "util/Exceptions.h"
 
 bool CreateDataModule()

@@ -3,10 +3,10 @@
 #include "app/Startup.h"
 #include "config/ConfigLocal.h"
 #include "controls/DialogFeedback.h"
+#include "controls/ErrorDisplay.h"
 #include "data/DataModule.h"
-#include "data/KvSessionInfo.h"
+#include "db/KvSessionInfo.h"
 #include "platform/QtTranslations.h"
-#include "util/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,16 +1,16 @@
 #include "config/uBancoDadosDlg.h"
 
 #include "config/ConfigLocal.h"
+#include "controls/ErrorDisplay.h"
 #include "controls/KvComboBox.h"
 #include "controls/KvComboEdit.h"
 #include "controls/KvEdit.h"
 #include "controls/KvFont.h"
 #include "controls/KvPassEdit.h"
 #include "controls/KvStdCtrls.h"
+#include "controls/Messages.h"
 #include "db/KvZConnection.h"
 #include "forms/KvHourglass.h"
-#include "util/ErrorDisplay.h"
-#include "util/Messages.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,13 +1,12 @@
 #include "controls/KvDBGrid.h"
 
 #include "controls/KvDataSetModel.h"
+#include "controls/Messages.h"
 #include "db/KvClientDataSet.h"
 #include "db/KvDataSet.h"
+#include "db/KvFieldText.h"
 #include "platform/WorkArea.h"
-#include "report/DataSetReportTable.h"
-#include "report/ReportCopy.h"
 #include "util/Exceptions.h"
-#include "util/Messages.h"
 #include "util/StrUtils.h"
 
 #include <QApplication>
@@ -36,34 +35,15 @@ constexpr QRgb kPaleYellow = qRgb(0xFF, 0xFF, 0xE1);
 constexpr QRgb kMoneyGreen = qRgb(0xC0, 0xDC, 0xC0);
 // Width of the row indicator, the fixed column left of the data.
 constexpr int kIndicatorWidth = 12;
+
+// A text cell goes to the clipboard behind an apostrophe when a spreadsheet would run it as a
+// formula; numbers, amounts and dates are no texts.
+bool IsTextField(const TKvField &field)
+{
+    return field.DataType() == TKvFieldType::ftString || field.DataType() == TKvFieldType::ftMemo;
+}
+
 } // namespace
-
-// The grid's columns and rows as the copies read them: the view's order, the text hooks applied.
-class TKvDBGrid::TTable final : public TReportTable {
-public:
-    TTable(const TKvDBGrid &grid, std::vector<qint64> rows)
-        : m_grid(grid), m_inner(*grid.m_dataSet, grid.VisibleFields(), std::move(rows))
-    {
-    }
-    int ColumnCount() const override { return m_inner.ColumnCount(); }
-    QString Caption(int column) const override { return m_inner.Caption(column); }
-    TReportColumnKind Kind(int column) const override { return m_inner.Kind(column); }
-    int DisplayWidth(int column) const override { return m_inner.DisplayWidth(column); }
-    qint64 RowCount() const override { return m_inner.RowCount(); }
-    bool IsNull(qint64 row, int column) const override { return m_inner.IsNull(row, column); }
-    QString DisplayText(qint64 row, int column) const override
-    {
-        const auto event = m_grid.m_textEvents.constFind(m_grid.FieldKey(m_inner.FieldIndex(column)));
-        const QString text = m_inner.DisplayText(row, column);
-        return event == m_grid.m_textEvents.cend() ? text : (*event)(text);
-    }
-    qint64 Amount(qint64 row, int column) const override { return m_inner.Amount(row, column); }
-    QDate Date(qint64 row, int column) const override { return m_inner.Date(row, column); }
-
-private:
-    const TKvDBGrid &m_grid;
-    TDataSetReportTable m_inner;
-};
 
 // Paints each cell with the grid's colour rules and the check boxes of Boolean-like columns.
 class TKvDBGrid::TDelegate : public QStyledItemDelegate {
@@ -577,13 +557,24 @@ void TKvDBGrid::SetClipboard(const QString &text)
     QGuiApplication::clipboard()->setText(text);
 }
 
+QString TKvDBGrid::CopyText(const TKvFieldText &text, int field, qint64 storageRow) const
+{
+    QString t = text.Text(field, storageRow);
+    const auto event = m_textEvents.constFind(FieldKey(field));
+    if (event != m_textEvents.cend())
+        t = (*event)(t);
+    return IsTextField(m_dataSet->Fields(field)) ? SpreadsheetText(t) : t;
+}
+
 void TKvDBGrid::CopyCell()
 {
     const int column = SelectedColumn();
     const int row = CurrentRow();
     if (column < 0 || row < 0)
         return;
-    SetClipboard(DisplayText(row, column));
+    // The grid's columns are the data set's fields.
+    const QString text = DisplayText(row, column);
+    SetClipboard(IsTextField(m_dataSet->Fields(column)) ? SpreadsheetText(text) : text);
 }
 
 void TKvDBGrid::CopyRecord()
@@ -591,16 +582,36 @@ void TKvDBGrid::CopyRecord()
     const int row = CurrentRow();
     if (row < 0)
         return;
-    SetClipboard(CopyRecordText(TTable(*this, {m_dataSet->CurrentRow()}), 0));
+    const TKvFieldText text(*m_dataSet);
+    QStringList lines;
+    for (const int field : VisibleFields())
+        lines << m_dataSet->Fields(field).DisplayName() + u'\t' + CopyText(text, field, m_dataSet->CurrentRow());
+    SetClipboard(lines.join(QLatin1String("\r\n")));
 }
 
 void TKvDBGrid::CopyAll()
 {
     if (!DataLinkActive())
         return;
-    // Read in place, row by row in the view's order: the current record never moves.
-    const std::vector<quint32> &order = RowOrder();
-    SetClipboard(CopyAllText(TTable(*this, std::vector<qint64>(order.begin(), order.end()))));
+    // Read in place, row by row in the view's order: the current record never moves. The
+    // captions, then one line per row: tab-separated, CR LF between lines and none after the last.
+    const std::vector<int> fields = VisibleFields();
+    const TKvFieldText text(*m_dataSet);
+    QString out;
+    for (const int field : fields) {
+        if (field != fields.front())
+            out += u'\t';
+        out += m_dataSet->Fields(field).DisplayName();
+    }
+    for (const quint32 row : RowOrder()) {
+        out += QLatin1String("\r\n");
+        for (const int field : fields) {
+            if (field != fields.front())
+                out += u'\t';
+            out += CopyText(text, field, row);
+        }
+    }
+    SetClipboard(out);
 }
 
 void TKvDBGrid::FetchAll()

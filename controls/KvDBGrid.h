@@ -22,6 +22,7 @@ class QDialog;
 class QLineEdit;
 class QRadioButton;
 class TKvField;
+class TKvFieldText;
 
 enum class TKvDBGridOption {
     dgCalculatedColor,
@@ -141,7 +142,6 @@ protected:
 
 private:
     class TDelegate;
-    class TTable;
 
     void DataSetChanged(TKvDataSet &dataSet) override;
     void RecordChanged(TKvDataSet &dataSet) override;
@@ -151,6 +151,9 @@ private:
     void SetClipboard(const QString &text);
     void LayoutChanged();
     QString FieldKey(int column) const;
+    // A cell as the copies give it: the grid's text of the stored row, and a text that a
+    // spreadsheet would run as a formula behind an apostrophe (the copies go to the clipboard).
+    QString CopyText(const TKvFieldText &text, int field, qint64 storageRow) const;
 
     TKvDataSet *m_dataSet = nullptr;
     TKvDBGridOptions m_exOptions;

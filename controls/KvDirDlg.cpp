@@ -1,9 +1,9 @@
 #include "controls/KvDirDlg.h"
 
+#include "controls/ErrorDisplay.h"
 #include "controls/KvCentredDialog.h"
-#include "util/ErrorDisplay.h"
+#include "controls/Messages.h"
 #include "util/Exceptions.h"
-#include "util/Messages.h"
 
 #include <QDialog>
 #include <QDir>

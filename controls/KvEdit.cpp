@@ -14,8 +14,10 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
 #include <QValidator>
 #include <cmath>
 
@@ -145,6 +147,56 @@ public:
 
 private:
     bool m_upper;
+};
+
+// Takes away the click whose press moved the focus out of a field that then refused it: the
+// press reaches its target only after the field's check, and a button under it would run its
+// own check and show the same box again. As with a click a modal box interrupts, the press and
+// its release go nowhere. Gone after the release, at the next press, or when no press follows
+// before the event loop runs again.
+class TClickSwallower : public QObject {
+public:
+    static void Start()
+    {
+        auto *s = new TClickSwallower;
+        qApp->installEventFilter(s);
+        QPointer<TClickSwallower> guard(s);
+        QTimer::singleShot(0, qApp, [guard] {
+            if (guard && !guard->m_pressed)
+                guard->deleteLater();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_done)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (m_pressed)
+                return Finish(false);
+            m_pressed = true;
+            // Already let go: nothing more belongs to this click.
+            if (QGuiApplication::mouseButtons() == Qt::NoButton)
+                return Finish(true);
+            return true;
+        case QEvent::MouseButtonRelease: return Finish(m_pressed);
+        default: return false;
+        }
+    }
+
+private:
+    bool Finish(bool eat)
+    {
+        m_done = true;
+        deleteLater();
+        return eat;
+    }
+
+    bool m_pressed = false;
+    bool m_done = false;
 };
 
 } // namespace
@@ -472,10 +524,10 @@ void TKvEdit::focusOutEvent(QFocusEvent *event)
         update();
         return;
     }
-    DoExit();
+    DoExit(reason);
 }
 
-void TKvEdit::DoExit()
+void TKvEdit::DoExit(Qt::FocusReason reason)
 {
     try {
         if (m_onExit)
@@ -488,6 +540,10 @@ void TKvEdit::DoExit()
         UpdateColor();
         update();
         KvReportError(std::current_exception());
+        // The click that left the field is not delivered: it would act past a field that was
+        // refused (a button's own check would show the same box a second time).
+        if (reason == Qt::MouseFocusReason)
+            TClickSwallower::Start();
         return;
     }
     UpdateColor();

@@ -113,7 +113,7 @@ protected:
 
 private:
     void WriteText(const QString &text);
-    void DoExit();
+    void DoExit(Qt::FocusReason reason);
 
     TKvAlignment m_alignment = taLeftJustify;
     TKvDataType m_dataType = dtString;

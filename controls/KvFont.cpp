@@ -25,9 +25,13 @@ bool KvDrawsFixedPitch(const QFont &font)
     // What is drawn decides: font metadata calls some monospaced faces proportional
     // (Noto Sans Mono) and maps some names to stand-ins (Courier New to Nimbus Mono PS).
     const QFontMetricsF metrics(font);
-    const qreal narrow = metrics.horizontalAdvance(QStringLiteral("iiii"));
-    return narrow > 0 && narrow == metrics.horizontalAdvance(QStringLiteral("WWWW"))
-           && narrow == metrics.horizontalAdvance(QStringLiteral("0189"));
+    return KvDrawsFixedPitch([&metrics](const QString &text) { return metrics.horizontalAdvance(text); });
+}
+
+bool KvDrawsFixedPitch(const std::function<qreal(const QString &)> &advance)
+{
+    const qreal narrow = advance(QStringLiteral("iiii"));
+    return narrow > 0 && narrow == advance(QStringLiteral("WWWW")) && narrow == advance(QStringLiteral("0189"));
 }
 
 QFont KvFixedFont(const QString &family, int pointSize)

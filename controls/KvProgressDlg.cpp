@@ -1,8 +1,8 @@
 #include "controls/KvProgressDlg.h"
 
 #include "controls/KvNoticeForm.h"
+#include "controls/Messages.h"
 #include "util/Exceptions.h"
-#include "util/Messages.h"
 #include "util/StrUtils.h"
 
 #include <QCoreApplication>

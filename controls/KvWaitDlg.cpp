@@ -1,9 +1,9 @@
 #include "controls/KvWaitDlg.h"
 
 #include "controls/KvNoticeForm.h"
+#include "controls/Messages.h"
 #include "platform/WorkArea.h"
 #include "util/Exceptions.h"
-#include "util/Messages.h"
 
 #include <QCoreApplication>
 #include <QEvent>

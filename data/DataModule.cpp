@@ -2,7 +2,7 @@
 
 #include "config/ConfigLocal.h"
 #include "data/KvDocumentFile.h"
-#include "data/KvSessionInfo.h"
+#include "db/KvSessionInfo.h"
 #include "db/MysqlClientLibrary.h"
 #include "util/UserFeedback.h"
 

@@ -24,7 +24,7 @@ void TKvRowSpool::Begin(const std::vector<TKvFieldDef> &defs)
         m_runColumns.push_back(FieldByName(name).Index());
     m_file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("tarpon-XXXXXX.rows")));
     if (!m_file->open())
-        RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {m_file->fileTemplate(), m_file->errorString()});
+        RaiseCannotCreate(m_file->fileTemplate(), m_file->errorString());
     // Nameless from now on: a run that is killed leaves nothing behind in the temporary folder.
     QFile::remove(m_file->fileName());
 }
@@ -32,7 +32,7 @@ void TKvRowSpool::Begin(const std::vector<TKvFieldDef> &defs)
 void TKvRowSpool::Put(const void *data, qsizetype size)
 {
     if (m_file->write(static_cast<const char *>(data), size) != size)
-        RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {m_file->fileName(), m_file->errorString()});
+        RaiseCannotCreate(m_file->fileName(), m_file->errorString());
 }
 
 void TKvRowSpool::Get(void *data, qsizetype size)
@@ -100,7 +100,7 @@ void TKvRowSpool::CountRun(const TKvColumnStore &row)
 void TKvRowSpool::EndWriting()
 {
     if (!m_file->flush() || !m_file->seek(0))
-        RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {m_file->fileName(), m_file->errorString()});
+        RaiseCannotCreate(m_file->fileName(), m_file->errorString());
     m_read = 0;
     m_state = TKvDataSetState::dsBrowse;
     m_pos = -1;

@@ -1,6 +1,6 @@
 #include "db/KvZDataSet.h"
 
-#include "data/KvSessionInfo.h"
+#include "db/KvSessionInfo.h"
 #include "db/KvZConnection.h"
 #include "util/Exceptions.h"
 

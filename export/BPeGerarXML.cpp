@@ -9,12 +9,12 @@
 #include "controls/KvExtCtrls.h"
 #include "controls/KvFont.h"
 #include "controls/KvStdCtrls.h"
+#include "controls/Messages.h"
 #include "data/DataModule.h"
 #include "export/XmlExport.h"
 #include "export/ZipExport.h"
 #include "forms/PeriodControls.h"
 #include "util/Exceptions.h"
-#include "util/Messages.h"
 
 #include <QRadioButton>
 
@@ -81,7 +81,7 @@ TExportParams TFBPeGerarXML::Parametros() const
     p.DataFinal = edtDataRegistro_Final->Date();
     p.CNPJ = edtCNPJ->AsString();
     p.UF = cbxUF->Text();
-    p.ChaveAcesso = edtChaveAcesso->AsString();
+    p.ChaveAcesso = NormalizeChaveAcesso(edtChaveAcesso->AsString());
     p.CompactarPorEmpresa = chkCompactar->Checked();
     p.Conexoes = ConfigLocal().SQLConexoesParalelas();
     return p;

@@ -2,59 +2,48 @@
 
 #include "data/KvDocumentFile.h"
 
+#include <QXmlStreamReader>
+
 namespace {
 
-bool EndsName(QStringView text, qsizetype at)
-{
-    if (at >= text.size())
-        return false;
-    const QChar c = text.at(at);
-    return c == u'>' || c == u'/' || c.isSpace();
-}
-
 // The first element of that (unprefixed) name, from its start tag to its end tag, as it stands
-// in the text; empty when there is none. A prefixed name is not taken: the prefix's declaration
-// would stay behind in the part of the text that is not copied.
+// in the text; empty when there is none, when it is empty (<x/>) or when the text is not
+// well-formed up to its end. Found by a parse, so that an end tag inside a CDATA section or a
+// comment is not taken for the element's. A prefixed name is not taken: the prefix's
+// declaration would stay behind in the part of the text that is not copied.
 QStringView Element(QStringView text, const QString &name)
 {
-    const QString open = u'<' + name;
-    const QString close = QStringLiteral("</") + name;
-    qsizetype start = 0;
-    while ((start = text.indexOf(open, start)) >= 0 && !EndsName(text, start + open.size()))
-        start += open.size();
-    if (start < 0)
-        return {};
-    const qsizetype tagEnd = text.indexOf(u'>', start);
-    if (tagEnd < 0 || text.at(tagEnd - 1) == u'/')
-        return {};
-    // The same name inside itself is counted, so the element ends at its own end tag.
-    int depth = 1;
-    qsizetype at = tagEnd + 1;
-    while (depth > 0) {
-        const qsizetype nextOpen = text.indexOf(open, at);
-        const qsizetype nextClose = text.indexOf(close, at);
-        if (nextClose < 0)
-            return {};
-        if (nextOpen >= 0 && nextOpen < nextClose && EndsName(text, nextOpen + open.size())) {
-            const qsizetype end = text.indexOf(u'>', nextOpen);
-            if (end < 0)
-                return {};
-            if (text.at(end - 1) != u'/')
+    QXmlStreamReader xml(text.toString());
+    qsizetype tagEnd = -1; // just past the element's start tag
+    int depth = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (depth > 0)
                 ++depth;
-            at = end + 1;
-            continue;
+            else if (xml.name() == name && xml.prefix().isEmpty()) {
+                tagEnd = qsizetype(xml.characterOffset());
+                depth = 1;
+            }
+        } else if (token == QXmlStreamReader::EndElement && depth > 0 && --depth == 0) {
+            const qsizetype end = qsizetype(xml.characterOffset());
+            // No '<' in a start tag but its first: the last "<name" before its end opens it.
+            const qsizetype start = text.first(tagEnd).lastIndexOf(QString(u'<' + name));
+            if (end == tagEnd || start < 0 || end > text.size() || text.at(end - 1) != u'>')
+                return {};
+            return text.mid(start, end - start);
         }
-        qsizetype end = nextClose + close.size();
-        while (end < text.size() && text.at(end).isSpace())
-            ++end;
-        if (end >= text.size() || text.at(end) != u'>') {
-            at = nextClose + close.size();
-            continue;
-        }
-        --depth;
-        at = end + 1;
     }
-    return text.mid(start, at - start);
+    return {};
+}
+
+// Whether a parser reads the whole text without an error.
+bool WellFormed(const QString &text)
+{
+    QXmlStreamReader xml(text);
+    while (!xml.atEnd())
+        xml.readNext();
+    return !xml.hasError();
 }
 
 // The text of the first chBPe inside the element, blanks trimmed.
@@ -81,7 +70,9 @@ QString Wrap(const QString &raiz, const QString &mensagem, const QString &retorn
     out.append(doc);
     out.append(ret);
     out.append(QStringLiteral("</%1>").arg(raiz));
-    return out;
+    // What cannot be read back is no distribution file: the document goes as the full layout
+    // writes it.
+    return WellFormed(out) ? out : QString();
 }
 
 } // namespace

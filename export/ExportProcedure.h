@@ -40,6 +40,8 @@ struct TExportStats {
     // Documents and events the distribution layout could not join to a protocol; they are
     // recorded as the full layout records them.
     qint64 SemProtocolo = 0;
+    // The same per category folder (absolute path ending in a separator).
+    QMap<QString, qint64> SemProtocoloPorPasta;
 
     void AddFolder(const QString &folder);
     void AddFile(const QString &folder, qint64 bytes);
@@ -74,8 +76,12 @@ protected:
     // layout, which joins each one to its document where it can; read at each decision.
     bool LayoutCompleto() const;
     bool LayoutDistribuicao() const;
-    // A document or event the distribution layout recorded without its protocol.
-    void ContarSemProtocolo() { ++m_stats.SemProtocolo; }
+    // A document or event the distribution layout recorded without its protocol in `pasta`.
+    void ContarSemProtocolo(const QString &pasta)
+    {
+        ++m_stats.SemProtocolo;
+        ++m_stats.SemProtocoloPorPasta[pasta];
+    }
     // The category folder of the current branch.
     QString Pasta(const QString &categoria) const;
     // Writes one file and counts it: queued for the writer thread, in order.

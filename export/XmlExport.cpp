@@ -46,7 +46,7 @@ protected:
                 Salvar(pasta, main, proc);
                 return;
             }
-            ContarSemProtocolo();
+            ContarSemProtocolo(pasta);
         }
         Salvar(pasta, main, xml);
         SalvarCompanion(pasta, main, kResponse, retorno);
@@ -63,7 +63,7 @@ protected:
                 Salvar(pasta, Companion(main, kEvento), proc);
                 return;
             }
-            ContarSemProtocolo();
+            ContarSemProtocolo(pasta);
         }
         SalvarCompanion(pasta, main, kEvento, xml);
         SalvarCompanion(pasta, main, kEventoResponse, retorno);

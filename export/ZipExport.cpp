@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryFile>
@@ -64,6 +65,21 @@ QString Valor(const QByteArray &vBP)
     return v;
 }
 
+// The company as its archive names it: the stored CNPJ's text upper-cased, trimmed and filled to
+// 14 characters with leading zeros, so that every spelling of one company (another case, a
+// lost leading zero) goes into one archive.
+QString EmpresaNormalizada(const QString &pasta)
+{
+    return PadLeft(pasta.trimmed().toUpper(), 14, u'0');
+}
+
+QString NomeDoArquivo(const QString &empresa, const TExportParams &params)
+{
+    return QStringLiteral("%1_%2_%3.zip")
+        .arg(empresa, params.DataInicial.toString(QStringLiteral("yyyyMMdd")),
+             params.DataFinal.toString(QStringLiteral("yyyyMMdd")));
+}
+
 QString TipoPeriodoTexto(TTipoPeriodo tipo)
 {
     return tipo == TTipoPeriodo::Emissao ? QStringLiteral("Data de emissão") : QStringLiteral("Data de embarque");
@@ -106,8 +122,7 @@ public:
     {
         m_manifesto.setFileTemplate(QDir::temp().filePath(QStringLiteral("tarpon-manifesto-XXXXXX.csv")));
         if (!m_manifesto.open())
-            RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"),
-                          {m_manifesto.fileTemplate(), m_manifesto.errorString()});
+            RaiseCannotCreate(m_manifesto.fileTemplate(), m_manifesto.errorString());
         Manifesto(QByteArrayLiteral("\xEF\xBB\xBF"
                                     "Arquivo;Chave de acesso;Categoria;Tipo;Data de emissão;Valor (vBP);SHA-256\r\n"));
     }
@@ -125,6 +140,17 @@ public:
 
     qint64 Arquivo(const QString &entry, const QByteArray &bytes)
     {
+        // A stream cannot take an entry back: a path comes in once. A second copy of the same
+        // bytes goes silently; a different one is listed in the summary (the folder export
+        // keeps the last copy, the archive the first).
+        const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        const auto antes = m_entradas.constFind(entry);
+        if (antes != m_entradas.cend()) {
+            if (*antes != sha && !m_diferentes.contains(entry))
+                m_diferentes.append(entry);
+            return bytes.size();
+        }
+        m_entradas.insert(entry, sha);
         m_zip.AddFile(entry, bytes);
 
         const qsizetype slash = entry.lastIndexOf(u'/');
@@ -146,14 +172,13 @@ public:
         }
         const bool doDocumento = chave == m_chave;
         // A key that a spreadsheet would run as a formula is kept as text, as the report does.
-        const bool formula = !chave.isEmpty() && QStringView(u"=+-@\t\r").contains(chave.front());
         QByteArray linha = CsvField(entry);
-        linha += ';' + CsvField(formula ? u'\'' + chave : chave);
+        linha += ';' + CsvField(SpreadsheetText(chave));
         linha += ';' + CsvField(categoria);
         linha += ';' + QByteArray(tipo);
         linha += ';' + CsvField(doDocumento ? m_data : QString());
         linha += ';' + CsvField(doDocumento ? m_valor : QString());
-        linha += ';' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "\r\n";
+        linha += ';' + sha.toHex() + "\r\n";
         Manifesto(linha);
 
         ++m_arquivos[pasta];
@@ -161,11 +186,12 @@ public:
         return bytes.size();
     }
 
+    void SomarSemProtocolo(qint64 n) { m_semProtocolo += n; }
+
     QString Concluir(const TExportParams &params, const QString &layout)
     {
         if (!m_manifesto.flush() || !m_manifesto.seek(0))
-            RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"),
-                          {m_manifesto.fileName(), m_manifesto.errorString()});
+            RaiseCannotCreate(m_manifesto.fileName(), m_manifesto.errorString());
         m_zip.AddFile(kManifesto, m_manifesto);
         m_zip.AddFile(kResumo, Resumo(params, layout));
         m_zip.Commit();
@@ -176,8 +202,7 @@ private:
     void Manifesto(const QByteArray &linha)
     {
         if (m_manifesto.write(linha) != linha.size())
-            RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"),
-                          {m_manifesto.fileName(), m_manifesto.errorString()});
+            RaiseCannotCreate(m_manifesto.fileName(), m_manifesto.errorString());
     }
 
     QByteArray Resumo(const TExportParams &params, const QString &layout) const
@@ -199,6 +224,15 @@ private:
         for (const QString &c : m_categorias)
             l << QStringLiteral("  %1: %2").arg(c).arg(m_arquivos.value(c));
         l << QStringLiteral("Total de arquivos: %1").arg(m_total);
+        if (layout == kLayoutDistribuicao)
+            l << QStringLiteral("Sem protocolo: %1").arg(m_semProtocolo);
+        if (!m_diferentes.isEmpty()) {
+            l << QString();
+            l << QStringLiteral("Arquivos gravados mais de uma vez com conteúdo diferente (aqui fica o primeiro; "
+                                "a exportação em pastas fica com o último):");
+            for (const QString &e : m_diferentes)
+                l << QStringLiteral("  %1").arg(e);
+        }
         l << QString();
         l << QStringLiteral("Gerado em %1 por Tarpon %2")
                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
@@ -213,6 +247,9 @@ private:
     QStringList m_categorias;
     QHash<QString, qint64> m_arquivos;
     qint64 m_total = 0;
+    qint64 m_semProtocolo = 0;
+    QHash<QString, QByteArray> m_entradas; // each entry's SHA-256
+    QStringList m_diferentes;
     QString m_chave, m_data, m_valor;
 };
 
@@ -235,22 +272,31 @@ TExportTools TZipPorEmpresa::Tools(const TExportTools &base)
 
 TZipEmpresa &TZipPorEmpresa::Empresa(const QString &path, QString &entry)
 {
+    const QString empresa = EmpresaNormalizada(Dividir(path, entry));
+    const QString nome = NomeDoArquivo(empresa, m_params);
+    auto it = m_empresas.find(nome);
+    if (it == m_empresas.end()) {
+        it = m_empresas.emplace(nome, std::make_unique<TZipEmpresa>(m_root + nome, empresa)).first;
+        m_ordem.append(nome);
+    }
+    return *it->second;
+}
+
+QString TZipPorEmpresa::Dividir(const QString &path, QString &entry) const
+{
     if (!path.startsWith(m_root))
         RaiseErrorFmt(QStringLiteral("O caminho \"%s\" está fora da pasta da exportação."), {path});
     const QString rel = path.mid(m_root.size());
     const qsizetype slash = rel.indexOf(u'/');
-    const QString cnpj = slash < 0 ? rel : rel.left(slash);
     entry = slash < 0 ? QString() : rel.mid(slash + 1);
-    // Named by the 14 characters the company is searched by, as the statements compare it.
-    const QString nome = QStringLiteral("%1_%2_%3.zip")
-                             .arg(PadLeft(cnpj, 14, u'0'), m_params.DataInicial.toString(QStringLiteral("yyyyMMdd")),
-                                  m_params.DataFinal.toString(QStringLiteral("yyyyMMdd")));
-    auto it = m_empresas.find(nome);
-    if (it == m_empresas.end()) {
-        it = m_empresas.emplace(nome, std::make_unique<TZipEmpresa>(m_root + nome, cnpj)).first;
-        m_ordem.append(nome);
-    }
-    return *it->second;
+    return slash < 0 ? rel : rel.left(slash);
+}
+
+QString TZipPorEmpresa::Lugar(const QString &path) const
+{
+    QString entry;
+    const QString empresa = EmpresaNormalizada(Dividir(path, entry));
+    return NomeDoArquivo(empresa, m_params) + u'/' + entry;
 }
 
 bool TZipPorEmpresa::CriarPasta(const QString &path)
@@ -268,11 +314,24 @@ qint64 TZipPorEmpresa::GravarArquivo(const QString &path, const QByteArray &byte
     return Empresa(path, entry).Arquivo(entry, bytes);
 }
 
-QStringList TZipPorEmpresa::Concluir()
+QStringList TZipPorEmpresa::Concluir(const TExportStats &stats)
 {
     const std::lock_guard guard(m_lock);
+    for (auto it = stats.SemProtocoloPorPasta.cbegin(); it != stats.SemProtocoloPorPasta.cend(); ++it) {
+        QString entry;
+        const auto empresa = m_empresas.find(NomeDoArquivo(EmpresaNormalizada(Dividir(it.key(), entry)), m_params));
+        if (empresa != m_empresas.end())
+            empresa->second->SomarSemProtocolo(it.value());
+    }
     QStringList feitos;
     for (const QString &nome : std::as_const(m_ordem)) {
+        // Names differ from each other in more than case, so no rename replaces an archive
+        // this run wrote; were one to, on a system that ignores case, its documents would be
+        // lost while the run reported success.
+        for (const QString &feito : std::as_const(feitos))
+            if (QFileInfo(feito).fileName().compare(nome, Qt::CaseInsensitive) == 0)
+                RaiseErrorFmt(QStringLiteral("O arquivo \"%s\" substituiria \"%s\", gravado nesta exportação."),
+                              {m_root + nome, feito});
         feitos << m_empresas.at(nome)->Concluir(m_params, m_layout);
         m_empresas.erase(nome);
     }
@@ -282,11 +341,14 @@ QStringList TZipPorEmpresa::Concluir()
 
 TExportStats ExportarXmlCompactado(const TExportTools &tools, const QString &root, const TExportParams &params,
                                    TUserFeedback &feedback, const std::function<void()> &afterRun,
-                                   QStringList *arquivos)
+                                   QStringList *arquivos, QMap<QString, QString> *lugares)
 {
     TZipPorEmpresa zips(root, params);
     TExportStats stats = ExportarXml(zips.Tools(tools), root, params, feedback, afterRun);
-    const QStringList feitos = zips.Concluir();
+    if (lugares)
+        for (const QString &pasta : std::as_const(stats.Folders))
+            lugares->insert(pasta, zips.Lugar(pasta));
+    const QStringList feitos = zips.Concluir(stats);
     if (arquivos)
         *arquivos = feitos;
     return stats;

@@ -1,10 +1,12 @@
 #pragma once
 // The export delivered as one ZIP file per company: `<CNPJ>_<AAAAMMDD>_<AAAAMMDD>.zip` in the
-// root, holding the company's folder tree as the folder export writes it (state and category
-// folders at the top: the archive's name already says the company), with `manifesto.csv` (one
-// line per file, with its SHA-256) and `resumo.txt` beside them.
+// root (the CNPJ upper-cased, trimmed, 14 characters with leading zeros), holding the company's
+// folder tree as the folder export writes it (state and category folders at the top: the
+// archive's name already says the company), with `manifesto.csv` (one line per file, with its
+// SHA-256) and `resumo.txt` beside them.
 #include "export/XmlExport.h"
 
+#include <QMap>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,11 +29,17 @@ public:
     bool CriarPasta(const QString &path);
     qint64 GravarArquivo(const QString &path, const QByteArray &bytes);
 
-    // Adds the manifest and the summary to each archive and names it; the archives' paths.
-    QStringList Concluir();
+    // Adds the manifest and the summary (with the run's documents without protocol in the
+    // company's folders) to each archive and names it; the archives' paths.
+    QStringList Concluir(const TExportStats &stats);
+
+    // Where a path of the folder export lands: "<archive>/<path inside it>".
+    QString Lugar(const QString &path) const;
 
 private:
     TZipEmpresa &Empresa(const QString &path, QString &entry);
+    // The company's folder name of a path under the root; `entry` receives the rest.
+    QString Dividir(const QString &path, QString &entry) const;
 
     QString m_root;
     TExportParams m_params;
@@ -41,10 +49,11 @@ private:
     QStringList m_ordem;
 };
 
-// ExportarXml into one ZIP per company; `arquivos` receives the archives' paths.
+// ExportarXml into one ZIP per company; `arquivos` receives the archives' paths and `lugares`,
+// when given, each category folder's place in them ("<archive>/<state>/<category>").
 TExportStats ExportarXmlCompactado(const TExportTools &tools, const QString &root, const TExportParams &params,
                                    TUserFeedback &feedback, const std::function<void()> &afterRun = {},
-                                   QStringList *arquivos = nullptr);
+                                   QStringList *arquivos = nullptr, QMap<QString, QString> *lugares = nullptr);
 
 // The text of the first element `name` (with or without a namespace prefix) of a stored
 // document's bytes; empty when there is none.

@@ -9,6 +9,13 @@
 #include <QIODevice>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 struct TZipCallbacks {
     static la_ssize_t Write(archive *, void *client, const void *buffer, size_t length)
@@ -36,16 +43,29 @@ struct TEntryFree {
 
 // A run killed half-way leaves its temporary file beside the target, as large as the archive
 // was by then. The next archive of the same name removes those nobody has written to for an
-// hour: a running export writes to its own as its rows come.
+// hour and nobody holds: a live run may wait for the server or write slowly for longer than
+// that, but it keeps its file locked (TZipLock) until the archive has its name.
 void RemoverAbandonados(const QString &target)
 {
     const QFileInfo alvo(target);
     const QDateTime limite = QDateTime::currentDateTime().addSecs(-3600);
     const QFileInfoList restos = alvo.absoluteDir().entryInfoList({alvo.fileName() + QStringLiteral(".tmp-*")},
                                                                   QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &resto : restos)
-        if (resto.lastModified() < limite)
+    for (const QFileInfo &resto : restos) {
+        if (resto.lastModified() >= limite)
+            continue;
+#ifdef Q_OS_WIN
+        // A live run's file is open without sharing its deletion: the removal fails.
+        QFile::remove(resto.absoluteFilePath());
+#else
+        const int fd = ::open(QFile::encodeName(resto.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             QFile::remove(resto.absoluteFilePath());
+        ::close(fd);
+#endif
+    }
 }
 
 } // namespace
@@ -54,6 +74,17 @@ TZipWriter::TZipWriter(const QString &target) : m_time(QDateTime::currentDateTim
 {
     RemoverAbandonados(target);
     m_file = std::make_unique<TAtomicFile>(target);
+#ifndef Q_OS_WIN
+    // Held on a descriptor of its own until the writer goes, past the rename: the file's own
+    // descriptor is closed just before it.
+    m_lock = ::open(QFile::encodeName(m_file->TempPath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_lock < 0 || ::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (m_lock >= 0)
+            ::close(m_lock);
+        m_file->RaiseErrno(err);
+    }
+#endif
     m_archive = archive_write_new();
     if (!m_archive)
         throw std::bad_alloc();
@@ -79,6 +110,12 @@ TZipWriter::~TZipWriter()
         archive_write_close(m_archive);
         archive_write_free(m_archive);
     }
+    // The temporary file goes (TAtomicFile) before its lock.
+    m_file.reset();
+#ifndef Q_OS_WIN
+    if (m_lock >= 0)
+        ::close(m_lock);
+#endif
 }
 
 const QString &TZipWriter::Target() const

@@ -5,7 +5,8 @@
 // beside its target and takes the target's name only in Commit, once complete: an archive
 // abandoned half-way (a cancel, an error, a killed run) never looks whole, and an earlier file
 // of that name stays until a complete one replaces it. What a killed run left is removed by the
-// next archive of that name, once an hour old.
+// next archive of that name, once an hour old and not locked: the writer holds a lock on its
+// temporary file for its whole life (flock; on Windows the open file refuses deletion).
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -49,4 +50,5 @@ private:
     // Set when the archive is dropped: what libarchive still writes is thrown away.
     bool m_discard = false;
     QDateTime m_time;
+    int m_lock = -1; // the descriptor that holds the temporary file's lock
 };

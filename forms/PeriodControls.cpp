@@ -5,11 +5,11 @@
 #include "controls/KvEdit.h"
 #include "controls/KvExtCtrls.h"
 #include "controls/KvStdCtrls.h"
+#include "controls/Messages.h"
 #include "fiscal/ParameterChecks.h"
 #include "forms/KvJvWizard.h"
 #include "util/Cnpj.h"
 #include "util/Exceptions.h"
-#include "util/Messages.h"
 
 #include <QRadioButton>
 

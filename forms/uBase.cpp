@@ -2,10 +2,10 @@
 
 #include "controls/KvFont.h"
 #include "controls/KvMemoDlg.h"
+#include "controls/Messages.h"
 #include "forms/KvFormText.h"
 #include "forms/KvHourglass.h"
 #include "util/Exceptions.h"
-#include "util/Messages.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "forms/uBaseDlg.h"
 
+#include "controls/Messages.h"
 #include "util/Exceptions.h"
-#include "util/Messages.h"
 
 TFBaseDlg::TFBaseDlg(QWidget *owner) : TFBaseAss(owner)
 {

@@ -2,7 +2,7 @@
 
 #include "controls/KvCentredDialog.h"
 #include "controls/KvDBGrid.h"
-#include "data/KvSessionInfo.h"
+#include "db/KvSessionInfo.h"
 #include "db/KvZQuery.h"
 #include "platform/RegionalText.h"
 #include "platform/WorkArea.h"

@@ -18,11 +18,6 @@ QString TempName(const QString &target)
     return target + QStringLiteral(".tmp-") + QString::number(QRandomGenerator::global()->bounded(sixDigits), 36);
 }
 
-[[noreturn]] void RaiseCannotCreate(const QString &target, const QString &reason)
-{
-    RaiseErrorFmt(QStringLiteral("Cannot create file \"%s\". %s"), {target, reason});
-}
-
 } // namespace
 
 #ifdef Q_OS_WIN

@@ -1,11 +1,29 @@
 #include "report/ReportCopy.h"
 
 #include "report/ReportTable.h"
+#include "util/StrUtils.h"
 
-QString CopyAllText(const TReportTable &table)
+#include <vector>
+
+namespace {
+
+// The columns whose texts a paste must not run: the text columns, and only for the clipboard.
+std::vector<bool> Guarded(const TReportTable &table, TCopyTarget target)
+{
+    std::vector<bool> guarded(size_t(table.ColumnCount()), false);
+    if (target == TCopyTarget::Clipboard)
+        for (int c = 0; c < table.ColumnCount(); ++c)
+            guarded[size_t(c)] = table.Kind(c) == TReportColumnKind::Text;
+    return guarded;
+}
+
+} // namespace
+
+QString CopyAllText(const TReportTable &table, TCopyTarget target)
 {
     const int columns = table.ColumnCount();
     const qint64 rows = table.RowCount();
+    const std::vector<bool> guarded = Guarded(table, target);
     QString out;
     for (int c = 0; c < columns; ++c) {
         if (c > 0)
@@ -23,13 +41,16 @@ QString CopyAllText(const TReportTable &table)
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 out += u'\t';
-            table.AppendDisplayText(r, c, out);
+            if (guarded[size_t(c)])
+                out += SpreadsheetText(table.DisplayText(r, c));
+            else
+                table.AppendDisplayText(r, c, out);
         }
     }
     return out;
 }
 
-QString CopyRecordText(const TReportTable &table, qint64 row)
+QString CopyRecordText(const TReportTable &table, qint64 row, TCopyTarget target)
 {
     QString out;
     for (int c = 0; c < table.ColumnCount(); ++c) {
@@ -37,7 +58,14 @@ QString CopyRecordText(const TReportTable &table, qint64 row)
             out += QLatin1String("\r\n");
         out += table.Caption(c);
         out += u'\t';
-        out += table.DisplayText(row, c);
+        out += CopyCellText(table, row, c, target);
     }
     return out;
+}
+
+QString CopyCellText(const TReportTable &table, qint64 row, int column, TCopyTarget target)
+{
+    const QString text = table.DisplayText(row, column);
+    return target == TCopyTarget::Clipboard && table.Kind(column) == TReportColumnKind::Text ? SpreadsheetText(text)
+                                                                                             : text;
 }

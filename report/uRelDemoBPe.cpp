@@ -12,6 +12,7 @@
 #include "controls/KvFont.h"
 #include "controls/KvStdCtrls.h"
 #include "controls/KvWaitDlg.h"
+#include "controls/Messages.h"
 #include "data/DataModule.h"
 #include "db/KvFieldText.h"
 #include "forms/PeriodControls.h"
@@ -22,12 +23,12 @@
 #include "util/Cnpj.h"
 #include "util/DisplayFormats.h"
 #include "util/Exceptions.h"
-#include "util/Messages.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -42,6 +43,20 @@ constexpr int kPanelHeight = 55;
 constexpr int kSecondRow = 45; // a row of totals boxes with their labels
 
 const QString kTitulo = QStringLiteral("Relatório demonstrativo de BP-e");
+
+// The save dialog's types: the five formats of the grid's own export, then the CSV that
+// Brazilian Excel opens; each with its extension.
+const QStringList kTiposArquivo = {QStringLiteral("Excel XLSX (*.xlsx)"), QStringLiteral("Excel (*.xls)"),
+                                   QStringLiteral("XML (*.xml)"),         QStringLiteral("Arquivo Texto (*.txt)"),
+                                   QStringLiteral("Página Web (*.html)"), QStringLiteral("CSV (*.csv)")};
+const QStringList kExtensoes = {QStringLiteral("xlsx"), QStringLiteral("xls"),  QStringLiteral("xml"),
+                                QStringLiteral("txt"),  QStringLiteral("html"), QStringLiteral("csv")};
+
+QString ExtensaoDoTipo(const QString &tipo)
+{
+    const qsizetype i = kTiposArquivo.indexOf(tipo);
+    return i < 0 ? kExtensoes.first() : kExtensoes.at(i);
+}
 
 // The report's wait windows, the run's and the file's: Tahoma 12 points, bold, red.
 void ReportWaitLook(TKvWaitDlg &wait)
@@ -190,6 +205,9 @@ TFRelDemoBPe::TFRelDemoBPe(QWidget *owner) : TFBaseAssMap(owner)
 
     SaveDialog = new QFileDialog(this);
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    // As the platform's dialogs do: a name typed without extension takes the chosen type's.
+    connect(SaveDialog, &QFileDialog::filterSelected, SaveDialog,
+            [this](const QString &tipo) { SaveDialog->setDefaultSuffix(ExtensaoDoTipo(tipo)); });
 
     ChainTabOrder(Period().TabOrder() << edtAgencia_Codigo << edtCSTBPe << chkConsiderarEstadualRO << chkIncluirIBSCBS
                                       << cxGrid1,
@@ -360,7 +378,8 @@ void TFRelDemoBPe::CopyCell()
     const qint64 row = cxGrid1->CurrentStorageRow();
     if (!cdsDados.Active() || field < 0 || row < 0)
         return;
-    QGuiApplication::clipboard()->setText(TKvFieldText(cdsDados).Text(field, row));
+    const TDataSetReportTable table(cdsDados, {field}, std::vector<qint64>{row});
+    QGuiApplication::clipboard()->setText(CopyCellText(table, 0, 0, TCopyTarget::Clipboard));
 }
 
 void TFRelDemoBPe::CopyRecord()
@@ -371,7 +390,7 @@ void TFRelDemoBPe::CopyRecord()
     if (row < 0)
         return;
     const TDataSetReportTable table(cdsDados, cxGrid1->VisibleFields(), std::vector<qint64>{row});
-    QGuiApplication::clipboard()->setText(CopyRecordText(table, 0));
+    QGuiApplication::clipboard()->setText(CopyRecordText(table, 0, TCopyTarget::Clipboard));
 }
 
 void TFRelDemoBPe::CopyAll()
@@ -380,7 +399,7 @@ void TFRelDemoBPe::CopyAll()
         return;
     // The data set's own order: the rows as the run appended them, whatever the grid's sort.
     const TDataSetReportTable table(cdsDados, cxGrid1->VisibleFields());
-    QGuiApplication::clipboard()->setText(CopyAllText(table));
+    QGuiApplication::clipboard()->setText(CopyAllText(table, TCopyTarget::Clipboard));
 }
 
 void TFRelDemoBPe::FetchAll()
@@ -406,23 +425,23 @@ void TFRelDemoBPe::mniContarRegistrosClick()
 void TFRelDemoBPe::pagResultadoFinishButtonClick(bool &)
 {
     TKvWaitDlg wait;
-    // The five formats of the grid's own export, then the CSV that Brazilian Excel opens.
-    const QStringList filters = {QStringLiteral("Excel XLSX (*.xlsx)"), QStringLiteral("Excel (*.xls)"),
-                                 QStringLiteral("XML (*.xml)"),         QStringLiteral("Arquivo Texto (*.txt)"),
-                                 QStringLiteral("Página Web (*.html)"), QStringLiteral("CSV (*.csv)")};
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
-    SaveDialog->setNameFilters(filters);
-    SaveDialog->selectNameFilter(filters.first());
+    SaveDialog->setNameFilters(kTiposArquivo);
+    SaveDialog->selectNameFilter(kTiposArquivo.first());
     SaveDialog->setWindowTitle(QStringLiteral("Exportar dados"));
-    SaveDialog->setDefaultSuffix(QStringLiteral("xlsx"));
+    SaveDialog->setDefaultSuffix(kExtensoes.first());
     // An existing file is replaced without a question.
     SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!m_ultimoArquivo.isEmpty())
         SaveDialog->selectFile(m_ultimoArquivo);
     if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
         return;
-    const QString fileName = SaveDialog->selectedFiles().constFirst();
+    // A name that ends in one of the six extensions keeps it, whichever type was chosen ("x.txt"
+    // with CSV chosen is text); any other ("jan.2025") takes the chosen type's.
+    QString fileName = SaveDialog->selectedFiles().constFirst();
+    if (!kExtensoes.contains(QFileInfo(fileName).suffix().toLower()))
+        fileName += u'.' + ExtensaoDoTipo(SaveDialog->selectedNameFilter());
     m_ultimoArquivo = fileName;
 
     ReportWaitLook(wait);

@@ -4,6 +4,17 @@
 
 Exception::Exception(const QString &message) : m_message(message), m_utf8(message.toStdString()) {}
 
+EFCreateError::EFCreateError(const QString &fileName, const QString &reason)
+    : Exception(FormatPattern(QStringLiteral("Cannot create file \"%s\". %s"), {fileName, reason})),
+      m_fileName(fileName)
+{
+}
+
+void RaiseCannotCreate(const QString &fileName, const QString &reason)
+{
+    throw EFCreateError(fileName, reason);
+}
+
 void RaiseError(const QString &message)
 {
     throw Exception(message);

@@ -24,6 +24,17 @@ public:
     using Exception::Exception;
 };
 
+// A file that could not be created or written: "Cannot create file "<name>". <reason>", with
+// the file's name apart for callers that say it in their own words.
+class EFCreateError : public Exception {
+public:
+    EFCreateError(const QString &fileName, const QString &reason);
+    const QString &FileName() const noexcept { return m_fileName; }
+
+private:
+    QString m_fileName;
+};
+
 // The silent abort: never shown to the user.
 class EAbort : public Exception {
 public:
@@ -31,6 +42,8 @@ public:
 };
 
 [[noreturn]] void RaiseError(const QString &message);
+// Raises EFCreateError.
+[[noreturn]] void RaiseCannotCreate(const QString &fileName, const QString &reason);
 
 // Formats "%s" (and the other printf conversions of the pattern: %d, %%) with the
 // arguments in order, then raises a general error.

@@ -240,3 +240,13 @@ QString WithTrailingSlash(const QString &path)
 {
     return path.endsWith(u'/') ? path : path + u'/';
 }
+
+bool LooksLikeFormula(QStringView text)
+{
+    return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
+}
+
+QString SpreadsheetText(const QString &text)
+{
+    return LooksLikeFormula(text) ? u'\'' + text : text;
+}

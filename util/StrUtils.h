@@ -75,3 +75,9 @@ qsizetype Utf8Prefix(const char *data, qsizetype size, int chars);
 bool IsXmlChar(char32_t u);
 // Whether XML 1.0 can carry every character of the text (an unpaired surrogate cannot).
 bool IsXmlText(QStringView text);
+
+// Whether a spreadsheet program would run the text as a formula when it takes it as a cell
+// (it starts with '=', '+', '-', '@', a tab or a carriage return).
+bool LooksLikeFormula(QStringView text);
+// The text as a cell a spreadsheet keeps as text: behind an apostrophe when it looks like a formula.
+QString SpreadsheetText(const QString &text);

@@ -18,7 +18,8 @@ const char *const kUsoExportar =
     "  --fim      data final, DD/MM/AAAA ou AAAA-MM-DD\n"
     "  --cnpj     CNPJ da empresa, com ou sem máscara\n"
     "  --uf       sigla do estado (sem ela, todos os estados)\n"
-    "  --chave    chave de acesso de um único BP-e, enviada como digitada\n"
+    "  --chave    chave de acesso de um único BP-e (espaços nas pontas ignorados, letras em\n"
+    "             maiúsculas ou minúsculas)\n"
     "  --pasta    pasta raiz da exportação (criada se não existir)\n"
     "  --layout   layout de gravação só desta execução (padrão: o do Tarpon.ini)\n"
     "  --zip      um arquivo ZIP por empresa na pasta, com manifesto.csv e resumo.txt\n"
@@ -202,7 +203,7 @@ TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out)
                 throw TUsageError{QStringLiteral("layout desconhecido: %1").arg(layout)};
         }
         out.Params.CNPJ = p.value(QStringLiteral("cnpj"));
-        out.Params.ChaveAcesso = p.value(QStringLiteral("chave"));
+        out.Params.ChaveAcesso = NormalizeChaveAcesso(p.value(QStringLiteral("chave")));
         out.Params.CompactarPorEmpresa = p.isSet(QStringLiteral("zip"));
         out.Conexoes = Conexoes(p);
         out.Compressao = p.isSet(QStringLiteral("compressao"));

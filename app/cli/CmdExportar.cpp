@@ -1,5 +1,6 @@
 #include "app/cli/CmdExportar.h"
 
+#include "app/cli/CliErrors.h"
 #include "app/cli/CliOptions.h"
 #include "app/cli/TerminalFeedback.h"
 #include "config/ConfigLocal.h"
@@ -74,7 +75,8 @@ int CmdExportar(const QStringList &args)
         });
         const auto semCancelamento = qScopeGuard([&terminal] { terminal.SetOnInterrupt({}); });
         const TExportTools tools{[&conexao] {
-                                     auto q = DM().CriarFDQuery();
+                                     std::unique_ptr<TKvQuery> q;
+                                     ConnectOrExplain([&q] { q = DM().CriarFDQuery(); });
                                      conexao.store(q->Connection());
                                      return q;
                                  },
@@ -84,17 +86,27 @@ int CmdExportar(const QStringList &args)
                 Abort();
         };
         QStringList zips;
+        QMap<QString, QString> lugares;
         const TExportStats stats = params.CompactarPorEmpresa
-                                       ? ExportarXmlCompactado(tools, rootPath, params, feedback, interrompido, &zips)
+                                       ? ExportarXmlCompactado(tools, rootPath, params, feedback, interrompido, &zips,
+                                                               &lugares)
                                        : ExportarXml(tools, rootPath, params, feedback, interrompido);
+        // Each category folder with its files; with --zip, by the archive and the folder inside
+        // it (two spellings of a company's CNPJ share them, and their counts add up).
+        QStringList nomes;
+        QMap<QString, qint64> arquivos;
+        for (const QString &folder : stats.Folders) {
+            QString nome = params.CompactarPorEmpresa ? lugares.value(folder) : folder.mid(rootPath.size());
+            if (nome.endsWith(u'/'))
+                nome.chop(1);
+            if (!arquivos.contains(nome))
+                nomes << nome;
+            arquivos[nome] += stats.Files.value(folder);
+        }
         QTextStream out(stdout);
         out << QStringLiteral("Operação concluída") << '\n';
-        for (const QString &folder : stats.Folders) {
-            QString rel = folder.mid(rootPath.size());
-            if (rel.endsWith(u'/'))
-                rel.chop(1);
-            out << rel << ": " << stats.Files.value(folder) << '\n';
-        }
+        for (const QString &nome : std::as_const(nomes))
+            out << nome << ": " << arquivos.value(nome) << '\n';
         if (LayoutEfetivo(params) == kLayoutDistribuicao)
             out << QStringLiteral("sem protocolo: ") << stats.SemProtocolo << '\n';
         for (const QString &zip : std::as_const(zips))
@@ -106,7 +118,7 @@ int CmdExportar(const QStringList &args)
         // A statement stopped on the server by Ctrl+C fails with the server's "interrupted".
         if (TTerminalFeedback::Interrupted())
             return 130;
-        Err(ErrorDisplayText(e.Message()) + u'\n');
+        Err(CliErrorText(e) + u'\n');
         return 1;
     } catch (const std::exception &e) {
         Err(ErrorDisplayText(QString::fromUtf8(e.what())) + u'\n');

@@ -1,5 +1,6 @@
 #include "app/cli/CmdRelatorio.h"
 
+#include "app/cli/CliErrors.h"
 #include "app/cli/CliOptions.h"
 #include "app/cli/TerminalFeedback.h"
 #include "config/ConfigLocal.h"
@@ -67,7 +68,7 @@ int CmdRelatorio(const QStringList &args)
         // An unknown format fails before the database is asked anything.
         const TReportWriter *writer = toStdout ? nullptr : &ReportWriterFor(saida);
 
-        DM().ConectarBancoDados();
+        ConnectOrExplain([] { DM().ConectarBancoDados(); });
         // Ctrl+C while the server still works on a statement stops the statement there.
         TKvZConnection *conexao = &DM().Connection();
         terminal.SetOnInterrupt([conexao] { conexao->CancelRunningStatement(); });
@@ -113,7 +114,7 @@ int CmdRelatorio(const QStringList &args)
         // A statement stopped on the server by Ctrl+C fails with the server's "interrupted".
         if (TTerminalFeedback::Interrupted())
             return 130;
-        Write(stderr, ErrorDisplayText(e.Message()) + u'\n');
+        Write(stderr, CliErrorText(e) + u'\n');
         return 1;
     } catch (const std::exception &e) {
         Write(stderr, ErrorDisplayText(QString::fromUtf8(e.what())) + u'\n');

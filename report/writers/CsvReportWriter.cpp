@@ -2,16 +2,11 @@
 
 #include "platform/AtomicFile.h"
 #include "report/writers/ReportOutput.h"
+#include "util/StrUtils.h"
 
 #include <vector>
 
 namespace {
-
-// A spreadsheet program runs a cell that starts like this as a formula.
-bool LooksLikeFormula(const QString &text)
-{
-    return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
-}
 
 void AppendField(TReportOutput &out, const QString &text)
 {
@@ -49,12 +44,10 @@ void TCsvReportWriter::Write(const TReportTable &table, const TReportInfo &, con
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 out.Append(';');
-            QString text = table.DisplayText(r, c);
             // Texts come from the issuing system, typed by agents and buyers: one that would run
             // as a formula is kept as text by the usual apostrophe. Amounts and dates stay numbers.
-            if (texts[size_t(c)] && LooksLikeFormula(text))
-                text.prepend(u'\'');
-            AppendField(out, text);
+            const QString text = table.DisplayText(r, c);
+            AppendField(out, texts[size_t(c)] ? SpreadsheetText(text) : text);
         }
         out.AppendUtf8("\r\n");
     }

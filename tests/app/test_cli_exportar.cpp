@@ -2,6 +2,7 @@
 // stderr, the folder tree it writes, progress only on a terminal, and Ctrl+C.
 #include "common/CliRun.h"
 #include "export/ExportWorld.h"
+#include "export/ZipRead.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -131,12 +132,42 @@ private slots:
         const TResult r = RunCli(Base(pasta, m_iniSenhaErrada));
         QCOMPARE(r.code, 1);
         QVERIFY(r.out.isEmpty());
-        // The server's text as the error display shows it: it ends in ")", so no full stop.
+        // The server's text after the command line's sentence: it ends in ")", so no full stop.
         static const QRegularExpression re(
-            QStringLiteral("^Access denied for user '%1'@'[^']+' \\(using password: YES\\)\\n$")
+            QStringLiteral("^Não foi possível conectar ao servidor %1:%2: "
+                           "Access denied for user '%3'@'[^']+' \\(using password: YES\\)\\n$")
+                .arg(QRegularExpression::escape(Env().host))
+                .arg(Env().port)
                 .arg(QRegularExpression::escape(Env().user)));
         QVERIFY2(re.match(r.err).hasMatch(), qPrintable(r.err));
         QVERIFY(ReadTree(pasta).isEmpty());
+    }
+
+    // A server nobody answers at, and an archive that cannot be created (a folder holds its
+    // name): the command line's sentence before the technical text.
+    void errosEmPortugues()
+    {
+        const QString morto = m_tmp.filePath(QStringLiteral("Morto.ini"));
+        const testdb::TDbEnv e = Env();
+        // Nothing listens on port 1.
+        testdb::WriteIni(morto, QStringLiteral("127.0.0.1"), e.name, 1, e.user, e.password);
+        TResult r = RunCli(Base(NovaPasta(), morto));
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.startsWith(QString::fromUtf8("Não foi possível conectar ao servidor 127.0.0.1:1: ")),
+                 qPrintable(r.err));
+        QCOMPARE(r.err.count(u'\n'), 1);
+
+        const QString pasta = NovaPasta();
+        const QString zip = pasta + u'/' + kCnpj + QStringLiteral("_20310301_20310331.zip");
+        QVERIFY(QDir().mkpath(zip));
+        r = RunCli(Base(pasta) << "--zip");
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty());
+        const QString frase =
+            QString::fromUtf8("Não foi possível criar o arquivo %1: Cannot create file \"%1\". ").arg(zip);
+        QVERIFY2(r.err.startsWith(frase) && r.err.endsWith(QStringLiteral(".\n")) && r.err.count(u'\n') == 1,
+                 qPrintable(r.err));
     }
 
     void sucesso_data()
@@ -208,6 +239,46 @@ private slots:
         QCOMPARE(r.out, Saida(e));
         const QString diff = TreeDiff(ReadTree(pasta), e.Tree);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // A key pasted with blanks around it and typed in lower case finds its ticket (its letters
+    // are the CNPJ's, stored in capitals).
+    void chaveComEspacos()
+    {
+        const QString pasta = NovaPasta();
+        QStringList args = Base(pasta);
+        args[args.indexOf(kCnpj)] = kCnpjAlfa;
+        const QString chave = m_fx.Key(QStringLiteral("alfaAut"));
+        QVERIFY(chave.contains(QStringLiteral("AN")));
+        args << "--chave" << QStringLiteral("  %1 ").arg(chave.toLower());
+        const TResult r = RunCli(args);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.code, 0);
+        const TExpectation e = Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kCnpjAlfa, "", "alfaAut"});
+        QCOMPARE(e.Rows, 1);
+        QCOMPARE(r.out, Saida(e));
+        const QString diff = TreeDiff(ReadTree(pasta), e.Tree);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // With --zip the lines name the archive and the folder inside it, and the archive's summary
+    // gives the company's count of documents without protocol.
+    void zipNomeiaArquivoEPasta()
+    {
+        const QString pasta = NovaPasta();
+        const TResult r = RunCli(Base(pasta) << "--zip"
+                                             << "--layout" << QString::fromUtf8("Distribuição"));
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.code, 0);
+        const QString zip = kCnpj + QStringLiteral("_20310301_20310331.zip");
+        QString linhas = Saida(Esperado(m_fx, QStringLiteral("2031-03"), 'E', true, {kCnpj, "", ""}));
+        linhas.replace(u'\n' + kCnpj + u'/', u'\n' + zip + u'/');
+        QCOMPARE(r.out, linhas + QStringLiteral("sem protocolo: 11\n") + zip + u'\n');
+        QByteArray resumo;
+        for (const auto &e : ReadZip(pasta + u'/' + zip).Entries)
+            if (e.first == u"resumo.txt")
+                resumo = e.second;
+        QVERIFY2(resumo.contains("\r\nSem protocolo: 11\r\n"), resumo.constData());
     }
 
     void progressoNoTerminal()

@@ -41,7 +41,16 @@ class TestCliRelatorio : public QObject {
     QTemporaryDir m_tmp;
     QString m_ini;
     std::unique_ptr<TKvZConnection> m_admin;
-    TReportFixture m_fx{Mundo()};
+    TReportFixture m_fx{Mundo() << Formula()};
+
+    // August: one ticket whose discount name a spreadsheet would run as a formula.
+    static TBilhete Formula()
+    {
+        TBilhete b = B("formula", "2032-08-10 10:00:00", "2032-08-10 12:00:00");
+        b.V.tpDesconto = QStringLiteral("99");
+        b.V.xDesconto = QStringLiteral("=HYPERLINK(\"a.co\")"); // the column holds 20 characters
+        return b;
+    }
 
     QStringList Base() const
     {
@@ -120,6 +129,42 @@ private slots:
         QVERIFY(lines.at(1).contains(QStringLiteral("\t01/03/2032\t\tR2\t")));
         QCOMPARE(r.err, QString::fromUtf8("Quantidade de BP-e: 14\nTotal de valor contábil: 2.554,08\n"
                                           "Total de base cálculo: 2.544,08\nTotal de valor ICMS: 305,29\n"));
+    }
+
+    // The rows printed are read by scripts, not pasted: the stored text as it is.
+    void formulaComoGuardada()
+    {
+        const TResult r = Run(With({"--inicio", "01/08/2032", "--fim", "31/08/2032"}));
+        QCOMPARE(r.code, 0);
+        const QStringList lines = r.out.chopped(2).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).endsWith(QStringLiteral("\tDesconto nome")));
+        QVERIFY2(lines.at(1).endsWith(QStringLiteral("\t=HYPERLINK(\"a.co\")")), qPrintable(lines.at(1)));
+    }
+
+    // The command line's own sentence before the client library's or the system's text.
+    void errosEmPortugues()
+    {
+        const QString morto = m_tmp.filePath(QStringLiteral("Morto.ini"));
+        const testdb::TDbEnv e = testdb::Env();
+        // Nothing listens on port 1.
+        testdb::WriteIni(morto, QStringLiteral("127.0.0.1"), e.name, 1, e.user, e.password);
+        TResult r = Run(With({"--config", morto}));
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith(QString::fromUtf8("Não foi possível conectar ao servidor 127.0.0.1:1: ")),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("127.0.0.1")) && r.err.endsWith(u'\n') && r.err.count(u'\n') == 1,
+                 qPrintable(r.err));
+
+        const QString falta = m_tmp.filePath(QStringLiteral("falta/relatorio.csv"));
+        r = Run(With({"--saida", falta}));
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.out.isEmpty());
+        // The system's reason follows in the system's language.
+        const QString frase =
+            QString::fromUtf8("Não foi possível criar o arquivo %1: Cannot create file \"%1\". ").arg(falta);
+        QVERIFY2(r.err.startsWith(frase) && r.err.endsWith(QStringLiteral(".\n")) && r.err.count(u'\n') == 1,
+                 qPrintable(r.err));
     }
 
     void filtros_data()

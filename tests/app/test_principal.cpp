@@ -2,15 +2,15 @@
 // logo, the menu, the caption with version and computer name, and "Sair".
 #include "app/Principal.h"
 #include "common/ModalDriver.h"
+#include "controls/ErrorDisplay.h"
 #include "controls/KvExtCtrls.h"
-#include "data/KvSessionInfo.h"
+#include "db/KvSessionInfo.h"
 #include "export/BPeGerarXML.h"
 #include "forms/ShowFormOnce.h"
 #include "forms/uBase.h"
 #include "platform/FileVersion.h"
 #include "platform/SystemInfo.h"
 #include "platform/WorkArea.h"
-#include "util/ErrorDisplay.h"
 
 #include <QAction>
 #include <QMenu>

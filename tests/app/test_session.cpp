@@ -1,4 +1,4 @@
-#include "data/KvSessionInfo.h"
+#include "db/KvSessionInfo.h"
 #include "util/Exceptions.h"
 
 #include <QLocale>

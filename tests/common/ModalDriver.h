@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
@@ -247,6 +248,8 @@ public:
     std::optional<QString> folder;
     // Save dialog: nullopt presses Cancel; a name is typed in and Save pressed.
     std::optional<QString> saveAs;
+    // Save dialog: the type picked from its list before the name is typed (none: left as it opened).
+    std::optional<QString> saveType;
     // Answer to "Deseja cancelar esta operação?" and the other questions.
     QString answer = QStringLiteral("Sim");
     // Presses Cancel in the first progress window that comes up.
@@ -375,12 +378,20 @@ private:
             saveDialogs << seen;
             QPointer<QFileDialog> d(dlg);
             const std::optional<QString> name = saveAs;
-            QTimer::singleShot(0, this, [d, name] {
+            const std::optional<QString> type = saveType;
+            QTimer::singleShot(0, this, [d, name, type] {
                 if (!d)
                     return;
                 if (!name) {
                     d->reject();
                     return;
+                }
+                // Picked as a click in the list does it: the item activated.
+                if (auto *types = type ? d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")) : nullptr) {
+                    const int i = types->findText(*type);
+                    types->setCurrentIndex(i);
+                    emit types->activated(i);
+                    emit types->textActivated(*type);
                 }
                 d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(*name);
                 QMetaObject::invokeMethod(d, "accept");

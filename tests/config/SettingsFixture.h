@@ -8,16 +8,16 @@
 #include "config/ConfigLocal.h"
 #include "config/uBancoDadosDlg.h"
 #include "controls/DialogFeedback.h"
+#include "controls/ErrorDisplay.h"
 #include "controls/KvComboBox.h"
 #include "controls/KvComboEdit.h"
 #include "controls/KvEdit.h"
 #include "controls/KvPassEdit.h"
 #include "controls/KvStdCtrls.h"
+#include "controls/Messages.h"
 #include "data/DataModule.h"
 #include "db/KvZConnection.h"
 #include "platform/IniFile.h"
-#include "util/ErrorDisplay.h"
-#include "util/Messages.h"
 
 #include <QComboBox>
 #include <QFile>

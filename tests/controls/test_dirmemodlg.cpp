@@ -2,13 +2,14 @@
 // answered from the test as a user would.
 #include "common/ModalDriver.h"
 
+#include "controls/ErrorDisplay.h"
 #include "controls/KvDirDlg.h"
 #include "controls/KvFont.h"
 #include "controls/KvMemoDlg.h"
-#include "util/ErrorDisplay.h"
 #include "util/Exceptions.h"
 
 #include <QDir>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void memoLayoutAndSettings();
     void fixedFont_data();
     void fixedFont();
+    void fixedPitchRule_data();
+    void fixedPitchRule();
 
 private:
     QTemporaryDir m_tmp;
@@ -424,6 +427,34 @@ void TestDirMemoDlg::fixedFont()
             QSKIP("face not installed here");
         QCOMPARE(drawn, family);
     }
+}
+
+// The rule on advances no installed face shows: every kind of character must match, so narrow
+// letters narrower (or wider) than wide ones fail even where the digits match the narrow ones.
+void TestDirMemoDlg::fixedPitchRule_data()
+{
+    // clang-format off
+    QTest::addColumn<qreal>("narrow"); // "iiii"
+    QTest::addColumn<qreal>("wide");   // "WWWW"
+    QTest::addColumn<qreal>("digits"); // "0189"
+    QTest::addColumn<bool>("fixed");
+    QTest::newRow("all the same") << 24.0 << 24.0 << 24.0 << true;
+    QTest::newRow("narrow letters narrower") << 12.0 << 40.0 << 12.0 << false;
+    QTest::newRow("narrow letters wider") << 40.0 << 12.0 << 40.0 << false;
+    QTest::newRow("digits apart") << 24.0 << 24.0 << 30.0 << false;
+    QTest::newRow("nothing drawn") << 0.0 << 0.0 << 0.0 << false;
+    // clang-format on
+}
+
+void TestDirMemoDlg::fixedPitchRule()
+{
+    QFETCH(qreal, narrow);
+    QFETCH(qreal, wide);
+    QFETCH(qreal, digits);
+    QFETCH(bool, fixed);
+    const QHash<QString, qreal> advances{
+        {QStringLiteral("iiii"), narrow}, {QStringLiteral("WWWW"), wide}, {QStringLiteral("0189"), digits}};
+    QCOMPARE(KvDrawsFixedPitch([&](const QString &text) { return advances.value(text, -1); }), fixed);
 }
 
 int main(int argc, char **argv)

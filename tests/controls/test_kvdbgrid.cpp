@@ -183,6 +183,19 @@ void TestKvDBGrid::copies()
     QCOMPARE(Clip(), QStringLiteral("Cidade\tAtivo\r\nCuritiba\tSim\r\nSão Paulo\tSim\r\nSantos\tNão"));
     m_grid->CopyRecord();
     QCOMPARE(Clip(), QStringLiteral("Cidade\tSão Paulo\r\nAtivo\tSim"));
+    // A text that a spreadsheet would run as a formula reaches the clipboard behind an apostrophe.
+    m_cds->SetRecNo(3);
+    m_cds->Edit();
+    m_cds->FieldByName("Nome").SetAsString("=1+2");
+    m_cds->Post();
+    m_grid->SetSelectedColumn(0);
+    m_grid->CopyCell();
+    QCOMPARE(Clip(), QStringLiteral("'=1+2"));
+    m_grid->CopyRecord();
+    // The edit laid the columns out again from the fields: all four are shown.
+    QCOMPARE(Clip(), QStringLiteral("Cidade\t'=1+2\r\nAtivo\tNão\r\nFixo\t\r\nCalc\t"));
+    m_grid->CopyAll();
+    QVERIFY2(Clip().endsWith(QStringLiteral("\r\n'=1+2\tNão\t\t")), qPrintable(Clip()));
 }
 
 void TestKvDBGrid::recordCount()

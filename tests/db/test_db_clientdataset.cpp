@@ -49,6 +49,42 @@ class TestClientDataSet : public QObject {
     Q_OBJECT
 
 private slots:
+    // The modified state decides whether a move posts the record or gives it up: a value set
+    // while inserting is a change, as is a value edited; a record left as it came is none.
+    void modifiedState_data()
+    {
+        // clang-format off
+        QTest::addColumn<bool>("insert");
+        QTest::addColumn<QVariant>("nome"); // set into "Nome"; invalid: nothing set
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QStringList>("after"); // the names once a move settled the record
+        QTest::newRow("insert, nothing set") << true << QVariant() << false << QStringList{"a"};
+        QTest::newRow("insert, a value set") << true << QVariant("b") << true << QStringList{"a", "b"};
+        QTest::newRow("edit, nothing set") << false << QVariant() << false << QStringList{"a"};
+        QTest::newRow("edit, another value") << false << QVariant("b") << true << QStringList{"b"};
+        QTest::newRow("edit, the same value") << false << QVariant("a") << false << QStringList{"a"};
+        // clang-format on
+    }
+
+    void modifiedState()
+    {
+        QFETCH(bool, insert);
+        QFETCH(QVariant, nome);
+        QFETCH(bool, modified);
+        QFETCH(QStringList, after);
+        TKvClientDataSet cds;
+        Define(cds);
+        AddRow(cds, 1, "a", 1);
+        insert ? cds.Append() : cds.Edit();
+        QVERIFY(!cds.Modified());
+        if (nome.isValid())
+            cds.FieldByName("Nome").SetValue(nome);
+        QCOMPARE(cds.Modified(), modified);
+        cds.First(); // a move settles the record
+        QVERIFY(cds.State() == TKvDataSetState::dsBrowse);
+        QCOMPARE(Column(cds, "Nome"), after);
+    }
+
     void typedValuesAndNulls()
     {
         TKvClientDataSet cds;

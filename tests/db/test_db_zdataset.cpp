@@ -1,7 +1,7 @@
 // The updatable data set against the sandbox: posting through the generated statements, the
 // history rows, refreshing, default values and master-detail, on tables the test owns.
 #include "common/TestDbEnv.h"
-#include "data/KvSessionInfo.h"
+#include "db/KvSessionInfo.h"
 #include "db/KvZDataSet.h"
 
 #include <QtTest>

@@ -110,7 +110,9 @@ QList<TTicket> Tickets()
       << ComEvento(Bilhete("ne", Assinado("BPe"), Protocolo(), "NAO_EMBARQUE"), "NAO_EMBARQUE", Evento(), RetEvento())
       << ComEvento(Bilhete("neSemRet", Assinado("BPe"), Protocolo(), "NAO_EMBARQUE"), "NAO_EMBARQUE", Evento(),
                    kRejeicao)
-      << ComEvento(Bilhete("canc", Assinado("BPe"), Protocolo(), "CANCELADO"), "CANCELAMENTO", Evento(), RetEvento());
+      << ComEvento(Bilhete("canc", Assinado("BPe"), Protocolo(), "CANCELADO"), "CANCELAMENTO", Evento(), RetEvento())
+      // A ticket not boarded that has no event at all: nothing is missing a protocol.
+      << Bilhete("neSemEvento", Assinado("BPe"), Protocolo(), "NAO_EMBARQUE");
     return l;
 }
 
@@ -224,6 +226,20 @@ private slots:
         QTest::newRow("protocol without key") << "<BPe>x</BPe>"
                                               << "<protBPe></protBPe>"
                                               << "";
+        // An end tag inside a CDATA section or a comment is text, not the element's end.
+        const QString cdata = QStringLiteral("<BPe><infBPe><infAdic><xObs><![CDATA[</BPe>]]></xObs></infAdic></infBPe>"
+                                             "</BPe>");
+        QTest::newRow("CDATA holding the end tag") << cdata << prot << open + cdata + prot + "</bpeProc>";
+        const QString comentario = QStringLiteral("<BPe><!-- </BPe> --><infBPe/></BPe>");
+        QTest::newRow("comment holding the end tag") << comentario << prot << open + comentario + prot + "</bpeProc>";
+        QTest::newRow("not well-formed inside") << "<BPe><a></b></BPe>" << prot << "";
+        // A self-closing protocol element holds no protocol, whatever follows it.
+        QTest::newRow("self-closing protocol") << "<BPe>x</BPe>"
+                                               << "<protBPe/><chBPe>K</chBPe></protBPe>"
+                                               << "";
+        QTest::newRow("self-closing protocol in an answer") << "<BPe>x</BPe>"
+                                                            << "<retBPe><protBPe/><chBPe>K</chBPe></retBPe>"
+                                                            << "";
         QTest::newRow("latin-1 declaration kept")
             << "<?xml version='1.0' encoding='iso-8859-1'?><BPe>x</BPe>" << prot
             << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><bpeProc versao=\"1.00\" "
@@ -247,9 +263,11 @@ private slots:
         QTest::addColumn<int>("semProtocolo");
 
         // Emission: the cancelled ticket is a cancellation inside the month (document and event).
-        QTest::newRow("emissao") << 'E' << QStringList{"junto", "cp1252", "soap", "ne", "neSemRet", "canc"}
+        QTest::newRow("emissao") << 'E'
+                                 << QStringList{"junto", "cp1252", "soap", "ne", "neSemRet", "canc", "neSemEvento"}
                                  << QStringList{"ne", "canc"} << 5;
-        QTest::newRow("embarque") << 'B' << QStringList{"junto", "cp1252", "soap", "ne", "neSemRet", "canc"}
+        QTest::newRow("embarque") << 'B'
+                                  << QStringList{"junto", "cp1252", "soap", "ne", "neSemRet", "canc", "neSemEvento"}
                                   << QStringList{"ne", "canc"} << 5;
     }
 

@@ -619,6 +619,91 @@ private slots:
         QCOMPARE(contagem(porZip, raiz), contagem(porPasta, pastas));
     }
 
+    // One company stored in two spellings: the cancellation run meets the lower-case one first,
+    // the emission run the upper-case one. The folder export writes both folders; the ZIP one
+    // archive under the normalised CNPJ, holding the files of both.
+    void zipUmaEmpresaEmDuasGrafias()
+    {
+        const QString cnpj = QStringLiteral("12ABC34501DE35");
+        TFixture fx{
+            8642000,
+            {Evento(T("grafiaCanc", cnpj.toLower(), 11, "2031-03-10 10:00:00", "2031-03-11 10:00:00", "CANCELADO"),
+                    "CANCELAMENTO", "2031-03-10 11:00:00"),
+             T("grafiaAut", cnpj, 11, "2031-03-12 10:00:00", "2031-03-12 12:00:00")}};
+        fx.Insert(*m_admin);
+        const auto remover = qScopeGuard([&] { fx.Remove(*m_admin); });
+        Layout(QStringLiteral("Talvik"));
+        const TExportParams p = Params('E', cnpj);
+
+        const QString pastas = NovaRaiz(QStringLiteral("pastas"));
+        exportfx::Exportar(pastas, p);
+        QStringList empresas = QDir(pastas).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        empresas.sort(Qt::CaseSensitive);
+        QCOMPARE(empresas, (QStringList{cnpj, cnpj.toLower()}));
+        TTree ambas = ReadTree(pastas + cnpj.toLower());
+        const TTree maiusculas = ReadTree(pastas + cnpj);
+        for (auto it = maiusculas.cbegin(); it != maiusculas.cend(); ++it)
+            ambas.insert(it.key(), it.value());
+
+        const QString raiz = NovaRaiz(QStringLiteral("zip"));
+        QStringList zips;
+        ExportarZip(raiz, p, &zips);
+        const QString zip = cnpj + QStringLiteral("_20310301_20310331.zip");
+        QCOMPARE(zips, QStringList{raiz + zip});
+        QCOMPARE(QDir(raiz).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{zip});
+        TTree arvore;
+        QByteArray resumo;
+        for (const auto &[nome, bytes] : ReadZip(raiz + zip).Entries) {
+            QVERIFY2(!arvore.contains(nome), qPrintable(nome));
+            if (nome == u"resumo.txt")
+                resumo = bytes;
+            else if (nome != u"manifesto.csv")
+                arvore.insert(nome, nome.endsWith(u'/') ? kDir : bytes);
+        }
+        const QString diff = TreeDiff(arvore, ambas);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY2(resumo.contains("Empresa (CNPJ): 12.ABC.345/01DE-35\r\n"), resumo.constData());
+    }
+
+    // A chain of substitutions across three months (A replaced by B, B by C): B's files are
+    // written by its own row and again as C's replaced ticket. The archive holds each path once,
+    // as the folder export holds it, and lists no difference (the bytes are the same).
+    void zipCadeiaDeSubstituicoes()
+    {
+        const QString cnpj = QStringLiteral("86800001000181");
+        TFixture fx{
+            8643000,
+            {T("cadA", cnpj, 11, "2031-01-10 10:00:00", "2031-01-11 10:00:00", "SUBSTITUIDO"),
+             Substituto(T("cadB", cnpj, 11, "2031-02-10 10:00:00", "2031-02-11 10:00:00", "SUBSTITUIDO"), "cadA"),
+             Substituto(T("cadC", cnpj, 11, "2031-03-10 10:00:00", "2031-03-11 10:00:00"), "cadB")}};
+        fx.Insert(*m_admin);
+        const auto remover = qScopeGuard([&] { fx.Remove(*m_admin); });
+        Layout(QStringLiteral("Talvik"));
+        TExportParams p = Params('E', cnpj, QStringLiteral("2031-01"));
+        p.DataFinal = QDate(2031, 3, 31);
+
+        const QString pastas = NovaRaiz(QStringLiteral("pastas"));
+        const TExportStats porPasta = exportfx::Exportar(pastas, p);
+        qint64 escritos = 0;
+        for (const qint64 n : porPasta.Files)
+            escritos += n;
+        const TTree arvorePastas = ReadTree(pastas + cnpj);
+        qint64 arquivosPastas = 0;
+        for (const QByteArray &b : arvorePastas)
+            arquivosPastas += b != kDir;
+        // B's document and its response, twice.
+        QCOMPARE(escritos, arquivosPastas + 2);
+
+        const QString raiz = NovaRaiz(QStringLiteral("zip"));
+        ExportarZip(raiz, p);
+        const QString zip = raiz + cnpj + QStringLiteral("_20310101_20310331.zip");
+        const QString diff = CompararZip(zip, pastas + cnpj, {});
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        for (const auto &[nome, bytes] : ReadZip(zip).Entries)
+            if (nome == u"resumo.txt")
+                QVERIFY2(!bytes.contains("mais de uma vez"), bytes.constData());
+    }
+
     void zipInterrompido_data()
     {
         // clang-format off

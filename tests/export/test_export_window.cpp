@@ -6,10 +6,10 @@
 #include "app/Principal.h"
 #include "common/ModalDriver.h"
 #include "common/PeriodFields.h"
+#include "controls/ErrorDisplay.h"
 #include "controls/KvExtCtrls.h"
 #include "controls/KvStdCtrls.h"
 #include "fiscal/ParameterChecks.h"
-#include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
 
 #include <QAction>

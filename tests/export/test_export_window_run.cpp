@@ -4,11 +4,11 @@
 #include "export/ExportWindowDriver.h"
 
 #include "config/ConfigLocal.h"
+#include "controls/ErrorDisplay.h"
 #include "controls/KvStdCtrls.h"
 #include "data/DataModule.h"
 #include "export/ExportFixture.h"
 #include "export/ZipRead.h"
-#include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
 
 #include <QFile>

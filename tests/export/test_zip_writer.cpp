@@ -22,6 +22,23 @@ class TestZipWriter : public QObject {
 
     QTemporaryDir m_tmp;
 
+    static TExportParams Params()
+    {
+        TExportParams p;
+        p.DataInicial = QDate(2031, 3, 1);
+        p.DataFinal = QDate(2031, 3, 31);
+        p.Layout = QStringLiteral("Talvik");
+        return p;
+    }
+
+    static QByteArray Entrada(const QString &zip, const QString &nome)
+    {
+        for (const auto &e : ReadZip(zip).Entries)
+            if (e.first == nome)
+                return e.second;
+        return {};
+    }
+
     static QByteArray Conteudo(const QString &path)
     {
         QFile f(path);
@@ -136,22 +153,132 @@ private slots:
 
         // The next archive of that name removes the leftover once nobody has written to it for
         // an hour; a recent one may be another run's, at work, and stays, as do other names'.
-        const auto criar = [&](const QString &nome, int horas) {
+        const auto criar = [&](const QString &nome, int minutos) {
             QFile f(dir + u'/' + nome);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(
-                f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * horas), QFileDevice::FileModificationTime));
+                f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutos), QFileDevice::FileModificationTime));
         };
-        criar(nomes.first(), 2);
+        criar(nomes.first(), 120);
         criar(QStringLiteral("a.zip.tmp-recente"), 0);
-        criar(QStringLiteral("b.zip.tmp-velho"), 2);
+        // Just under the hour: still maybe another run's.
+        criar(QStringLiteral("a.zip.tmp-59min"), 59);
+        criar(QStringLiteral("b.zip.tmp-velho"), 120);
         {
             TZipWriter zip(dir + QStringLiteral("/a.zip"));
             zip.AddFile(QStringLiteral("x.xml"), QByteArrayLiteral("<x/>"));
             zip.Commit();
         }
         QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{"a.zip", "a.zip.tmp-recente", "b.zip.tmp-velho"}));
+                 (QStringList{"a.zip", "a.zip.tmp-59min", "a.zip.tmp-recente", "b.zip.tmp-velho"}));
+    }
+
+    // Two runs of the same company and period at once: the first waits for the server for more
+    // than an hour, its temporary file untouched all that time. The second removes a real
+    // leftover as old, leaves the live file alone, and both archives are completed.
+    void duasExecucoesAoMesmoTempo()
+    {
+        const QString dir = m_tmp.filePath(QStringLiteral("duas"));
+        QVERIFY(QDir().mkpath(dir));
+        const QString alvo = dir + QStringLiteral("/a.zip");
+        const auto envelhecer = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadWrite)
+                   && f.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime);
+        };
+        const QString resto = dir + QStringLiteral("/a.zip.tmp-resto");
+        QVERIFY(envelhecer(resto));
+
+        TZipWriter primeira(alvo);
+        primeira.AddFile(QStringLiteral("1.xml"), QByteArrayLiteral("<um/>"));
+        QStringList temporarios = QDir(dir).entryList({QStringLiteral("a.zip.tmp-*")}, QDir::Files | QDir::Hidden);
+        temporarios.removeAll(QStringLiteral("a.zip.tmp-resto"));
+        QCOMPARE(temporarios.size(), 1);
+        const QString vivo = dir + u'/' + temporarios.first();
+        QVERIFY(envelhecer(vivo));
+        {
+            TZipWriter segunda(alvo);
+            QVERIFY(!QFile::exists(resto));
+            QVERIFY(QFile::exists(vivo));
+            segunda.AddFile(QStringLiteral("2.xml"), QByteArrayLiteral("<dois/>"));
+            segunda.Commit();
+        }
+        QCOMPARE(ReadZip(alvo).Entries.value(0).first, QStringLiteral("2.xml"));
+        primeira.AddFile(QStringLiteral("3.xml"), QByteArrayLiteral("<tres/>"));
+        primeira.Commit();
+        const TZipRead r = ReadZip(alvo);
+        QCOMPARE(r.Error, QString());
+        QCOMPARE(r.Entries.size(), 2);
+        QCOMPARE(r.Entries.at(1).second, QByteArrayLiteral("<tres/>"));
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.zip")});
+    }
+
+    // The manifest as an office's spreadsheet reads it: a key that looks like a formula goes
+    // behind an apostrophe, and the emission date and value go only with the files of the
+    // document they were read from (the event of a ticket whose document is not in the
+    // archive, emitted in another period, has none).
+    void manifesto()
+    {
+        const QString raiz = m_tmp.filePath(QStringLiteral("manifesto")) + u'/';
+        QVERIFY(QDir().mkpath(raiz));
+        TZipPorEmpresa zips(raiz, Params());
+        const QString pasta = raiz + QStringLiteral("86400001000149/11/");
+        zips.GravarArquivo(pasta + QStringLiteral("CANCELADO_DENTRO_MES/K1.xml"),
+                           "<BPe><infBPe><ide><dhEmi>2031-03-05T10:00:00-03:00</dhEmi></ide><infValorBPe>"
+                           "<vBP>123.45</vBP></infValorBPe></infBPe></BPe>");
+        zips.GravarArquivo(pasta + QStringLiteral("CANCELADO_DENTRO_MES/K1_Evento.xml"), "<e1/>");
+        zips.GravarArquivo(pasta + QStringLiteral("CANCELADO_FORA_MES/K2_Evento.xml"), "<e2/>");
+        zips.GravarArquivo(pasta + QStringLiteral("CANCELADO_FORA_MES/K2_Evento_Response.xml"), "<r2/>");
+        for (const char *chave : {"=1+2", "+55", "-3", "@SOMA", "K=3"})
+            zips.GravarArquivo(pasta + QStringLiteral("AUTORIZADO/%1.xml").arg(QLatin1String(chave)), chave);
+        const QStringList feitos = zips.Concluir(TExportStats());
+        QCOMPARE(feitos, QStringList{raiz + QStringLiteral("86400001000149_20310301_20310331.zip")});
+
+        QStringList linhas = QString::fromUtf8(Entrada(feitos.first(), QStringLiteral("manifesto.csv")).mid(3))
+                                 .split(QStringLiteral("\r\n"));
+        linhas.removeLast();
+        for (QString &l : linhas)
+            l = l.section(u';', 0, 5); // without the SHA-256
+        QCOMPARE(linhas,
+                 (QStringList{QString::fromUtf8("Arquivo;Chave de acesso;Categoria;Tipo;Data de emissão;Valor (vBP)"),
+                              "11/CANCELADO_DENTRO_MES/K1.xml;K1;CANCELADO_DENTRO_MES;documento;05/03/2031;123,45",
+                              "11/CANCELADO_DENTRO_MES/K1_Evento.xml;K1;CANCELADO_DENTRO_MES;evento;05/03/2031;123,45",
+                              "11/CANCELADO_FORA_MES/K2_Evento.xml;K2;CANCELADO_FORA_MES;evento;;",
+                              "11/CANCELADO_FORA_MES/K2_Evento_Response.xml;K2;CANCELADO_FORA_MES;resposta do evento;;",
+                              "11/AUTORIZADO/=1+2.xml;'=1+2;AUTORIZADO;documento;;",
+                              "11/AUTORIZADO/+55.xml;'+55;AUTORIZADO;documento;;",
+                              "11/AUTORIZADO/-3.xml;'-3;AUTORIZADO;documento;;",
+                              "11/AUTORIZADO/@SOMA.xml;'@SOMA;AUTORIZADO;documento;;",
+                              "11/AUTORIZADO/K=3.xml;K=3;AUTORIZADO;documento;;"}));
+    }
+
+    // A path comes into an archive once: a second copy of the same bytes goes silently; one of
+    // other bytes leaves the first in the archive and is listed in the summary.
+    void entradaRepetida()
+    {
+        const QString raiz = m_tmp.filePath(QStringLiteral("repetida")) + u'/';
+        QVERIFY(QDir().mkpath(raiz));
+        TZipPorEmpresa zips(raiz, Params());
+        const QString pasta = raiz + QStringLiteral("86400001000149/11/SUBSTITUIDO_FORA_MES/");
+        zips.GravarArquivo(pasta + QStringLiteral("B.xml"), "<b/>");
+        zips.GravarArquivo(pasta + QStringLiteral("C.xml"), "<c>1</c>");
+        zips.GravarArquivo(pasta + QStringLiteral("B.xml"), "<b/>");
+        zips.GravarArquivo(pasta + QStringLiteral("C.xml"), "<c>2</c>");
+        const QString zip = zips.Concluir(TExportStats()).value(0);
+        QCOMPARE(UnzipTest(zip), QString());
+        QStringList nomes;
+        for (const auto &e : ReadZip(zip).Entries)
+            nomes << e.first;
+        QCOMPARE(nomes, (QStringList{"11/SUBSTITUIDO_FORA_MES/B.xml", "11/SUBSTITUIDO_FORA_MES/C.xml", "manifesto.csv",
+                                     "resumo.txt"}));
+        QCOMPARE(Entrada(zip, QStringLiteral("11/SUBSTITUIDO_FORA_MES/C.xml")), QByteArray("<c>1</c>"));
+        QCOMPARE(QString::fromUtf8(Entrada(zip, QStringLiteral("manifesto.csv"))).count(QStringLiteral("\r\n")), 3);
+        const QString resumo = QString::fromUtf8(Entrada(zip, QStringLiteral("resumo.txt")));
+        QVERIFY2(resumo.contains(QStringLiteral("Total de arquivos: 2\r\n")), qPrintable(resumo));
+        QVERIFY2(resumo.contains(QString::fromUtf8("a exportação em pastas fica com o último):\r\n"
+                                                   "  11/SUBSTITUIDO_FORA_MES/C.xml\r\n")),
+                 qPrintable(resumo));
+        QVERIFY(!resumo.contains(QStringLiteral("B.xml")));
     }
 
     void elemento_data()

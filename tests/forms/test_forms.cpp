@@ -2,13 +2,13 @@
 // the closing confirmation, the form viewer, single-instance opening and the page bindings.
 #include "common/ModalDriver.h"
 
+#include "controls/ErrorDisplay.h"
 #include "controls/KvEdit.h"
 #include "controls/KvPassEdit.h"
 #include "forms/KvFormText.h"
 #include "forms/ShowFormOnce.h"
 #include "forms/uBaseAssMap.h"
 #include "forms/uBaseDlg.h"
-#include "util/ErrorDisplay.h"
 #include "util/Exceptions.h"
 
 #include <QCheckBox>

@@ -11,7 +11,7 @@
 #include "controls/KvDBGrid.h"
 #include "controls/KvDataSetModel.h"
 #include "data/DataModule.h"
-#include "data/KvSessionInfo.h"
+#include "db/KvSessionInfo.h"
 #include "db/KvZQuery.h"
 #include "platform/IniFile.h"
 #include "report/uRelDemoBPe.h"

@@ -6,6 +6,7 @@
 #include "app/Principal.h"
 #include "common/ModalDriver.h"
 #include "common/PeriodFields.h"
+#include "controls/ErrorDisplay.h"
 #include "controls/KvComboBox.h"
 #include "controls/KvComboEdit.h"
 #include "controls/KvDataGrid.h"
@@ -14,7 +15,6 @@
 #include "controls/KvExtCtrls.h"
 #include "controls/KvStdCtrls.h"
 #include "fiscal/ParameterChecks.h"
-#include "util/ErrorDisplay.h"
 
 #include <QAction>
 #include <QMenu>
@@ -37,6 +37,7 @@ private slots:
     void blankDateFocused();
     void cnpjExit_data();
     void cnpjExit();
+    void cnpjExitThenClick();
     void rondonia();
     void menuOpensOneWindow();
 };
@@ -347,6 +348,23 @@ void TestReportWindow::cnpjExit()
         QTRY_COMPARE(driver.BoxTexts(), QStringList{message});
     }
     QCOMPARE(f->edtCNPJ->AsString(), shown);
+}
+
+// A wrong CNPJ typed and "Avançar >" clicked at once: the field's exit check and the button's
+// own check find the same fault, and one box says it.
+void TestReportWindow::cnpjExitThenClick()
+{
+    auto *f = new TFRelDemoBPe;
+    QVERIFY(ShowActive(f));
+    Preencher(f, {QDate(2024, 12, 1), QDate(2024, 12, 31), QString(), 26});
+    f->edtCNPJ->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(f->edtCNPJ, QStringLiteral("04.826.513/0001-08"));
+    TModalDriver driver;
+    QTest::mouseClick(f->Assistente->Button(bkNext), Qt::LeftButton);
+    QTRY_COMPARE(driver.boxes.size(), 1);
+    QTest::qWait(200);
+    QCOMPARE(driver.BoxTexts(), QStringList{QStringLiteral("Número de CNPJ inválido: 04826513000108.")});
+    QCOMPARE(f->Assistente->ActivePage(), f->pagMestre);
 }
 
 // The box can be ticked only while Rondônia is the state; any change of state clears it.

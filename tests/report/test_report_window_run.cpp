@@ -5,6 +5,7 @@
 
 #include "common/ModalDriver.h"
 #include "config/ConfigLocal.h"
+#include "controls/ErrorDisplay.h"
 #include "controls/KvComboBox.h"
 #include "controls/KvComboEdit.h"
 #include "controls/KvDataGrid.h"
@@ -19,7 +20,6 @@
 #include "export/ExportFixture.h"
 #include "report/ReportFixture.h"
 #include "report/ReportWriter.h"
-#include "util/ErrorDisplay.h"
 #include "util/UserFeedback.h"
 
 #include <QAction>
@@ -34,6 +34,9 @@ using namespace reportfx;
 namespace {
 
 const QString kSucesso = QStringLiteral("Operação concluída com sucesso.");
+// A discount name as an agent could have typed it (the column holds 20 characters): a
+// spreadsheet that received it would run it.
+const QString kFormula = QStringLiteral("=HYPERLINK(\"a.co\")");
 
 QList<TBilhete> Bilhetes()
 {
@@ -46,6 +49,8 @@ QList<TBilhete> Bilhetes()
     meio.V.vBP = meio.V.vPgto = meio.V.vBC = QStringLiteral("5.50");
     // The ICMS total ends in half a cent (162,135), whose nearest double lies below it.
     meio.V.vICMS = QStringLiteral("0.675");
+    meio.V.tpDesconto = QStringLiteral("99");
+    meio.V.xDesconto = kFormula;
     // June: two tickets with the IBS/CBS group, whose CBS adds up to 10.665, and one without it.
     TBilhete junho1 = B("junho1", "2033-06-01 10:00:00", "2033-06-01 12:00:00");
     junho1.V.IbsCbs = IbsCbs(QStringLiteral("92.84"), QStringLiteral("0.09"), QStringLiteral("0.84"));
@@ -151,9 +156,12 @@ private slots:
     void failedRunStaysOnParameters();
     void cnpjAlfanumerico();
     void copiesAndCount();
+    void copiesKeepFormulasAsText();
     void ibsCbs();
     void exportar();
     void exportarWritesTheSortedView();
+    void exportarTakesTheChosenType_data();
+    void exportarTakesTheChosenType();
 };
 
 void TestReportWindowRun::initTestCase()
@@ -353,6 +361,36 @@ void TestReportWindowRun::copiesAndCount()
     QCOMPARE(grid->model()->index(0, tarifa).data().toString(), QStringLiteral("1.234,50"));
 }
 
+// A text cell that a spreadsheet would run as a formula reaches the clipboard behind an
+// apostrophe, in all three copies; amounts and dates go as shown.
+void TestReportWindowRun::copiesKeepFormulasAsText()
+{
+    TModalDriver driver;
+    TFRelDemoBPe *f = OpenResult(driver);
+    QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
+    TKvDataGrid *grid = f->cxGrid1;
+    const QString guarded = u'\'' + kFormula;
+
+    f->mniCopiarTodosRegistros->trigger();
+    const QStringList lines = Lines(Clipboard());
+    QCOMPARE(lines.size(), 4);
+    // "Desconto nome" is the last column; the second row is the one with the discount.
+    QVERIFY2(lines.at(2).endsWith(u'\t' + guarded), qPrintable(lines.at(2)));
+    QVERIFY2(lines.at(2).contains(QStringLiteral("\t0,00\t")), qPrintable(lines.at(2)));
+    QVERIFY(lines.at(1).endsWith(u'\t'));
+
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, FieldOf(f, "xDesconto")));
+    f->mniCopiarRegistroCorrente->trigger();
+    QVERIFY2(Lines(Clipboard()).contains(QStringLiteral("Desconto nome\t") + guarded), qPrintable(Clipboard()));
+    QVERIFY(Lines(Clipboard()).contains(QStringLiteral("Tarifa\t0,00")));
+    f->mniCopiarCelulaSelecionada->trigger();
+    QCOMPARE(Clipboard(), guarded);
+    grid->setCurrentIndex(grid->model()->index(1, FieldOf(f, "Valor_Tarifa")));
+    f->mniCopiarCelulaSelecionada->trigger();
+    QCOMPARE(Clipboard(), QStringLiteral("0,00"));
+}
+
 // Ticking "Incluir IBS/CBS" adds the eleven columns to the grid and the copies, and the three
 // totals beside the others, formatted from the exact sums; without the tick the page is as before.
 void TestReportWindowRun::ibsCbs()
@@ -444,23 +482,22 @@ void TestReportWindowRun::exportar()
     QVERIFY(driver.boxes.isEmpty());
     QVERIFY(driver.waitTexts.filter(QStringLiteral("arquivo")).isEmpty());
 
-    // An extension no writer has: the error names it, no success message, no file. The wait
-    // window shows the name on a second line.
+    // An extension none of the six types has: the name takes the chosen type's after it. The
+    // wait window shows the name on a second line.
     const QString pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
     driver.saveAs = pdf;
     Press(f, bkFinish);
     QCOMPARE(driver.boxes.size(), 1);
-    QVERIFY2(driver.BoxTexts().at(0).startsWith(QStringLiteral("Formato de arquivo não suportado: .pdf.")),
-             qPrintable(driver.BoxTexts().at(0)));
-    QVERIFY(!driver.BoxTexts().contains(kSucesso));
     QVERIFY(!QFile::exists(pdf));
-
-    QCOMPARE(WaitLook(driver, QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\n") + pdf),
+    if (driver.BoxTexts().at(0) == kSucesso)
+        QVERIFY(QFile::exists(pdf + QStringLiteral(".xlsx")));
+    QCOMPARE(WaitLook(driver, QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\n") + pdf
+                                  + QStringLiteral(".xlsx")),
              ReportWaitLook());
     // The next opening starts from the name chosen last.
     driver.saveAs.reset();
     Press(f, bkFinish);
-    QCOMPARE(driver.saveDialogs.last().startName, QStringLiteral("relatorio.pdf"));
+    QCOMPARE(driver.saveDialogs.last().startName, QStringLiteral("relatorio.pdf.xlsx"));
 
     // A name typed without extension takes "xlsx".
     driver.saveAs = dir.filePath(QStringLiteral("mensal"));
@@ -513,6 +550,55 @@ void TestReportWindowRun::exportarWritesTheSortedView()
     QCOMPARE(lines.at(0).split(u'\t').size(), 29);
     QVERIFY(lines.at(1).split(u'\t').contains(QStringLiteral("1.234,50")));
     QVERIFY(lines.at(3).split(u'\t').contains(QStringLiteral("0,00")));
+}
+
+void TestReportWindowRun::exportarTakesTheChosenType_data()
+{
+    // clang-format off
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("start"); // the file's first bytes, after a BOM
+
+    QTest::newRow("xlsx") << "Excel XLSX (*.xlsx)" << "mensal" << "mensal.xlsx" << QByteArray("PK\x03\x04");
+    QTest::newRow("xls") << "Excel (*.xls)" << "mensal" << "mensal.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    QTest::newRow("xml") << "XML (*.xml)" << "mensal" << "mensal.xml" << QByteArray("<?xml");
+    QTest::newRow("txt") << "Arquivo Texto (*.txt)" << "mensal" << "mensal.txt" << QByteArray("UF Emitente\t");
+    QTest::newRow("html") << "Página Web (*.html)" << "mensal" << "mensal.html" << QByteArray("<!DOCTYPE html>");
+    QTest::newRow("csv") << "CSV (*.csv)" << "mensal" << "mensal.csv" << QByteArray("UF Emitente;");
+    // A known extension wins over the chosen type; any other name takes the type's.
+    QTest::newRow("txt typed, csv chosen") << "CSV (*.csv)" << "x.txt" << "x.txt" << QByteArray("UF Emitente\t");
+    QTest::newRow("dot in the name") << "CSV (*.csv)" << "jan.2025" << "jan.2025.csv" << QByteArray("UF Emitente;");
+    // clang-format on
+}
+
+void TestReportWindowRun::exportarTakesTheChosenType()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, start);
+    bool present = false;
+    for (const TReportWriter *w : ReportWriters())
+        present = present || w->FilterText() == type;
+    if (!present)
+        QSKIP("no writer of this type in this build");
+
+    QTemporaryDir dir;
+    TModalDriver driver;
+    TFRelDemoBPe *f = OpenResult(driver);
+    QCOMPARE(f->Assistente->ActivePage(), f->pagResultado);
+    driver.saveType = type;
+    driver.saveAs = dir.filePath(typed);
+    Press(f, bkFinish);
+    QCOMPARE(driver.BoxTexts(), QStringList{kSucesso});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+    QFile file(dir.filePath(written));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QVERIFY2(bytes.startsWith(start), bytes.left(16).toHex().constData());
 }
 
 int main(int argc, char *argv[])

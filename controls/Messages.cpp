@@ -1,8 +1,8 @@
-#include "util/Messages.h"
+#include "controls/Messages.h"
 
+#include "controls/MessageBox.h"
 #include "platform/WorkArea.h"
 #include "util/Exceptions.h"
-#include "util/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -1,4 +1,4 @@
-#include "data/KvSessionInfo.h"
+#include "db/KvSessionInfo.h"
 
 #include "platform/RegionalText.h"
 #include "util/Exceptions.h"

@@ -1,7 +1,7 @@
-#include "util/ErrorDisplay.h"
+#include "controls/ErrorDisplay.h"
 
+#include "controls/MessageBox.h"
 #include "util/Exceptions.h"
-#include "util/MessageBox.h"
 
 namespace {
 

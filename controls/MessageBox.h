@@ -1,7 +1,7 @@
 #pragma once
 // The one routine that builds, places and runs every box of the program; the message helpers
 // and the default error display are written on it.
-#include "util/Messages.h"
+#include "controls/Messages.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 // The default error display, the message boxes and RaiseControlError, on real widgets.
 #include "common/ModalDriver.h"
 
+#include "controls/ErrorDisplay.h"
+#include "controls/Messages.h"
 #include "platform/WorkArea.h"
-#include "util/ErrorDisplay.h"
 #include "util/Exceptions.h"
-#include "util/Messages.h"
 
 #include <QComboBox>
 #include <QDateEdit>
