@@ -180,8 +180,8 @@ private:
             m_fontes.push_back(fonte);
         }
         // When the row holds every value the server has read them (and filtered the CST).
-        const bool lerMensagem =
-            std::any_of(m_fontes.begin(), m_fontes.end(), [](const TFonte &f) { return f.Campo >= 0; });
+        const bool lerMensagem = std::any_of(m_fontes.begin(), m_fontes.end(),
+                                             [](const TFonte &f) { return f.Campo >= 0; });
         if (const TKvField *m = lerMensagem ? row.FindField(m_mensagem.Coluna) : nullptr) {
             m_colunaMensagem = m->Index();
             m_colunaId = row.FieldByName(m_mensagem.ColunaId).Index();

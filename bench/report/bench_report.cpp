@@ -287,9 +287,25 @@ int main(int argc, char *argv[])
                 }
                 const double ms = Ms(w);
                 const double cpuServer = ServerCpuMs() - s0;
+                // The same rows; their order may differ: the issuing system's statement of the
+                // replacements outside the month keeps a message in its derived table, which the
+                // server keeps on disk and reads back in another order than it wrote.
+                const auto sorted = [](const QString &text) {
+                    QStringList lines = text.split(QStringLiteral("\r\n"));
+                    lines.sort();
+                    return lines;
+                };
                 if (oldTotals.Quantidade != totals.Quantidade || oldTotals.ValorContabil != totals.ValorContabil
-                    || CopyAllText(TDataSetReportTable(cds)) != serialText)
-                    RaiseError(QStringLiteral("the server reading the messages gave another result"));
+                    || sorted(CopyAllText(TDataSetReportTable(cds))) != sorted(serialText)) {
+                    QFile a(QStringLiteral("/tmp/bench_report_server.txt")),
+                        b(QStringLiteral("/tmp/bench_report_program.txt"));
+                    if (a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly)) {
+                        a.write(CopyAllText(TDataSetReportTable(cds)).toUtf8());
+                        b.write(serialText.toUtf8());
+                    }
+                    RaiseError(
+                        QStringLiteral("the server reading the messages gave other rows (/tmp/bench_report_*.txt)"));
+                }
                 best = std::min(best, ms);
                 serverBest = std::min(serverBest, cpuServer);
                 return std::pair{ms, cpuServer};

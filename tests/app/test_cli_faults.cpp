@@ -416,7 +416,8 @@ private slots:
         QCOMPARE(r.code, 1);
         QVERIFY(r.out.isEmpty());
         const QRegularExpression message(
-            QStringLiteral("^Cannot create file \"%1/[^\"]+\"\\. No space left on device\\.\\n$")
+            QStringLiteral("^Não foi possível criar o arquivo %1/[^:]+: Cannot create file \"%1/[^\"]+\"\\. No space "
+                           "left on device\\.\\n$")
                 .arg(QRegularExpression::escape(out)));
         QVERIFY2(message.match(r.err).hasMatch(), qPrintable(r.err));
         // The earlier files as they were; of the new ones, only whole files; nothing else.
