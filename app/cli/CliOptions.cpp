@@ -51,6 +51,26 @@ const char *const kUsoRelatorio =
     "                para a saída padrão, separados por tabulação, e os totais para a saída de erro\n"
     "  --config      arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
 
+const char *const kUsoConferir =
+    "Uso: tarpon-cli conferir --inicio DATA --fim DATA [--cnpj CNPJ] [--uf UF] --saida ARQUIVO|-\n"
+    "                         [--config ARQUIVO]\n"
+    "\n"
+    "Confere os BP-e emitidos no período antes de enviar o mês ao contador: BP-e sem autorização,\n"
+    "contingência, falhas na numeração, eventos fora do prazo, situações sem evento, documentos\n"
+    "guardados com defeito e IBS/CBS ausente.\n"
+    "\n"
+    "  --inicio   data inicial, DD/MM/AAAA ou AAAA-MM-DD\n"
+    "  --fim      data final, DD/MM/AAAA ou AAAA-MM-DD\n"
+    "  --cnpj     CNPJ da empresa, com ou sem máscara (sem ele, todas as empresas)\n"
+    "  --uf       sigla do estado (sem ela, todos os estados)\n"
+    "  --saida    arquivo do resultado; a extensão escolhe o formato. Com - os achados vão para a\n"
+    "             saída padrão, separados por tabulação, com uma linha de cabeçalho\n"
+    "  --config   arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n"
+    "\n"
+    "Código de saída: 0 sem achados de gravidade \"Erro\", 1 com algum, 2 quando a conferência não\n"
+    "pôde ser feita (opção ou data inválida, banco de dados inacessível, arquivo que não pôde ser\n"
+    "gravado).\n";
+
 namespace {
 
 struct TUsageError {
@@ -254,6 +274,31 @@ TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out)
         out.Params.CNPJ = p.value(QStringLiteral("cnpj"));
         out.Conexoes = Conexoes(p);
         out.Compressao = p.isSet(QStringLiteral("compressao"));
+        out.Config = p.value(QStringLiteral("config"));
+    } catch (const TUsageError &e) {
+        return Usage(e);
+    }
+    return {};
+}
+
+TCliParseResult ParseConferir(const QStringList &args, TCliConferir &out)
+{
+    try {
+        QCommandLineParser p;
+        if (!ReadOptions(args, {"inicio", "fim", "cnpj", "uf", "saida", "config"}, {}, p))
+            return {TCliParseStatus::Help, {}};
+        out.Params.DataInicial = Data(p, QStringLiteral("inicio"), out.InicioText);
+        out.Params.DataFinal = Data(p, QStringLiteral("fim"), out.FimText);
+        out.Saida = p.value(QStringLiteral("saida"));
+        if (out.Saida.isEmpty())
+            throw TUsageError{QStringLiteral("falta --saida")};
+        if (p.isSet(QStringLiteral("uf"))) {
+            const int index = UFIndex(p);
+            if (index == 0)
+                throw TUsageError{QStringLiteral("falta o valor de --uf")};
+            out.Params.UFSigla = UFItems().at(index).left(2);
+        }
+        out.Params.CNPJ = p.value(QStringLiteral("cnpj"));
         out.Config = p.value(QStringLiteral("config"));
     } catch (const TUsageError &e) {
         return Usage(e);

@@ -1,5 +1,6 @@
 #pragma once
 // The options of tarpon-cli's commands, read without touching the configuration or the database.
+#include "conferencia/Conferencia.h"
 #include "export/ExportParams.h"
 #include "report/ReportRun.h"
 
@@ -34,8 +35,16 @@ struct TCliRelatorio {
     bool Compressao = false;
 };
 
+struct TCliConferir {
+    TConferenciaParams Params;
+    QString Saida;
+    QString Config;
+    QString InicioText, FimText;
+};
+
 TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out);
 TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out);
+TCliParseResult ParseConferir(const QStringList &args, TCliConferir &out);
 
 // The windows' parameter checks in their order; raises the first failure's message.
 void CheckCliPeriod(const QString &inicioText, const QString &fimText, const QDate &inicio, const QDate &fim,
@@ -43,3 +52,4 @@ void CheckCliPeriod(const QString &inicioText, const QString &fimText, const QDa
 
 extern const char *const kUsoExportar;
 extern const char *const kUsoRelatorio;
+extern const char *const kUsoConferir;

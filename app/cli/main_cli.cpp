@@ -1,4 +1,5 @@
 // tarpon-cli: the program's headless jobs on the same core and the same INI file.
+#include "app/cli/CmdConferir.h"
 #include "app/cli/CmdExportar.h"
 #include "app/cli/CmdRelatorio.h"
 #include "platform/FileVersion.h"
@@ -24,6 +25,7 @@ const char *const kUsage =
     "Comandos:\n"
     "  exportar     exporta os XML de um período para uma pasta (veja tarpon-cli exportar --help)\n"
     "  relatorio    gera o relatório demonstrativo de BP-e de um período (veja tarpon-cli relatorio --help)\n"
+    "  conferir     confere os BP-e de um período antes de enviá-los ao contador (veja tarpon-cli conferir --help)\n"
     "\n"
     "Opções gerais:\n"
     "  --help       mostra este texto\n"
@@ -57,6 +59,8 @@ int main(int argc, char *argv[])
         return CmdExportar(args.mid(1));
     if (args.first() == QLatin1String("relatorio"))
         return CmdRelatorio(args.mid(1));
+    if (args.first() == QLatin1String("conferir"))
+        return CmdConferir(args.mid(1));
     std::fprintf(stderr, "tarpon-cli: comando desconhecido: %s\n\n%s", args.first().toUtf8().constData(), kUsage);
     return 2;
 }
