@@ -194,6 +194,14 @@ void TConfigLocal::SetSQLCompressao(bool value)
 {
     m_ini.WriteInteger(kPadrao, QStringLiteral("SQLCompressao"), value ? 1 : 0);
 }
+QString TConfigLocal::CFOPPadrao() const
+{
+    return ReadPadrao(QStringLiteral("CFOPPadrao")).trimmed();
+}
+void TConfigLocal::SetCFOPPadrao(const QString &value)
+{
+    WritePadrao(QStringLiteral("CFOPPadrao"), value);
+}
 QString TConfigLocal::SQLLeituraServidorPadrao() const
 {
     return ReadPadrao(QStringLiteral("SQLLeituraServidorPadrao"));

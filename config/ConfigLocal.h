@@ -44,6 +44,10 @@ public:
     // only on a slow link. Absent: off; as the INI's booleans, any number but 0 is on.
     bool SQLCompressao() const;
     void SetSQLCompressao(bool value);
+    // The CFOP the fiscal summary books a BP-e under when its message carries none. Empty by
+    // default: the summary then shows it blank.
+    QString CFOPPadrao() const;
+    void SetCFOPPadrao(const QString &value);
     QString SQLLeituraServidorPadrao() const;
     void SetSQLLeituraServidorPadrao(const QString &value);
     QString SQLLeituraBancoPadrao() const;
