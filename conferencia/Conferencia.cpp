@@ -2,6 +2,7 @@
 
 #include "conferencia/ChaveBPe.h"
 #include "db/KvField.h"
+#include "db/KvPartedRead.h"
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
 #include "fiscal/BPeMessage.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -63,11 +65,6 @@ QString TextoDe(QStringView xml, const TXmlTrecho &t)
     if (gt < 0 || lt <= gt)
         return QString();
     return s.sliced(gt + 1, lt - gt - 1).trimmed().toString();
-}
-
-QString TextoDoElemento(QStringView xml, QStringView nome)
-{
-    return TextoDe(xml, BPeLerEstrito(xml, nome).Elemento);
 }
 
 QString AtributoId(QStringView xml, const TXmlTrecho &t)
@@ -127,14 +124,14 @@ void LerTransacao(TBilhete &b, const QString &mensagem, const QString &resposta)
         return;
     // The answer's own cStat is its first one; the protocol inside a 204 carries the earlier
     // authorisation's. Kept as text: a code may have four digits.
-    const TBPeXmlEstrito r = BPeLerEstrito(resposta, u"cStat");
+    const TBPeXmlEstrito r = BPeLerEstrito(resposta, {u"cStat", u"chBPe", u"nProt", u"dhRecbto"});
     if (resposta.trimmed().isEmpty() || !r.BemFormado) {
         b.RespostaIlegivel = true;
         return;
     }
-    const QString cStat = TextoDe(resposta, r.Elemento);
-    const QString chave = TextoDoElemento(resposta, u"chBPe");
-    const QString protocolo = TextoDoElemento(resposta, u"nProt");
+    const QString cStat = TextoDe(resposta, r.Elementos[0]);
+    const QString chave = TextoDe(resposta, r.Elementos[1]);
+    const QString protocolo = TextoDe(resposta, r.Elementos[2]);
     bool autoriza = false;
     if (cStat == u"100" || cStat == u"150") {
         autoriza = true;
@@ -153,10 +150,10 @@ void LerTransacao(TBilhete &b, const QString &mensagem, const QString &resposta)
         return;
     b.Autorizado = true;
     b.CStat = cStat;
-    b.Recebimento = DataHoraXml(TextoDoElemento(resposta, u"dhRecbto"));
+    b.Recebimento = DataHoraXml(TextoDe(resposta, r.Elementos[3]));
     b.RespostaIlegivel = false;
 
-    const TBPeXmlEstrito m = BPeLerEstrito(mensagem, u"infBPe");
+    const TBPeXmlEstrito m = BPeLerEstrito(mensagem, {u"infBPe", u"cUF", u"IBSCBS"});
     if (mensagem.trimmed().isEmpty() || !m.BemFormado) {
         b.Defeitos.push_back(
             {TGravidade::Erro,
@@ -176,7 +173,7 @@ void LerTransacao(TBilhete &b, const QString &mensagem, const QString &resposta)
                                        .arg(m.Raiz)});
         return;
     }
-    const QString id = AtributoId(mensagem, m.Elemento);
+    const QString id = AtributoId(mensagem, m.Elementos[0]);
     const QString chaveXml = id.startsWith(u"BPe") ? id.mid(3) : id;
     // The same first 43 characters with another last one: only the check digit is wrong.
     const bool soDigito = chaveXml.size() == 44 && chaveXml.left(43) == b.Chave.Chave.left(43);
@@ -199,7 +196,7 @@ void LerTransacao(TBilhete &b, const QString &mensagem, const QString &resposta)
              QStringLiteral("O CNPJ do emitente no XML (%1) é diferente do CNPJ da chave de acesso (%2). Peça ao "
                             "suporte do sistema emissor para corrigir o documento.")
                  .arg(m.EmitCNPJ, b.Chave.CNPJ())});
-    const QString cUF = TextoDoElemento(mensagem, u"cUF");
+    const QString cUF = TextoDe(mensagem, m.Elementos[1]);
     if (cUF.rightJustified(2, u'0') != b.Chave.UF())
         b.Defeitos.push_back(
             {TGravidade::Erro,
@@ -207,7 +204,7 @@ void LerTransacao(TBilhete &b, const QString &mensagem, const QString &resposta)
                             "suporte do sistema emissor para corrigir o documento.")
                  .arg(cUF.isEmpty() ? QStringLiteral("vazio") : cUF, b.Chave.UF())});
     if (b.Emissao.date().year() >= 2026)
-        b.SemIbsCbs = !BPeLerEstrito(mensagem, u"IBSCBS").Elemento.Achado();
+        b.SemIbsCbs = !m.Elementos[2].Achado();
 }
 
 TAchado Achado(const TBilhete &b, TGravidade g, TVerificacao v, const QString &texto)
@@ -386,41 +383,10 @@ void Numeracao(const std::vector<TBilhete> &bilhetes, QList<TAchado> &out)
     }
 }
 
-} // namespace
-
-QString GravidadeTexto(TGravidade g)
-{
-    switch (g) {
-    case TGravidade::Erro: return QStringLiteral("Erro");
-    case TGravidade::Atencao: return QStringLiteral("Atenção");
-    case TGravidade::Informacao: return QStringLiteral("Informação");
-    }
-    return QString();
-}
-
-QString VerificacaoNome(TVerificacao v)
-{
-    switch (v) {
-    case TVerificacao::SemAutorizacao: return QStringLiteral("BP-e sem autorização");
-    case TVerificacao::ContingenciaForaDoPrazo: return QStringLiteral("Contingência fora do prazo");
-    case TVerificacao::ContingenciaPendente: return QStringLiteral("Contingência a transmitir");
-    case TVerificacao::Numeracao: return QStringLiteral("Numeração");
-    case TVerificacao::CancelamentoAposEmbarque: return QStringLiteral("Cancelamento após o embarque");
-    case TVerificacao::NaoEmbarqueForaDoPrazo: return QStringLiteral("Não embarque fora do prazo");
-    case TVerificacao::SituacaoSemEvento: return QStringLiteral("Situação sem evento");
-    case TVerificacao::DocumentoComDefeito: return QStringLiteral("Documento com defeito");
-    case TVerificacao::IbsCbsAusente: return QStringLiteral("IBS/CBS ausente");
-    }
-    return QString();
-}
-
-bool HaErro(const QList<TAchado> &achados)
-{
-    return std::any_of(achados.begin(), achados.end(),
-                       [](const TAchado &a) { return a.Gravidade == TGravidade::Erro; });
-}
-
-QList<TAchado> RunConferencia(TKvZConnection &conexao, const TConferenciaParams &params, const QDateTime &agora)
+// The tickets emitted in the period of `params`, with their accepted transmissions (each read
+// once, its message and answer not kept) and their accepted events: three statements on one
+// session.
+std::vector<TBilhete> LerBilhetes(TKvZConnection &conexao, const TConferenciaParams &params)
 {
     std::vector<TBilhete> bilhetes;
     QHash<qint64, std::vector<size_t>> porChave; // ChaveAcesso_Id: the tickets of the key
@@ -451,7 +417,7 @@ QList<TAchado> RunConferencia(TKvZConnection &conexao, const TConferenciaParams 
               });
     }
     if (bilhetes.empty())
-        return {};
+        return bilhetes;
     {
         // Each accepted transmission read once, its message and answer not kept.
         TKvQuery q(&conexao);
@@ -490,6 +456,75 @@ QList<TAchado> RunConferencia(TKvZConnection &conexao, const TConferenciaParams 
                                                      r.FieldByName(QStringLiteral("DataHoraRegistro")).AsDateTime());
             });
     }
+
+    return bilhetes;
+}
+
+} // namespace
+
+QString GravidadeTexto(TGravidade g)
+{
+    switch (g) {
+    case TGravidade::Erro: return QStringLiteral("Erro");
+    case TGravidade::Atencao: return QStringLiteral("Atenção");
+    case TGravidade::Informacao: return QStringLiteral("Informação");
+    }
+    return QString();
+}
+
+QString VerificacaoNome(TVerificacao v)
+{
+    switch (v) {
+    case TVerificacao::SemAutorizacao: return QStringLiteral("BP-e sem autorização");
+    case TVerificacao::ContingenciaForaDoPrazo: return QStringLiteral("Contingência fora do prazo");
+    case TVerificacao::ContingenciaPendente: return QStringLiteral("Contingência a transmitir");
+    case TVerificacao::Numeracao: return QStringLiteral("Numeração");
+    case TVerificacao::CancelamentoAposEmbarque: return QStringLiteral("Cancelamento após o embarque");
+    case TVerificacao::NaoEmbarqueForaDoPrazo: return QStringLiteral("Não embarque fora do prazo");
+    case TVerificacao::SituacaoSemEvento: return QStringLiteral("Situação sem evento");
+    case TVerificacao::DocumentoComDefeito: return QStringLiteral("Documento com defeito");
+    case TVerificacao::IbsCbsAusente: return QStringLiteral("IBS/CBS ausente");
+    }
+    return QString();
+}
+
+bool HaErro(const QList<TAchado> &achados)
+{
+    return std::any_of(achados.begin(), achados.end(),
+                       [](const TAchado &a) { return a.Gravidade == TGravidade::Erro; });
+}
+
+QList<TAchado> RunConferencia(TKvZConnection &conexao, const TConferenciaParams &params, const QDateTime &agora)
+{
+    // Each part of the period holds its own tickets with their transmissions and events, so the
+    // parts are read at once on sessions of their own and put together in order.
+    std::vector<TBilhete> bilhetes;
+    bool lidos = false;
+    if (params.Conexoes > 1 && conexao.Connected()) {
+        TKvPartedRead::TOptions options;
+        options.Main = &conexao;
+        options.Sessoes = params.Conexoes;
+        options.Inicial = params.DataInicial;
+        options.Final = params.DataFinal;
+        TKvPartedRead leitura(options);
+        if (leitura.Sessoes() > 1) {
+            std::vector<std::vector<TBilhete>> partes(leitura.Partes().size());
+            leitura.Start([&partes, &params](TKvZConnection &sessao, const TPeriodPart &parte, size_t i) {
+                TConferenciaParams p = params;
+                p.DataInicial = parte.Inicial;
+                p.DataFinal = parte.Final;
+                partes[i] = LerBilhetes(sessao, p);
+            });
+            for (size_t i = 0; i < partes.size(); ++i) {
+                leitura.Wait(i, [] {});
+                std::move(partes[i].begin(), partes[i].end(), std::back_inserter(bilhetes));
+                partes[i] = {};
+            }
+            lidos = true;
+        }
+    }
+    if (!lidos)
+        bilhetes = LerBilhetes(conexao, params);
 
     const int quantosTM = int(
         std::count_if(bilhetes.begin(), bilhetes.end(), [](const TBilhete &b) { return b.BPeTM; }));

@@ -13,6 +13,8 @@ struct TConferenciaParams {
     QDate DataFinal;
     QString CNPJ;    // digits and letters only; empty: every company
     QString UFSigla; // empty: every state
+    // Sessions the check may read on at once, its own included (the report's setting).
+    int Conexoes = 1;
 };
 
 enum class TGravidade { Erro, Atencao, Informacao };

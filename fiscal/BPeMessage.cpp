@@ -843,11 +843,15 @@ QString LocalName(QStringView nome)
 }
 
 struct TEstrito {
-    TEstrito(QStringView procurado, TBPeXmlEstrito &r) : Procurado(procurado), R(r) {}
-    QStringView Procurado;
+    TEstrito(std::initializer_list<QStringView> procurados, TBPeXmlEstrito &r)
+        : Procurados(procurados), Profundidades(procurados.size(), -1), R(r)
+    {
+        R.Elementos.assign(procurados.size(), TXmlTrecho{});
+    }
+    std::vector<QStringView> Procurados;
+    std::vector<int> Profundidades; // per name asked: the depth of the element found, while open
     TBPeXmlEstrito &R;
     std::vector<QString> Nomes;
-    int ProfundidadeDoAchado = -1;
     QString Atual; // the open element's own text, decoded
     bool EmCStat = false, EmCnpj = false;
     QString CStatProtocolo, CStatPrimeiro;
@@ -857,10 +861,11 @@ struct TEstrito {
         const QString local = LocalName(nome);
         if (Nomes.empty())
             R.Raiz = local;
-        if (!R.Elemento.Achado() && !Procurado.isEmpty() && local == Procurado) {
-            R.Elemento.Inicio = at;
-            ProfundidadeDoAchado = int(Nomes.size());
-        }
+        for (size_t i = 0; i < Procurados.size(); ++i)
+            if (!R.Elementos[i].Achado() && !Procurados[i].isEmpty() && local == Procurados[i]) {
+                R.Elementos[i].Inicio = at;
+                Profundidades[i] = int(Nomes.size());
+            }
         EmCStat = local == u"cStat";
         EmCnpj = local == u"CNPJ" && !Nomes.empty() && Nomes.back() == u"emit" && R.EmitCNPJ.isNull();
         Atual.clear();
@@ -876,8 +881,9 @@ struct TEstrito {
     void Fim(qsizetype at)
     {
         Nomes.pop_back();
-        if (int(Nomes.size()) == ProfundidadeDoAchado && R.Elemento.Fim < 0)
-            R.Elemento.Fim = at;
+        for (size_t i = 0; i < Procurados.size(); ++i)
+            if (int(Nomes.size()) == Profundidades[i] && R.Elementos[i].Fim < 0)
+                R.Elementos[i].Fim = at;
         if (EmCStat) {
             if (CStatPrimeiro.isNull())
                 CStatPrimeiro = Atual;
@@ -894,10 +900,10 @@ struct TEstrito {
 
 } // namespace
 
-TBPeXmlEstrito BPeLerEstrito(QStringView xml, QStringView elemento)
+TBPeXmlEstrito BPeLerEstrito(QStringView xml, std::initializer_list<QStringView> elementos)
 {
     TBPeXmlEstrito r;
-    TEstrito h(elemento, r);
+    TEstrito h(elementos, r);
     QXmlStreamReader reader;
     const TScanFim fim = Scan(reader, xml, true, h, &r.Erro);
     r.BemFormado = fim == TScanFim::Ok;
@@ -905,12 +911,21 @@ TBPeXmlEstrito BPeLerEstrito(QStringView xml, QStringView elemento)
         if (r.Erro.isEmpty())
             r.Erro = QStringLiteral("Documento XML mal formado.");
         r.Raiz.clear();
-        r.Elemento = {};
+        r.Elementos.assign(elementos.size(), TXmlTrecho{});
         return r;
     }
     r.Erro.clear();
     r.CStat = !h.CStatProtocolo.isNull() ? h.CStatProtocolo : h.CStatPrimeiro;
-    if (r.Elemento.Fim < 0)
-        r.Elemento = {};
+    for (TXmlTrecho &t : r.Elementos)
+        if (t.Fim < 0)
+            t = {};
+    return r;
+}
+
+TBPeXmlEstrito BPeLerEstrito(QStringView xml, QStringView elemento)
+{
+    TBPeXmlEstrito r = BPeLerEstrito(xml, {elemento});
+    r.Elemento = r.Elementos.front();
+    r.Elementos.clear();
     return r;
 }

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
+#include <vector>
 
 class TKvDataSet;
 class TKvField;
@@ -162,5 +164,9 @@ struct TBPeXmlEstrito {
     QString CStat;       // the protocol's cStat (infProt or infEvento), else the first one
     QString EmitCNPJ;    // the first CNPJ of an emit element
     TXmlTrecho Elemento; // the first element of the asked local name, in characters of the text
+    // With several names asked: the first element of each, in the order asked.
+    std::vector<TXmlTrecho> Elementos;
 };
 TBPeXmlEstrito BPeLerEstrito(QStringView xml, QStringView elemento = {});
+// One pass for several elements: a document is parsed once, whatever is asked of it.
+TBPeXmlEstrito BPeLerEstrito(QStringView xml, std::initializer_list<QStringView> elementos);

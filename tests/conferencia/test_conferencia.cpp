@@ -280,6 +280,35 @@ private slots:
         QCOMPARE(RunConferencia(*m_ro, p, kAgora).size(), 0);
     }
 
+    // Read in parts of the month on sessions of their own, the same findings in the same order:
+    // the numbering's gaps and the duplicate numbers span parts.
+    void emPartes_data()
+    {
+        QTest::addColumn<int>("conexoes");
+        QTest::newRow("2") << 2;
+        QTest::newRow("3") << 3;
+        QTest::newRow("8") << 8;
+    }
+    void emPartes()
+    {
+        QFETCH(int, conexoes);
+        TConferenciaParams p;
+        p.DataInicial = QDate(2026, 3, 1);
+        p.DataFinal = QDate(2026, 3, 31);
+        p.CNPJ = kCnpj;
+        p.Conexoes = conexoes;
+        const auto linhas = [](const QList<TAchado> &achados) {
+            QStringList l;
+            for (const TAchado &a : achados)
+                l << QStringList{GravidadeTexto(a.Gravidade), VerificacaoNome(a.Verificacao), a.ChaveAcesso,
+                                 a.Serie, a.Numero, a.Emissao.toString(Qt::ISODate),
+                                 a.Embarque.toString(Qt::ISODate), a.Situacao, a.Texto}
+                         .join(u'|');
+            return l;
+        };
+        QCOMPARE(linhas(RunConferencia(*m_ro, p, kAgora)), linhas(m_achados));
+    }
+
 private:
     TConferenciaFixture m_fixture{Casos()};
     std::unique_ptr<TKvZConnection> m_admin, m_ro;
