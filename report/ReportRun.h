@@ -2,6 +2,7 @@
 // The demonstrative report's runs: the statements of the period on a query of the main
 // connection, their rows appended to the result data set, and the exact totals.
 #include "fiscal/PeriodType.h"
+#include "report/ReportFields.h"
 #include "report/ReportSql.h"
 
 #include <QDate>
@@ -37,11 +38,6 @@ struct TReportTotals {
     qint64 ValorIBS = 0;
     qint64 ValorCBS = 0;
 };
-
-// Closes `cds`, defines the 34 result fields (45 with the IBS and CBS ones, shown after the
-// others) and creates it empty; the fields carry their captions, display widths, formats and
-// visibility.
-void CreateResultDataSet(TKvClientDataSet &cds, bool incluirIbsCbs = false);
 
 // Each run recreates `cds`, runs its statements on `query` under the wait notice of `feedback`,
 // appends their rows in order and returns the totals; `cds` is left on its first row. Raises

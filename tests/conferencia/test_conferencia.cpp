@@ -300,9 +300,15 @@ private slots:
         const auto linhas = [](const QList<TAchado> &achados) {
             QStringList l;
             for (const TAchado &a : achados)
-                l << QStringList{GravidadeTexto(a.Gravidade), VerificacaoNome(a.Verificacao), a.ChaveAcesso,
-                                 a.Serie, a.Numero, a.Emissao.toString(Qt::ISODate),
-                                 a.Embarque.toString(Qt::ISODate), a.Situacao, a.Texto}
+                l << QStringList{GravidadeTexto(a.Gravidade),
+                                 VerificacaoNome(a.Verificacao),
+                                 a.ChaveAcesso,
+                                 a.Serie,
+                                 a.Numero,
+                                 a.Emissao.toString(Qt::ISODate),
+                                 a.Embarque.toString(Qt::ISODate),
+                                 a.Situacao,
+                                 a.Texto}
                          .join(u'|');
             return l;
         };
