@@ -160,6 +160,52 @@ class TestReportRuns : public QObject {
     std::unique_ptr<TKvZConnection> m_ro;
     TReportFixture m_fx{MundoComZeroAEsquerda()};
 
+    // A ticket of company A in rows of its own: its key (month `anoMes`, number `numero`), its
+    // accepted transmission holding `mensagem` (null: stored without one), the ticket, and a sale
+    // for each (passagem, agency), the sales numbered from `venda` on. Returns the key.
+    QString InserirBilhete(int chave, int bpe, const QString &anoMes, int numero, const QString &emissao,
+                           const QVariant &mensagem, const QList<QPair<int, QString>> &vendas, int &venda)
+    {
+        m_admin->ExecuteDirect(QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero) "
+                                              "VALUES (%1, 11, '%2', '%3', 7, %4)")
+                                   .arg(chave)
+                                   .arg(anoMes, kCnpjA)
+                                   .arg(numero));
+        TKvQuery k(m_admin.get());
+        k.SetSQL(QStringLiteral("SELECT BPe.ChaveAcessoMontar(%1) AS Chave").arg(chave));
+        k.Open();
+        const QString key = k.FieldByName(QStringLiteral("Chave")).AsString();
+        k.Close();
+        TKvQuery t(m_admin.get());
+        t.SetSQL(QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem) "
+                                "VALUES (:Id, :Chave, 'BPE', 1, :Msg)"));
+        t.ParamByName(QStringLiteral("Id")).SetAsInteger(bpe);
+        t.ParamByName(QStringLiteral("Chave")).SetAsInteger(chave);
+        if (mensagem.isNull())
+            t.ParamByName(QStringLiteral("Msg")).Clear();
+        else
+            t.ParamByName(QStringLiteral("Msg")).SetAsString(mensagem.toString());
+        t.ExecSQL();
+        m_admin->ExecuteDirect(QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao) "
+                                              "VALUES (%1, %2, %1, '%3')")
+                                   .arg(bpe)
+                                   .arg(chave)
+                                   .arg(emissao));
+        for (const auto &[passagem, agencia] : vendas) {
+            m_admin->ExecuteDirect(
+                QStringLiteral(
+                    "INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, '%2', 'R2', 'R3')")
+                    .arg(passagem)
+                    .arg(agencia));
+            m_admin->ExecuteDirect(
+                QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) VALUES (%1, %2, '%3')")
+                    .arg(venda++)
+                    .arg(passagem)
+                    .arg(key));
+        }
+        return key;
+    }
+
     // The keys of the rows in the data set's order, as names of the fixture's tickets.
     QStringList Names(TKvClientDataSet &cds)
     {
@@ -588,44 +634,12 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
         const auto cleanup = qScopeGuard(drop);
         int venda = kBase + 50060;
         for (const TLinha &l : linhas) {
-            const int chave = kBase + l.chave, bpe = kBase + l.bpe;
-            m_admin->ExecuteDirect(
-                QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero) "
-                               "VALUES (%1, 11, '3405', '%2', 7, %3)")
-                    .arg(chave)
-                    .arg(kCnpjA)
-                    .arg(l.chave));
-            TKvQuery k(m_admin.get());
-            k.SetSQL(QStringLiteral("SELECT BPe.ChaveAcessoMontar(%1) AS Chave").arg(chave));
-            k.Open();
-            const QString key = k.FieldByName(QStringLiteral("Chave")).AsString();
-            k.Close();
-            TBilhete b = B(QStringLiteral("t%1").arg(l.chave), l.emissao, QString());
-            TKvQuery t(m_admin.get());
-            t.SetSQL(QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem) "
-                                    "VALUES (:Id, :Chave, 'BPE', 1, :Msg)"));
-            t.ParamByName(QStringLiteral("Id")).SetAsInteger(bpe);
-            t.ParamByName(QStringLiteral("Chave")).SetAsInteger(chave);
-            t.ParamByName(QStringLiteral("Msg")).SetAsString(Mensagem(b, l.chave, QString()));
-            t.ExecSQL();
-            m_admin->ExecuteDirect(
-                QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, "
-                               "Situacao) VALUES (%1, %2, %1, '%3', 'AUTORIZADO')")
-                    .arg(bpe)
-                    .arg(chave)
-                    .arg(l.emissao));
-            for (const auto &[passagem, agencia] : l.vendas) {
-                m_admin->ExecuteDirect(
-                    QStringLiteral(
-                        "INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, '%2', 'R2', 'R3')")
-                        .arg(kBase + passagem)
-                        .arg(agencia));
-                m_admin->ExecuteDirect(QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) "
-                                                      "VALUES (%1, %2, '%3')")
-                                           .arg(venda++)
-                                           .arg(kBase + passagem)
-                                           .arg(key));
-            }
+            QList<QPair<int, QString>> vendas;
+            for (const auto &[passagem, agencia] : l.vendas)
+                vendas.append({kBase + passagem, agencia});
+            InserirBilhete(kBase + l.chave, kBase + l.bpe, QStringLiteral("3405"), l.chave, l.emissao,
+                           Mensagem(B(QStringLiteral("t%1").arg(l.chave), l.emissao, QString()), l.chave, QString()),
+                           vendas, venda);
         }
         const QStringList expected = {"50004 R1", "50003 R1", "50003 R5", "50002 R1", "50001 R1", "50005 R1"};
         for (const int conexoes : {1, 3, 5}) {
@@ -683,41 +697,13 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
         // holds messages is kept on disk, where a short row may be read back before longer ones.
         for (int i = 0; i < 4; ++i) {
             const int t = id + i;
-            m_admin->ExecuteDirect(
-                QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero) "
-                               "VALUES (%1, 11, '3407', '%2', 7, %1)")
-                    .arg(t)
-                    .arg(kCnpjA));
-            TKvQuery k(m_admin.get());
-            k.SetSQL(QStringLiteral("SELECT BPe.ChaveAcessoMontar(%1) AS Chave").arg(t));
-            k.Open();
-            const QString key = k.FieldByName(QStringLiteral("Chave")).AsString();
-            k.Close();
             TBilhete b = B(QStringLiteral("nbsp%1").arg(i), QStringLiteral("2034-07-1%1 10:00:00").arg(i), QString());
             b.V.tpDesconto = QStringLiteral("02");
             b.V.xDesconto = i == 0 ? QStringLiteral("MEIA&nbsp;ENTRADA") : QStringLiteral("ESTUDANTE");
-            TKvQuery q(m_admin.get());
-            q.SetSQL(QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem) "
-                                    "VALUES (:Id, :Id, 'BPE', 1, :Msg)"));
-            q.ParamByName(QStringLiteral("Id")).SetAsInteger(t);
-            if (i == 2)
-                q.ParamByName(QStringLiteral("Msg")).Clear();
-            else
-                q.ParamByName(QStringLiteral("Msg")).SetAsString(Mensagem(b, 70 + i, QString()));
-            q.ExecSQL();
-            m_admin->ExecuteDirect(
-                QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao) "
-                               "VALUES (%1, %1, %1, '%2')")
-                    .arg(t)
-                    .arg(b.Emissao));
-            m_admin->ExecuteDirect(
-                QStringLiteral(
-                    "INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, 'R1', 'R2', 'R3')")
-                    .arg(t));
-            m_admin->ExecuteDirect(
-                QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) VALUES (%1, %1, '%2')")
-                    .arg(t)
-                    .arg(key));
+            int venda = t;
+            InserirBilhete(t, t, QStringLiteral("3407"), t, b.Emissao,
+                           i == 2 ? QVariant() : QVariant(Mensagem(b, 70 + i, QString())), {{t, QStringLiteral("R1")}},
+                           venda);
         }
         const bool ibsCbs = params.IncluirIBSCBS;
         const QStringList statements = params.TipoPeriodo == TTipoPeriodo::Embarque
@@ -799,37 +785,11 @@ print(json.dumps([[[c.value, c.number_format] for c in row] for row in ws.iter_r
                                        "2034-06-30 23:59:59.500", "2034-07-01 00:00:00.000"};
         for (int i = 0; i < instantes.size(); ++i) {
             const int id = kBase + 50100 + i;
-            m_admin->ExecuteDirect(
-                QStringLiteral("INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero) "
-                               "VALUES (%1, 11, '3406', '%2', 7, %1)")
-                    .arg(id)
-                    .arg(kCnpjA));
-            TKvQuery k(m_admin.get());
-            k.SetSQL(QStringLiteral("SELECT BPe.ChaveAcessoMontar(%1) AS Chave").arg(id));
-            k.Open();
-            const QString key = k.FieldByName(QStringLiteral("Chave")).AsString();
-            k.Close();
-            TKvQuery t(m_admin.get());
-            t.SetSQL(QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem) "
-                                    "VALUES (:Id, :Id, 'BPE', 1, :Msg)"));
-            t.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
-            t.ParamByName(QStringLiteral("Msg"))
-                .SetAsString(
-                    Mensagem(B(QStringLiteral("f%1").arg(i), instantes.at(i).left(19), QString()), 60 + i, QString()));
-            t.ExecSQL();
-            m_admin->ExecuteDirect(
-                QStringLiteral("INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao) "
-                               "VALUES (%1, %1, %1, '%2')")
-                    .arg(id)
-                    .arg(instantes.at(i)));
-            m_admin->ExecuteDirect(
-                QStringLiteral(
-                    "INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, 'R1', 'R2', 'R3')")
-                    .arg(id));
-            m_admin->ExecuteDirect(
-                QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) VALUES (%1, %1, '%2')")
-                    .arg(id)
-                    .arg(key));
+            int venda = id;
+            InserirBilhete(
+                id, id, QStringLiteral("3406"), id, instantes.at(i),
+                Mensagem(B(QStringLiteral("f%1").arg(i), instantes.at(i).left(19), QString()), 60 + i, QString()),
+                {{id, QStringLiteral("R1")}}, venda);
         }
         for (const int conexoes : {1, 3}) {
             TReportParams p = Params(TTipoPeriodo::Emissao, QDate(2034, 6, 1), QDate(2034, 6, 30));
