@@ -12,6 +12,10 @@ tickets around the base month (--month, default 2024-12): about 10% in the secon
 month before, 78% in the month, 12% in the first half of the month after. A company with an
 alphanumeric CNPJ adds a few tickets of its own in the base month, beyond --tickets. With
 --ibscbs, a few tickets of March 2026 whose messages carry the IBS and CBS group come on top.
+
+The messages follow the published BP-e 1.00 schema (element order, values of its lists), with a
+signature of the right shape whose values are made up. Only what came after that schema departs
+from it: the letters of an alphanumeric CNPJ and the IBS/CBS group.
 """
 
 import argparse
@@ -288,11 +292,11 @@ class Empresa:
 
 
 class Chave:
-    __slots__ = ("id", "empresa", "uf", "serie", "numero", "cbp", "criada", "chave")
+    __slots__ = ("id", "empresa", "uf", "serie", "numero", "cbp", "criada", "chave", "rota")
 
     def __init__(self, empresa, uf, serie, cbp, criada):
         self.empresa, self.uf, self.serie, self.cbp, self.criada = empresa, uf, serie, cbp, criada
-        self.id = self.numero = self.chave = None
+        self.id = self.numero = self.chave = self.rota = None
 
     def montar(self):
         k = "%02d%s%s63%03d%09d1%08d" % (UF_CODE[self.uf], self.criada.strftime("%y%m"),
@@ -393,7 +397,8 @@ class Generator:
         b.desconto = desconto or None
         b.seguro = rng.random() < 0.3
         b.outros = rng.random() < 0.05
-        b.pagamento = rng.choice(("01", "01", "03", "04", "17")) if agencia != INTERNET_AGENCY else "03"
+        # cash, credit card, debit card, PIX: kinds of the BP-e 1.00 list
+        b.pagamento = rng.choice(("01", "01", "03", "04", "06")) if agencia != INTERNET_AGENCY else "03"
         serie = 2 if agencia == INTERNET_AGENCY else 1
         uf = LOC_UF[SEC[rota[1]][2]]
         b.chave = Chave(b.empresa, uf, serie, rng.randrange(10 ** 8), emissao)
@@ -427,6 +432,7 @@ class Generator:
     def chave_rejeitada(self, rota, quando):
         uf = LOC_UF[SEC[rota[1]][2]]
         c = Chave(self.empresas[rota[0]], uf, 1, self.rng.randrange(10 ** 8), quando)
+        c.rota = rota
         self.chaves.append(c)
         return c
 
@@ -743,10 +749,10 @@ def bpe_xml(b, key_of_original):
         '<BPe xmlns="%s">' % NS,
         '<infBPe versao="1.00" Id="%s">' % id_attr,
         "<ide><cUF>%02d</cUF><tpAmb>1</tpAmb><mod>63</mod><serie>%d</serie><nBP>%d</nBP><cBP>%08d</cBP>"
-        "<CFOP>%s</CFOP><modal>1</modal><dhEmi>%s</dhEmi><tpEmis>1</tpEmis><verProc>%s</verProc>"
+        "<cDV>%s</cDV><modal>1</modal><dhEmi>%s</dhEmi><tpEmis>1</tpEmis><verProc>%s</verProc>"
         "<tpBPe>%s</tpBPe><indPres>%s</indPres><UFIni>%s</UFIni><cMunIni>%d</cMunIni><UFFim>%s</UFFim>"
         "<cMunFim>%d</cMunFim></ide>" % (
-            UF_CODE[c.uf], c.serie, c.numero, c.cbp, "6357" if v.interestadual else "5357",
+            UF_CODE[c.uf], c.serie, c.numero, c.cbp, c.chave[-1],
             dh(b.emissao, tz_uf), VER_PROC, "3" if b.original is not None else "0",
             "2" if b.agencia == INTERNET_AGENCY else "1", uf_ini, LOC_MUN[orig_loc], uf_fim, LOC_MUN[dest_loc]),
         "<emit>",
@@ -813,6 +819,25 @@ def bpe_xml(b, key_of_original):
     lines += signature(id_attr, c.chave.encode(), e.cert)
     lines.append("</BPe>")
     return join_lines(lines, b.estilo, b.quebra_final), v
+
+
+def bilhete_recusado(c):
+    """The ticket whose message a key that was never authorised carried. Drawn from a stream of
+    its own, so the other rows do not depend on it."""
+    rng = random.Random(c.cbp)
+    b = Bilhete()
+    b.empresa, b.rota, b.chave, b.agencia = c.empresa, c.rota, c, c.rota[1]
+    b.emissao = c.criada
+    b.embarque = (c.criada + dt.timedelta(hours=rng.randrange(2, 30))).replace(minute=0, second=0)
+    b.original = b.tp_sub = b.desconto = None
+    b.passageiro = "%s %s %s" % (rng.choice(NOMES), rng.choice(SOBRENOMES), rng.choice(SOBRENOMES))
+    b.cpf = cpf(rng)
+    b.poltrona = rng.randrange(1, 47)
+    b.servico = SERVICOS[0]
+    b.seguro = b.outros = b.ibscbs = False
+    b.pagamento = "01"
+    b.estilo, b.quebra_final = "", False
+    return b
 
 
 def ret_bpe_xml(b, protocolo, recebido):
@@ -995,10 +1020,7 @@ def write_all(g, out):
     for i, (quando, _, kind, obj) in enumerate(msgs, 1):
         if kind == "bpe_rejeitado_so":
             cstat, motivo = REJEICOES_BPE[2]
-            # the message of a key that was never authorised: a stand-in with its key only
-            msg = "%s<BPe xmlns=\"%s\"><infBPe versao=\"1.00\" Id=\"BPe%s\"><ide><cUF>%02d</cUF><tpAmb>1</tpAmb>" \
-                  "<mod>63</mod><serie>%d</serie><nBP>%d</nBP></ide></infBPe></BPe>" % (
-                      XML_DECL, NS, obj.chave, UF_CODE[obj.uf], obj.serie, obj.numero)
+            msg, _ = bpe_xml(bilhete_recusado(obj), None)
             tx.add(i, obj.id, "BPE", 0, quando, cstat, motivo, msg, ret_rejeicao_xml(obj.uf, cstat, motivo, ""))
         elif kind == "bpe_rejeitado":
             cstat, motivo = rng.choice(REJEICOES_BPE[:2])
