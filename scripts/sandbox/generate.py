@@ -12,6 +12,12 @@ tickets around the base month (--month, default 2024-12): about 10% in the secon
 month before, 78% in the month, 12% in the first half of the month after. A company with an
 alphanumeric CNPJ adds a few tickets of its own in the base month, beyond --tickets. With
 --ibscbs, a few tickets of March 2026 whose messages carry the IBS and CBS group come on top.
+With --anomalias, a company of its own holds faults the month's check must find (and near cases
+it must not), listed in summary.json under "anomalias"; the other rows stay byte for byte the same.
+
+The messages follow the published BP-e 1.00 schema (element order, values of its lists), with a
+signature of the right shape whose values are made up. Only what came after that schema departs
+from it: the letters of an alphanumeric CNPJ and the IBS/CBS group.
 """
 
 import argparse
@@ -92,6 +98,14 @@ EMPRESA_ALFANUMERICA = ("N", "12ABC345", "01DE", "NOVA ROTA TRANSPORTES LTDA", "
                         ("AV. SETE DE SETEMBRO", "1200", "CENTRO", "76801078"))
 ROUTES_ALFANUMERICA = [("N", "0001", "0003", 6980, 0, 1), ("N", "0003", "0001", 6980, 0, 1),
                        ("N", "0001", "0005", 13460, 0, 1)]
+# With --anomalias, a company of its own holds the planted faults, so the checks' findings for it
+# can be counted exactly. Its CNPJ begins with zero: stored once with the zero, a number is taken
+# twice without breaking the table's unique key.
+EMPRESA_ANOMALIAS = ("F", "07315962", "0001", "TRANSPORTES MADEIRA-MAMORÉ LTDA", "MADEIRA-MAMORÉ", "PORTO VELHO",
+                     ("RUA JOSÉ DE ALENCAR", "2100", "CENTRO", "76801022"))
+ROUTES_ANOMALIAS = [("F", "0001", "0003", 7120, 0, 1), ("F", "0003", "0001", 7120, 0, 1),
+                    ("F", "0001", "0002", 12040, 0, 1)]
+XJUST_CONTINGENCIA = "FALHA DE COMUNICACAO COM A SEFAZ AUTORIZADORA"
 
 # Sections: code, name, type, locality, owner company key.
 SECCIONAMENTOS = [
@@ -285,18 +299,24 @@ class Empresa:
         self.cert = base64.b64encode(bytes(rng.randrange(256) for _ in range(1190))).decode()
         self.pessoa_id = None
         self.acrescida = False  # numbered after the original companies
+        self.ordem = 0  # the added companies' rows come after the original ones, in this order
 
 
 class Chave:
-    __slots__ = ("id", "empresa", "uf", "serie", "numero", "cbp", "criada", "chave")
+    __slots__ = ("id", "empresa", "uf", "serie", "numero", "cbp", "criada", "chave", "rota", "tp_emis", "salto",
+                 "repete", "cnpj_com_zero")
 
     def __init__(self, empresa, uf, serie, cbp, criada):
         self.empresa, self.uf, self.serie, self.cbp, self.criada = empresa, uf, serie, cbp, criada
-        self.id = self.numero = self.chave = None
+        self.id = self.numero = self.chave = self.rota = None
+        self.tp_emis = 1
+        self.salto = 0         # numbers skipped before this key
+        self.repete = False    # takes the number of the key before it
+        self.cnpj_com_zero = False  # the CNPJ stored as text, its leading zero kept
 
     def montar(self):
-        k = "%02d%s%s63%03d%09d1%08d" % (UF_CODE[self.uf], self.criada.strftime("%y%m"),
-                                         self.empresa.cnpj, self.serie, self.numero, self.cbp)
+        k = "%02d%s%s63%03d%09d%d%08d" % (UF_CODE[self.uf], self.criada.strftime("%y%m"),
+                                          self.empresa.cnpj, self.serie, self.numero, self.tp_emis, self.cbp)
         self.chave = k + key_dv(k)
 
 
@@ -312,11 +332,12 @@ class Bilhete:
     __slots__ = ("id", "seq", "empresa", "rota", "agencia", "chave", "emissao", "embarque", "situacao",
                  "tp_sub", "original", "venda", "evento", "rejeitado_antes", "msg_nula", "ret_nulo",
                  "estilo", "quebra_final", "passageiro", "cpf", "poltrona", "servico", "desconto",
-                 "seguro", "outros", "pagamento", "tx_id", "protocolo", "cenario", "ibscbs")
+                 "seguro", "outros", "pagamento", "tx_id", "protocolo", "cenario", "ibscbs", "anomalia",
+                 "transmissao", "chave_substituida")
 
 
 class Venda:
-    __slots__ = ("id", "agencia", "orig", "dest", "quando", "viagem", "poltrona", "valor", "acrescida")
+    __slots__ = ("id", "agencia", "orig", "dest", "quando", "viagem", "poltrona", "valor", "acrescida", "ordem")
 
 
 # --------------------------------------------------------------------------------------------
@@ -324,8 +345,11 @@ class Venda:
 
 
 class Generator:
-    def __init__(self, tickets, seed, year, month, ibscbs=False):
+    def __init__(self, tickets, seed, year, month, ibscbs=False, anomalias=False):
         self.ibscbs = ibscbs
+        self.anomalias = anomalias
+        self.plantados = []   # (case, check whose finding it is, 0 for a near case, ticket)
+        self.periodo_anomalias = None
         self.rng = random.Random(seed)
         self.seed = seed
         self.n = tickets
@@ -347,7 +371,7 @@ class Generator:
         return (dt.date(y, m, 1) - dt.timedelta(days=1)).day
 
     def rota(self, empresa, orig, dest):
-        for r in ROUTES + ROUTES_ALFANUMERICA:
+        for r in ROUTES + ROUTES_ALFANUMERICA + ROUTES_ANOMALIAS:
             if r[0] == empresa and r[1] == orig and r[2] == dest:
                 return r
         raise ValueError((empresa, orig, dest))
@@ -377,6 +401,9 @@ class Generator:
         b.msg_nula = flags.get("msg_nula", False)
         b.ret_nulo = flags.get("ret_nulo", False)
         b.ibscbs = flags.get("ibscbs", False)
+        b.anomalia = flags.get("anomalia")
+        b.transmissao = emissao
+        b.chave_substituida = None
         estilo = flags.get("estilo")
         b.estilo = weighted(rng, LINE_STYLES)[0] if estilo is None else estilo
         b.quebra_final = bool(b.estilo) and rng.random() < 0.3
@@ -393,7 +420,8 @@ class Generator:
         b.desconto = desconto or None
         b.seguro = rng.random() < 0.3
         b.outros = rng.random() < 0.05
-        b.pagamento = rng.choice(("01", "01", "03", "04", "17")) if agencia != INTERNET_AGENCY else "03"
+        # cash, credit card, debit card, PIX: kinds of the BP-e 1.00 list
+        b.pagamento = rng.choice(("01", "01", "03", "04", "06")) if agencia != INTERNET_AGENCY else "03"
         serie = 2 if agencia == INTERNET_AGENCY else 1
         uf = LOC_UF[SEC[rota[1]][2]]
         b.chave = Chave(b.empresa, uf, serie, rng.randrange(10 ** 8), emissao)
@@ -410,6 +438,7 @@ class Generator:
             v.viagem, v.poltrona = embarque, b.poltrona
             v.valor = None
             v.acrescida = b.empresa.acrescida
+            v.ordem = b.empresa.ordem
             b.venda = v
             self.vendas.append(v)
         self.bilhetes.append(b)
@@ -427,6 +456,7 @@ class Generator:
     def chave_rejeitada(self, rota, quando):
         uf = LOC_UF[SEC[rota[1]][2]]
         c = Chave(self.empresas[rota[0]], uf, 1, self.rng.randrange(10 ** 8), quando)
+        c.rota = rota
         self.chaves.append(c)
         return c
 
@@ -500,6 +530,7 @@ class Generator:
         self.rng = random.Random(self.seed * 7919 + 36)
         e = Empresa(EMPRESA_ALFANUMERICA, self.rng)
         e.acrescida = True
+        e.ordem = 1
         self.empresas[e.key] = e
         d, r = self.dia, self.rota
         self.novo_bilhete(r("N", "0001", "0003"), d(0, 3, 7, 15, 20), d(0, 3, 14, 0), cenario="cnpj_alfanumerico")
@@ -603,6 +634,8 @@ class Generator:
         self.empresa_alfanumerica()
         if self.ibscbs:
             self.ano_2026()
+        if self.anomalias:
+            self.plantar_anomalias()
         self.numerar()
 
     def ano_2026(self):
@@ -623,10 +656,100 @@ class Generator:
         o = self.novo_bilhete(r("A", "0001", "0003"), d(11, 9), d(14, 7), ibscbs=True, desconto=())
         self.substituir(o, d(12, 10), d(15, 7), cenario="ibscbs_substituicao", ibscbs=True, desconto=())
 
+    def plantar_anomalias(self):
+        """Faults for the month's check, one company's worth: each case is found by one check
+        (its number), and the near cases (0) by none. Made last, from a stream of their own, so
+        the rest of the data is the same with or without them."""
+        principal = self.rng
+        self.rng = random.Random(self.seed * 7919 + 63)
+        e = Empresa(EMPRESA_ANOMALIAS, self.rng)
+        e.acrescida = True
+        e.ordem = 2
+        self.empresas[e.key] = e
+        ida, volta, longa = (self.rota(*r[:3]) for r in ROUTES_ANOMALIAS)
+        d = self.dia
+        # IBS/CBS is due from 2026: its missing group is planted in the first month from then on.
+        y9, m9 = max((self.y, self.m), (2026, 1))
+        em_2026 = (self.y, self.m) >= (2026, 1)
+
+        def plantar(caso, verificacao, rota, emissao, embarque, situacao="AUTORIZADO", **flags):
+            flags.setdefault("ibscbs", em_2026)
+            b = self.novo_bilhete(rota, emissao, embarque, situacao, agencia=rota[1], **flags)
+            self.plantados.append((caso, verificacao, b))
+            return b
+
+        def contingencia(b, atraso_horas):
+            b.chave.tp_emis = 2
+            b.transmissao = b.emissao + dt.timedelta(hours=atraso_horas)
+            return b
+
+        # 1: no authorisation. A contingency ticket not yet sent is counted here once its 24 h
+        # are over: the data lies in the past, so every check made now sees them so.
+        plantar("sem_autorizacao_recusado", 1, ida, d(0, 3, 9, 0, 0), d(0, 3, 15, 0), anomalia="recusado")
+        plantar("sem_autorizacao_204_sem_protocolo", 1, volta, d(0, 4, 9, 0, 0), d(0, 4, 18, 0),
+                anomalia="204_sem_protocolo")
+        plantar("autorizado_204_com_protocolo", 0, ida, d(0, 5, 9, 0, 0), d(0, 5, 16, 0), anomalia="204_com_protocolo")
+        pendentes = [contingencia(plantar(caso, 1, ida, d(0, 20, 10, minuto, 0), d(0, 21, 8, 0),
+                                          anomalia="sem_transacao"), 0)
+                     for caso, minuto in (("contingencia_pendente_1", 0), ("contingencia_pendente_2", 30))]
+        # 2: contingency authorised late (cStat 150); the one sent within its 24 h is not.
+        contingencia(plantar("contingencia_fora_do_prazo_1", 2, ida, d(0, 6, 9, 0, 0), d(0, 6, 14, 0),
+                             anomalia="150"), 30)
+        contingencia(plantar("contingencia_fora_do_prazo_2", 2, longa, d(0, 7, 7, 0, 0), d(0, 7, 13, 0),
+                             anomalia="150"), 50)
+        contingencia(plantar("contingencia_no_prazo", 0, volta, d(0, 8, 9, 0, 0), d(0, 8, 15, 0)), 3)
+        # 4: numbers skipped (one, then three) and a number taken by two keys.
+        plantar("numero_pulado", 4, ida, d(0, 9, 9, 0, 0), d(0, 9, 15, 0)).chave.salto = 1
+        plantar("numeros_pulados", 4, volta, d(0, 10, 9, 0, 0), d(0, 10, 15, 0)).chave.salto = 3
+        plantar("numero_repetido_1", 4, ida, d(0, 11, 9, 0, 0), d(0, 11, 15, 0))
+        c = plantar("numero_repetido_2", 4, ida, d(0, 11, 9, 1, 0), d(0, 11, 15, 0)).chave
+        c.repete = c.cnpj_com_zero = True
+        # 5: cancelled after boarding; not when issued in contingency, nor before boarding.
+        for caso, dia, horas in (("cancelado_apos_embarque_1", 12, 2), ("cancelado_apos_embarque_2", 13, 5)):
+            b = plantar(caso, 5, ida, d(0, dia, 8, 0, 0), d(0, dia, 14, 0), "CANCELADO")
+            self.evento(b, "CANCELAMENTO", b.embarque + dt.timedelta(hours=horas))
+        b = contingencia(plantar("contingencia_cancelada_apos_embarque", 0, volta, d(0, 13, 9, 0, 0),
+                                 d(0, 13, 16, 0), "CANCELADO"), 1)
+        self.evento(b, "CANCELAMENTO", b.embarque + dt.timedelta(hours=3))
+        b = plantar("cancelado_antes_do_embarque", 0, longa, d(0, 14, 8, 0, 0), d(0, 14, 19, 0), "CANCELADO")
+        self.evento(b, "CANCELAMENTO", b.embarque - dt.timedelta(hours=1))
+        # 6: no-boarding more than 24 h after boarding, or before it; 23 h after is in time.
+        for caso, verificacao, dia, horas in (("nao_embarque_apos_24h", 6, 15, 30), ("nao_embarque_antes", 6, 16, -2),
+                                              ("nao_embarque_no_prazo", 0, 17, 23)):
+            b = plantar(caso, verificacao, volta, d(0, dia, 7, 0, 0), d(0, dia, 12, 0), "NAO_EMBARQUE")
+            self.evento(b, "NAO_EMBARQUE", b.embarque + dt.timedelta(hours=horas))
+        # 7: a situation without its event or its other ticket; a cancellation registered in the
+        # next month still counts.
+        plantar("cancelado_sem_evento", 7, ida, d(0, 18, 8, 0, 0), d(0, 18, 16, 0), "CANCELADO")
+        plantar("nao_embarque_sem_evento", 7, volta, d(0, 18, 9, 0, 0), d(0, 18, 13, 0), "NAO_EMBARQUE")
+        plantar("substituido_sem_substituto", 7, longa, d(0, 19, 8, 0, 0), d(0, 19, 20, 0), "SUBSTITUIDO")
+        b = plantar("substituto_sem_original", 7, ida, d(0, 19, 9, 0, 0), d(0, 19, 17, 0))
+        b.tp_sub = 1
+        ano, mes = add_months(self.y, self.m, -1)
+        k = "11%02d%02d%s6300100000000110%07d" % (ano % 100, mes, e.cnpj, self.rng.randrange(10 ** 7))
+        b.chave_substituida = k + key_dv(k)
+        b = plantar("cancelado_no_mes_seguinte", 0, longa, d(0, self.ultimo_dia(0), 20, 0, 0), d(1, 3, 8, 0),
+                    "CANCELADO")
+        self.evento(b, "CANCELAMENTO", d(1, 1, 8, 0, 0))
+        # 8: broken stored documents.
+        plantar("mensagem_nula", 8, ida, d(0, 21, 8, 0, 0), d(0, 21, 15, 0), msg_nula=True)
+        plantar("resposta_nula", 8, volta, d(0, 21, 9, 0, 0), d(0, 21, 16, 0), ret_nulo=True)
+        for dia, caso in enumerate(("mensagem_truncada", "resposta_de_outra_chave", "id_de_outra_chave",
+                                    "cnpj_do_emitente_diferente", "bpe_tm"), 22):
+            plantar(caso, 8, ida, d(0, dia, 8, 0, 0), d(0, dia, 15, 0), anomalia=caso)
+        # 9: no IBS/CBS group from 2026 on.
+        for caso, verificacao, dia, grupo in (("ibscbs_ausente_1", 9, 5, False), ("ibscbs_ausente_2", 9, 6, False),
+                                               ("ibscbs_presente", 0, 7, True)):
+            plantar(caso, verificacao, ida, dt.datetime(y9, m9, dia, 8, 0, 0), dt.datetime(y9, m9, dia, 14, 0, 0),
+                    ibscbs=grupo, desconto=())
+        self.periodo_anomalias = (d(0, 1).date(), dt.date(*add_months(y9, m9, 1), 1) - dt.timedelta(days=1),
+                                  min(b.emissao for b in pendentes) + dt.timedelta(hours=24), len(pendentes))
+        self.rng = principal
+
     def numerar(self):
         # Keys and numbers follow the emission order; each company, state and series counts alone.
         # An added company's rows come after all others.
-        self.chaves.sort(key=lambda c: (c.empresa.acrescida, c.criada))
+        self.chaves.sort(key=lambda c: (c.empresa.ordem, c.criada))
         numeros = {}
         for i, c in enumerate(self.chaves, 1):
             c.id = i
@@ -634,13 +757,17 @@ class Generator:
             if k not in numeros:
                 raiz = c.empresa.cnpj[:8]
                 numeros[k] = 10000 * (1 + len(numeros)) + 1 + (int(raiz, 10 if raiz.isdigit() else 36) % 97) * 1000
-            c.numero = numeros[k]
-            numeros[k] += 1
+            if c.repete:
+                c.numero = numeros[k] - 1
+            else:
+                numeros[k] += c.salto
+                c.numero = numeros[k]
+                numeros[k] += 1
             c.montar()
-        self.bilhetes.sort(key=lambda b: (b.empresa.acrescida, b.emissao, b.seq))
+        self.bilhetes.sort(key=lambda b: (b.empresa.ordem, b.emissao, b.seq))
         for i, b in enumerate(self.bilhetes, 1):
             b.id = i
-        self.vendas.sort(key=lambda v: (v.acrescida, v.quando))
+        self.vendas.sort(key=lambda v: (v.ordem, v.quando))
         for i, v in enumerate(self.vendas, 1):
             v.id = i
 
@@ -743,12 +870,14 @@ def bpe_xml(b, key_of_original):
         '<BPe xmlns="%s">' % NS,
         '<infBPe versao="1.00" Id="%s">' % id_attr,
         "<ide><cUF>%02d</cUF><tpAmb>1</tpAmb><mod>63</mod><serie>%d</serie><nBP>%d</nBP><cBP>%08d</cBP>"
-        "<CFOP>%s</CFOP><modal>1</modal><dhEmi>%s</dhEmi><tpEmis>1</tpEmis><verProc>%s</verProc>"
+        "<cDV>%s</cDV><modal>1</modal><dhEmi>%s</dhEmi><tpEmis>%d</tpEmis><verProc>%s</verProc>"
         "<tpBPe>%s</tpBPe><indPres>%s</indPres><UFIni>%s</UFIni><cMunIni>%d</cMunIni><UFFim>%s</UFFim>"
-        "<cMunFim>%d</cMunFim></ide>" % (
-            UF_CODE[c.uf], c.serie, c.numero, c.cbp, "6357" if v.interestadual else "5357",
-            dh(b.emissao, tz_uf), VER_PROC, "3" if b.original is not None else "0",
-            "2" if b.agencia == INTERNET_AGENCY else "1", uf_ini, LOC_MUN[orig_loc], uf_fim, LOC_MUN[dest_loc]),
+        "<cMunFim>%d</cMunFim>%s</ide>" % (
+            UF_CODE[c.uf], c.serie, c.numero, c.cbp, c.chave[-1],
+            dh(b.emissao, tz_uf), c.tp_emis, VER_PROC, "3" if key_of_original is not None else "0",
+            "2" if b.agencia == INTERNET_AGENCY else "1", uf_ini, LOC_MUN[orig_loc], uf_fim, LOC_MUN[dest_loc],
+            "" if c.tp_emis == 1 else "<dhCont>%s</dhCont><xJust>%s</xJust>" % (
+                dh(b.emissao - dt.timedelta(minutes=15), tz_uf), XJUST_CONTINGENCIA)),
         "<emit>",
         "<CNPJ>%s</CNPJ><IE>%s</IE><xNome>%s</xNome><xFant>%s</xFant><CRT>3</CRT>" % (
             e.cnpj, e.ie, esc(e.nome), esc(e.fantasia)),
@@ -758,7 +887,7 @@ def bpe_xml(b, key_of_original):
         "<TAR>%s</TAR>" % e.tar,
         "</emit>",
     ]
-    if b.original is not None:
+    if key_of_original is not None:
         lines.append("<infBPeSub><chBPe>%s</chBPe><tpSub>%d</tpSub></infBPeSub>" % (key_of_original, b.tp_sub))
     lines += [
         "<infPassagem>",
@@ -815,21 +944,78 @@ def bpe_xml(b, key_of_original):
     return join_lines(lines, b.estilo, b.quebra_final), v
 
 
-def ret_bpe_xml(b, protocolo, recebido):
+def bilhete_recusado(c):
+    """The ticket whose message a key that was never authorised carried. Drawn from a stream of
+    its own, so the other rows do not depend on it."""
+    rng = random.Random(c.cbp)
+    b = Bilhete()
+    b.empresa, b.rota, b.chave, b.agencia = c.empresa, c.rota, c, c.rota[1]
+    b.emissao = c.criada
+    b.embarque = (c.criada + dt.timedelta(hours=rng.randrange(2, 30))).replace(minute=0, second=0)
+    b.original = b.tp_sub = b.desconto = None
+    b.passageiro = "%s %s %s" % (rng.choice(NOMES), rng.choice(SOBRENOMES), rng.choice(SOBRENOMES))
+    b.cpf = cpf(rng)
+    b.poltrona = rng.randrange(1, 47)
+    b.servico = SERVICOS[0]
+    b.seguro = b.outros = b.ibscbs = False
+    b.pagamento = "01"
+    b.estilo, b.quebra_final = "", False
+    return b
+
+
+MOTIVOS = {100: "Autorizado o uso do BP-e", 150: "Autorizado o uso do BP-e, autorização concedida fora de prazo",
+           204: "Rejeição: Duplicidade de BP-e"}
+
+
+def ret_bpe_xml(b, protocolo, recebido, cstat=100, chave=None):
+    """The answer that authorised a ticket. A 204 (a second transmission) carries the first one's
+    protocol; `chave` puts another key in the protocol."""
     c = b.chave
     uf = c.uf
+    cstat_prot = 100 if cstat == 204 else cstat
     return join_lines([
         XML_DECL,
         '<retBPe versao="1.00" xmlns="%s">' % NS,
-        "<tpAmb>1</tpAmb><cUF>%02d</cUF><verAplic>%s</verAplic><cStat>100</cStat>"
-        "<xMotivo>Autorizado o uso do BP-e</xMotivo>" % (UF_CODE[uf], VER_APLIC),
+        "<tpAmb>1</tpAmb><cUF>%02d</cUF><verAplic>%s</verAplic><cStat>%d</cStat>"
+        "<xMotivo>%s</xMotivo>" % (UF_CODE[uf], VER_APLIC, cstat, MOTIVOS[cstat]),
         '<protBPe versao="1.00"><infProt Id="ID%s"><tpAmb>1</tpAmb><verAplic>%s</verAplic><chBPe>%s</chBPe>'
-        "<dhRecbto>%s</dhRecbto><nProt>%s</nProt><digVal>%s</digVal><cStat>100</cStat>"
-        "<xMotivo>Autorizado o uso do BP-e</xMotivo></infProt></protBPe>" % (
-            protocolo, VER_APLIC, c.chave, dh(recebido, uf), protocolo,
-            base64.b64encode(hashlib.sha1(c.chave.encode()).digest()).decode()),
+        "<dhRecbto>%s</dhRecbto><nProt>%s</nProt><digVal>%s</digVal><cStat>%d</cStat>"
+        "<xMotivo>%s</xMotivo></infProt></protBPe>" % (
+            protocolo, VER_APLIC, chave or c.chave, dh(recebido, uf), protocolo,
+            base64.b64encode(hashlib.sha1(c.chave.encode()).digest()).decode(), cstat_prot, MOTIVOS[cstat_prot]),
         "</retBPe>",
     ], b.estilo, b.quebra_final)
+
+
+NAO_AUTORIZADOS = ("recusado", "204_sem_protocolo", "sem_transacao")
+
+
+def transacao_anomala(b, quando, msg):
+    """Sucesso, cStat, motivo, message and answer of a planted ticket's transmission."""
+    c = b.chave
+    if b.anomalia == "recusado":
+        cstat, motivo = REJEICOES_BPE[0]
+        return 0, cstat, motivo, msg, ret_rejeicao_xml(c.uf, cstat, motivo, b.estilo)
+    if b.anomalia == "204_sem_protocolo":
+        return 1, 204, MOTIVOS[204], msg, ret_rejeicao_xml(c.uf, 204, MOTIVOS[204], b.estilo)
+    recebido = quando + dt.timedelta(seconds=1)
+    if b.anomalia in ("204_com_protocolo", "150"):
+        cstat = int(b.anomalia[:3])
+        return 1, cstat, MOTIVOS[cstat], msg, ret_bpe_xml(b, b.protocolo, recebido, cstat)
+    ret = ret_bpe_xml(b, b.protocolo, recebido)
+    outra = cnpj_dv("43917562" + "0001")
+    if b.anomalia == "mensagem_truncada":
+        msg = msg[:len(msg) // 2]
+    elif b.anomalia == "resposta_de_outra_chave":
+        ret = ret_bpe_xml(b, b.protocolo, recebido, chave=c.chave.replace(c.empresa.cnpj, outra))
+    elif b.anomalia == "id_de_outra_chave":
+        k = c.chave[:25] + "%09d" % (c.numero + 500) + c.chave[34:43]
+        msg = msg.replace('Id="BPe%s"' % c.chave, 'Id="BPe%s"' % (k + key_dv(k)))
+    elif b.anomalia == "cnpj_do_emitente_diferente":
+        msg = msg.replace("<CNPJ>%s</CNPJ>" % c.empresa.cnpj, "<CNPJ>%s</CNPJ>" % outra, 1)
+    elif b.anomalia == "bpe_tm":
+        msg = msg.replace("<BPe xmlns=", "<BPeTM xmlns=", 1).replace("</BPe>", "</BPeTM>")
+    return 1, 100, MOTIVOS[100], msg, ret
 
 
 def ret_rejeicao_xml(uf, cstat, motivo, sep):
@@ -952,7 +1138,8 @@ def write_all(g, out):
     t = table("BPe", "ChaveAcesso", "Id", "IBGEUF", "AnoMes", "CNPJ", "Modelo", "Serie", "Numero",
               "TipoEmissao", "CodigoNumerico", "DataHoraCriacao")
     for c in g.chaves:
-        t.add(c.id, UF_CODE[c.uf], c.criada.strftime("%y%m"), cnpj_gravado(c.empresa.cnpj), "63", c.serie, c.numero, 1,
+        t.add(c.id, UF_CODE[c.uf], c.criada.strftime("%y%m"),
+              c.empresa.cnpj if c.cnpj_com_zero else cnpj_gravado(c.empresa.cnpj), "63", c.serie, c.numero, c.tp_emis,
               c.cbp, c.criada)
 
     # Every message in time order gets the next transaction id and, when accepted, a protocol.
@@ -964,12 +1151,13 @@ def write_all(g, out):
     for b in g.bilhetes:
         if b.rejeitado_antes:
             msgs.append((b.emissao - dt.timedelta(seconds=45), 0, "bpe_rejeitado", b))
-        msgs.append((b.emissao, 1, "bpe", b))
+        if b.anomalia != "sem_transacao":
+            msgs.append((b.transmissao, 1, "bpe", b))
         if b.evento is not None:
             if b.evento.rejeitado_antes:
                 msgs.append((b.evento.quando - dt.timedelta(minutes=5), 2, "evento_rejeitado", b))
             msgs.append((b.evento.quando, 3, "evento", b))
-    msgs.sort(key=lambda m: (m[3].empresa.acrescida, m[0], m[1]))
+    msgs.sort(key=lambda m: (m[3].empresa.ordem, m[0], m[1]))
 
     proto = {}
     seq = 0
@@ -978,7 +1166,7 @@ def write_all(g, out):
             obj.tx_id = i
         elif kind == "evento":
             obj.evento.tx_id = i
-        if kind in ("bpe", "evento"):
+        if kind == "evento" or kind == "bpe" and obj.anomalia not in NAO_AUTORIZADOS:
             seq += 1
             uf = obj.chave.uf
             p = "1%02d%s%010d" % (UF_CODE[uf], quando.strftime("%y"), 2400000 + seq)
@@ -995,25 +1183,26 @@ def write_all(g, out):
     for i, (quando, _, kind, obj) in enumerate(msgs, 1):
         if kind == "bpe_rejeitado_so":
             cstat, motivo = REJEICOES_BPE[2]
-            # the message of a key that was never authorised: a stand-in with its key only
-            msg = "%s<BPe xmlns=\"%s\"><infBPe versao=\"1.00\" Id=\"BPe%s\"><ide><cUF>%02d</cUF><tpAmb>1</tpAmb>" \
-                  "<mod>63</mod><serie>%d</serie><nBP>%d</nBP></ide></infBPe></BPe>" % (
-                      XML_DECL, NS, obj.chave, UF_CODE[obj.uf], obj.serie, obj.numero)
+            msg, _ = bpe_xml(bilhete_recusado(obj), None)
             tx.add(i, obj.id, "BPE", 0, quando, cstat, motivo, msg, ret_rejeicao_xml(obj.uf, cstat, motivo, ""))
         elif kind == "bpe_rejeitado":
             cstat, motivo = rng.choice(REJEICOES_BPE[:2])
-            key_orig = obj.original.chave.chave if obj.original is not None else None
+            key_orig = obj.original.chave.chave if obj.original is not None else obj.chave_substituida
             msg, _ = bpe_xml(obj, key_orig)
             tx.add(i, obj.chave.id, "BPE", 0, quando, cstat, motivo, msg,
                    ret_rejeicao_xml(obj.chave.uf, cstat, motivo, obj.estilo))
         elif kind == "bpe":
-            key_orig = obj.original.chave.chave if obj.original is not None else None
+            key_orig = obj.original.chave.chave if obj.original is not None else obj.chave_substituida
             msg, v = bpe_xml(obj, key_orig)
             if obj.venda is not None and obj.original is None:
                 obj.venda.valor = v.pgto
             totals["vbp"] += v.vbp
             totals["bc"] += v.bc
             totals["icms"] += v.icms
+            if obj.anomalia is not None:
+                sucesso, cstat, motivo, msg, ret = transacao_anomala(obj, quando, msg)
+                tx.add(i, obj.chave.id, "BPE", sucesso, quando, cstat, motivo, msg, ret)
+                continue
             ret = None if obj.ret_nulo else ret_bpe_xml(obj, obj.protocolo, quando + dt.timedelta(seconds=1))
             tx.add(i, obj.chave.id, "BPE", 1, quando, 100, "Autorizado o uso do BP-e",
                    None if obj.msg_nula else msg, ret)
@@ -1033,7 +1222,7 @@ def write_all(g, out):
               b.original.id if b.original is not None else None, b.protocolo, b.poltrona)
 
     eventos = sorted((b for b in g.bilhetes if b.evento is not None),
-                     key=lambda b: (b.empresa.acrescida, b.evento.quando, b.id))
+                     key=lambda b: (b.empresa.ordem, b.evento.quando, b.id))
     t = table("BPe", "Evento", "Id", "ChaveAcesso_Id", "Transacao_Id", "TipoEvento", "DataHoraRegistro", "Sequencia",
               "Protocolo", "Justificativa")
     for i, b in enumerate(eventos, 1):
@@ -1082,11 +1271,13 @@ def main():
     ap.add_argument("--month", default="2024-12", help="base month YYYY-MM (default 2024-12)")
     ap.add_argument("--out", required=True, help="folder for the .tsv files and load.sql")
     ap.add_argument("--ibscbs", action="store_true", help="also tickets of March 2026 with the IBS/CBS group")
+    ap.add_argument("--anomalias", action="store_true",
+                    help="also a company whose tickets hold faults the month's check finds, listed in summary.json")
     args = ap.parse_args()
     year, month = (int(x) for x in args.month.split("-"))
     os.makedirs(args.out, exist_ok=True)
 
-    g = Generator(args.tickets, args.seed, year, month, args.ibscbs)
+    g = Generator(args.tickets, args.seed, year, month, args.ibscbs, args.anomalias)
     g.run()
     tables, totals = write_all(g, args.out)
     write_load_sql(args.out, tables)
@@ -1101,6 +1292,22 @@ def main():
         "cenarios": {b.cenario: {"BPe_Id": b.id, "ChaveAcesso": b.chave.chave} for b in g.bilhetes if b.cenario},
         "totais_centavos": totals,
     }
+    if g.anomalias:
+        inicio, fim, pendentes_ate, pendentes = g.periodo_anomalias
+        achados = {str(n): 0 for n in range(1, 10)}
+        for _, verificacao, _ in g.plantados:
+            if verificacao:
+                achados[str(verificacao)] += 1
+        # A number under two keys is found once per key; each gap once.
+        summary["anomalias"] = {
+            "CNPJ": g.empresas["F"].cnpj, "UF": "RO", "inicio": inicio.isoformat(), "fim": fim.isoformat(),
+            "achados": achados,
+            # Checked before this time, the contingency tickets not yet sent are still within
+            # their 24 h: found by check 3 instead of check 1.
+            "contingencia_pendente": {"conferido_antes_de": pendentes_ate.isoformat(sep=" "), "quantos": pendentes},
+            "casos": {caso: {"verificacao": verificacao, "BPe_Id": b.id, "ChaveAcesso": b.chave.chave}
+                      for caso, verificacao, b in g.plantados},
+        }
     with open(os.path.join(args.out, "summary.json"), "w", encoding="utf-8") as f:
         json.dump(summary, f, ensure_ascii=False, indent=1)
 

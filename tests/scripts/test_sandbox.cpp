@@ -5,10 +5,12 @@
 
 #include <mysql.h>
 
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -144,6 +146,7 @@ private Q_SLOTS:
     void xmlPathsAnswer_data();
     void xmlPathsAnswer();
     void amountsAddUp();
+    void ticketMessagesInTheSchemaOrder();
     void replacementsNameTheReplacedKey();
     void eventsBelongToTheirTicket();
     void accentsSurvive();
@@ -383,6 +386,87 @@ void TestSandbox::amountsAddUp()
         const qint64 bc = Cents(*r.at(5)), aliq = Cents(*r.at(6)), icms = Cents(*r.at(7));
         QVERIFY2(bc > 0 && bc <= pgto && aliq > 0, qPrintable(id));
         QVERIFY2(icms == (bc * aliq + 5000) / 10000, qPrintable(id));
+    }
+}
+
+namespace {
+
+// The children of each group, in the order the published schema of the ticket sets them;
+// "+" may repeat, "?" may be absent.
+const QStringList kBPe{"infBPe", "infBPeSupl", "Signature"};
+const QStringList kInfBPe{"ide",         "emit", "comp?", "agencia?", "infBPeSub?", "infPassagem", "infViagem+",
+                          "infValorBPe", "imp",  "pag+",  "autXML?",  "infAdic?",   "infRespTec?"};
+const QStringList kIde{"cUF",     "tpAmb", "mod",     "serie",   "nBP",   "cBP",     "cDV",
+                       "modal",   "dhEmi", "tpEmis",  "verProc", "tpBPe", "indPres", "UFIni",
+                       "cMunIni", "UFFim", "cMunFim", "dhCont?", "xJust?"};
+
+// Whether `names` follows `order`; the first misplaced name otherwise.
+QString OutOfOrder(const QStringList &names, const QStringList &order)
+{
+    qsizetype i = 0;
+    for (const QString &step : order) {
+        const QString name = step.endsWith(u'?') || step.endsWith(u'+') ? step.chopped(1) : step;
+        const bool required = !step.endsWith(u'?');
+        const bool repeats = step.endsWith(u'+');
+        if (i < names.size() && names.at(i) == name) {
+            ++i;
+            while (repeats && i < names.size() && names.at(i) == name)
+                ++i;
+        } else if (required) {
+            return QStringLiteral("%1 where %2 belongs").arg(names.value(i, QStringLiteral("end")), name);
+        }
+    }
+    return i == names.size() ? QString() : QStringLiteral("%1 after the last").arg(names.at(i));
+}
+
+} // namespace
+
+void TestSandbox::ticketMessagesInTheSchemaOrder()
+{
+    // Every ticket message, refused tries and keys never authorised too: whole documents, the
+    // check digit of the key in ide, and only the payment kinds the version-1.00 list holds.
+    const QList<Row> rows = Rows(QStringLiteral(
+        "SELECT Id, Mensagem FROM BPe.Transacao WHERE Tipo = \"BPE\" AND Mensagem IS NOT NULL ORDER BY Id"));
+    QVERIFY(rows.size() >= 300);
+    const QStringList kinds{"01", "02", "03", "04", "05", "06", "99"};
+    for (const Row &r : rows) {
+        QXmlStreamReader xml(*r.at(1));
+        QStringList path, bpe, infBPe, ide, pagamentos;
+        QString key, cdv;
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                const QString name = xml.name().toString();
+                const QString parent = path.value(path.size() - 1);
+                if (path.size() == 1)
+                    bpe << name;
+                else if (parent == u"infBPe")
+                    infBPe << name;
+                else if (parent == u"ide")
+                    ide << name;
+                if (name == u"infBPe")
+                    key = xml.attributes().value(QStringLiteral("Id")).toString().mid(3);
+                else if (name == u"cDV")
+                    cdv = xml.readElementText();
+                else if (name == u"tPag")
+                    pagamentos << xml.readElementText();
+                if (xml.isStartElement())
+                    path << name;
+            } else if (token == QXmlStreamReader::EndElement) {
+                path.removeLast();
+            }
+        }
+        const QString where = QStringLiteral("Transacao %1: ").arg(*r.at(0));
+        QVERIFY2(!xml.hasError(), qPrintable(where + xml.errorString()));
+        const std::pair<QStringList, QStringList> groups[] = {{bpe, kBPe}, {infBPe, kInfBPe}, {ide, kIde}};
+        for (const auto &[names, order] : groups) {
+            const QString fault = OutOfOrder(names, order);
+            QVERIFY2(fault.isEmpty(), qPrintable(where + fault));
+        }
+        QCOMPARE(key.size(), 44);
+        QCOMPARE(cdv, key.right(1));
+        for (const QString &kind : pagamentos)
+            QVERIFY2(kinds.contains(kind), qPrintable(where + kind));
     }
 }
 
