@@ -34,12 +34,12 @@
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 namespace {
 
@@ -121,24 +121,38 @@ void CarregarTabela(const TReportTable &t, TKvClientDataSet &cds)
     cds.First();
 }
 
-// A well-formed document indented one element a line; any other text as stored.
+// A well-formed document one element a line, indented; the stored text is otherwise kept as it
+// is (prefixes, quotes, entities). Any other text as stored.
 QString Indentado(const QString &xml)
 {
-    if (xml.trimmed().isEmpty())
+    const QString s = xml.trimmed();
+    if (s.isEmpty())
         return QStringLiteral("(vazio)");
-    QXmlStreamReader in(xml);
-    QString out;
-    QXmlStreamWriter w(&out);
-    w.setAutoFormatting(true);
-    w.setAutoFormattingIndent(2);
-    while (!in.atEnd()) {
+    QXmlStreamReader in(s);
+    while (!in.atEnd())
         in.readNext();
-        if (in.isWhitespace())
-            continue;
-        if (!in.isStartDocument() && !in.isEndDocument())
-            w.writeCurrentToken(in);
+    if (in.hasError() || s.contains(u'\n'))
+        return s;
+    QString out;
+    int depth = 0;
+    qsizetype start = 0;
+    while (start < s.size()) {
+        const qsizetype gap = s.indexOf(QStringLiteral("><"), start);
+        const qsizetype end = gap < 0 ? s.size() : gap + 1;
+        const QStringView piece = QStringView(s).sliced(start, end - start);
+        const bool closes = piece.startsWith(u"</");
+        const bool opens = !closes && piece.startsWith(u'<') && !piece.startsWith(u"<?") && !piece.startsWith(u"<!")
+                           && !piece.endsWith(u"/>") && !piece.contains(u"</");
+        if (closes)
+            depth = qMax(0, depth - 1);
+        out += QString(depth * 2, u' ');
+        out += piece;
+        out += u'\n';
+        if (opens)
+            ++depth;
+        start = end;
     }
-    return in.hasError() ? xml : out.trimmed();
+    return out.trimmed();
 }
 
 // "BP-e sem autorização: 3 · Numeração: 1", in the checks' order.
@@ -154,7 +168,11 @@ QString Contagem(const QList<TAchado> &achados)
     }
     QStringList partes;
     for (auto it = porVerificacao.cbegin(); it != porVerificacao.cend(); ++it)
-        partes << QStringLiteral("%1: %2").arg(VerificacaoNome(TVerificacao(it.key()))).arg(it.value());
+        // Each count whole on its line: the line breaks only between them.
+        partes << QStringLiteral("%1: %2")
+                      .arg(VerificacaoNome(TVerificacao(it.key())))
+                      .arg(it.value())
+                      .replace(u' ', QChar(0x00A0));
     return QStringLiteral("%1 achado(s) — %2: %3 · %4: %5 · %6: %7\n%8")
         .arg(achados.size())
         .arg(GravidadeTexto(TGravidade::Erro))
@@ -231,10 +249,9 @@ TFConferencia::TFConferencia(QWidget *owner) : TFBaseAssMap(owner)
     achados->addWidget(lblContagem);
     grdAchados = NovaGrade(tabAchados, QStringLiteral("grdAchados"));
     achados->addWidget(grdAchados, 1);
-    connect(grdAchados, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
-            MostrarDocumentos(grdAchados->DataModel()->StorageRow(index.row()));
-    });
+    // Watched on the viewport: the view's own double-click signal needs the press on the same
+    // cell first, which not every double click delivers.
+    grdAchados->viewport()->installEventFilter(this);
     tabResultado->addTab(tabAchados, QStringLiteral("Achados"));
 
     tabResumo = new QScrollArea;
@@ -302,6 +319,14 @@ bool TFConferencia::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == pagResultado && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         LayoutResultPage();
+    if (grdAchados && watched == grdAchados->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QModelIndex index = grdAchados->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && index.isValid()) {
+            MostrarDocumentos(grdAchados->DataModel()->StorageRow(index.row()));
+            return true;
+        }
+    }
     return TFBaseAssMap::eventFilter(watched, event);
 }
 
