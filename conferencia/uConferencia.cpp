@@ -249,6 +249,16 @@ TFConferencia::TFConferencia(QWidget *owner) : TFBaseAssMap(owner)
     achados->addWidget(lblContagem);
     grdAchados = NovaGrade(tabAchados, QStringLiteral("grdAchados"));
     achados->addWidget(grdAchados, 1);
+    lblTexto = new QLabel(tabAchados);
+    lblTexto->setObjectName(QStringLiteral("lblTexto"));
+    lblTexto->setFont(KvFormFont(11));
+    lblTexto->setWordWrap(true);
+    lblTexto->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Room for three lines, so the grid does not jump as the sentence changes.
+    lblTexto->setMinimumHeight(3 * lblTexto->fontMetrics().lineSpacing() + 4);
+    lblTexto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    achados->addWidget(lblTexto);
+    connect(grdAchados->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { MostrarTexto(); });
     // Watched on the viewport: the view's own double-click signal needs the press on the same
     // cell first, which not every double click delivers.
     grdAchados->viewport()->installEventFilter(this);
@@ -407,6 +417,18 @@ void TFConferencia::MostrarAchados()
     CarregarTabela(TAchadosTable(m_achados), cdsAchados);
     grdAchados->RebuildColumns(&cdsAchados);
     lblContagem->setText(Contagem(m_achados));
+    if (!m_achados.isEmpty())
+        grdAchados->setCurrentIndex(grdAchados->model()->index(0, 0));
+    MostrarTexto();
+}
+
+void TFConferencia::MostrarTexto()
+{
+    const qint64 row = grdAchados->CurrentStorageRow();
+    lblTexto->setText(row >= 0 && row < m_achados.size()
+                          ? QStringLiteral("%1: %2").arg(VerificacaoNome(m_achados.at(row).Verificacao),
+                                                         m_achados.at(row).Texto)
+                          : QString());
 }
 
 void TFConferencia::MostrarResumo()

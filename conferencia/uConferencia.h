@@ -46,6 +46,8 @@ public:
     QWidget *tabResumo = nullptr;
     QLabel *lblContagem = nullptr;
     TKvDataGrid *grdAchados = nullptr;
+    // The current finding's sentence in full: the grid's column shows only its start.
+    QLabel *lblTexto = nullptr;
     // One titled grid per table of the summary, in its order.
     QList<QLabel *> lblResumo;
     QList<TKvDataGrid *> grdResumo;
@@ -83,6 +85,7 @@ protected:
 private:
     void Conferir();
     void MostrarAchados();
+    void MostrarTexto();
     void MostrarResumo();
     void LayoutResultPage();
     TPeriodControls Period() const;

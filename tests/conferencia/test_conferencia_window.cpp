@@ -307,6 +307,10 @@ void TestConferenciaWindow::conferirMostraAchadosEContagem()
     f->grdAchados->setCurrentIndex(m->index(semAut, 2));
     f->mniCopiarCelulaSelecionada->trigger();
     QCOMPARE(Clipboard(), m_fx.Key(QStringLiteral("semAut")));
+    // Below the grid, the current finding's whole sentence, longer than its column shows.
+    const QString texto = f->Achados().at(f->grdAchados->CurrentStorageRow()).Texto;
+    QVERIFY(texto.size() > 80);
+    QCOMPARE(f->lblTexto->text(), QStringLiteral("BP-e sem autorização: ") + texto);
     f->mniCopiarRegistroCorrente->trigger();
     QVERIFY(Clipboard().split(QStringLiteral("\r\n")).contains(QStringLiteral("Gravidade\tErro")));
     f->mniContarRegistros->trigger();
@@ -377,6 +381,7 @@ void TestConferenciaWindow::duploCliqueMostraDocumentos()
         [visto](QWidget *w) {
             visto->visto = true;
             visto->titulo = w->windowTitle();
+            GrabTo(w, QStringLiteral("conferencia-documentos"));
             if (auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("mmoText"))) {
                 visto->texto = memo->toPlainText();
                 visto->somenteLeitura = memo->isReadOnly();
