@@ -343,8 +343,7 @@ bool TFConferencia::eventFilter(QObject *watched, QEvent *event)
 void TFConferencia::LayoutResultPage()
 {
     const QRect client = pagResultado->ClientRect();
-    tabResultado->setGeometry(0, client.top(), pagResultado->width(),
-                              qMax(0, pagResultado->height() - client.top()));
+    tabResultado->setGeometry(0, client.top(), pagResultado->width(), qMax(0, pagResultado->height() - client.top()));
 }
 
 TPeriodControls TFConferencia::Period() const
@@ -425,10 +424,9 @@ void TFConferencia::MostrarAchados()
 void TFConferencia::MostrarTexto()
 {
     const qint64 row = grdAchados->CurrentStorageRow();
-    lblTexto->setText(row >= 0 && row < m_achados.size()
-                          ? QStringLiteral("%1: %2").arg(VerificacaoNome(m_achados.at(row).Verificacao),
-                                                         m_achados.at(row).Texto)
-                          : QString());
+    lblTexto->setText(row >= 0 && row < m_achados.size() ? QStringLiteral("%1: %2").arg(
+                          VerificacaoNome(m_achados.at(row).Verificacao), m_achados.at(row).Texto)
+                                                         : QString());
 }
 
 void TFConferencia::MostrarResumo()
@@ -462,8 +460,9 @@ void TFConferencia::MostrarResumo()
         grid->RebuildColumns(cds.get());
         // Each grid as tall as its rows (with a little room), the page scrolls instead.
         const int linhas = int(qMin<qint64>(t.RowCount(), 15));
-        grid->setMinimumHeight(grid->horizontalHeader()->height() + (linhas + 1) * grid->verticalHeader()->defaultSectionSize()
-                               + 2 * grid->frameWidth() + grid->horizontalScrollBar()->sizeHint().height());
+        grid->setMinimumHeight(grid->horizontalHeader()->height()
+                               + (linhas + 1) * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth()
+                               + grid->horizontalScrollBar()->sizeHint().height());
         m_resumoLayout->addWidget(grid);
         lblResumo << titulo;
         grdResumo << grid;
@@ -554,7 +553,9 @@ void TFConferencia::MostrarDocumentos(qint64 storageRow)
     dlg.SetLines(TKvMemoDlg::TextToLines(QStringLiteral("Mensagem enviada:\n%1\n\nResposta da SEFAZ:\n%2")
                                              .arg(Indentado(d.Mensagem), Indentado(d.Resposta))));
     dlg.SetReadOnly(true);
-    dlg.SetScrollBars(TKvMemoDlg::TScrollBars::Both);
+    dlg.SetScrollBars(TKvMemoDlg::TScrollBars::Vertical);
+    // The key in the Id runs past the width: the long lines wrap.
+    dlg.SetWordWrap(true);
     dlg.SetWidth(qMax(600, width() * 8 / 10));
     dlg.SetHeight(qMax(400, height() * 8 / 10));
     dlg.Execute();

@@ -27,8 +27,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -98,8 +98,9 @@ QString Clipboard()
 
 QString Python()
 {
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                             : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    return QFile::exists(QStringLiteral("/usr/bin/python3"))
+               ? QStringLiteral("/usr/bin/python3")
+               : QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
 // What the read-only memo of a finding showed.
@@ -233,7 +234,8 @@ void TestConferenciaWindow::cnpj_data()
                                       << "";
     QTest::newRow("inválido ao conferir") << "08800001000123" << true << "Número de CNPJ inválido: 08800001000123."
                                           << "";
-    QTest::newRow("em branco") << "" << true << "O campo 'CNPJ' não pode ficar em branco." << "edtCNPJ";
+    QTest::newRow("em branco") << "" << true << "O campo 'CNPJ' não pode ficar em branco."
+                               << "edtCNPJ";
 }
 
 // The same checks and messages as the report's CNPJ field; nothing is checked on a wrong one.
@@ -356,11 +358,14 @@ void TestConferenciaWindow::duploCliqueMostraDocumentos_data()
     QTest::addColumn<QString>("cStat");
 
     // A ticket with only a refused try: that try's message and answer.
-    QTest::newRow("recusado") << "semAut" << "539";
+    QTest::newRow("recusado") << "semAut"
+                              << "539";
     // An authorised one: its own transaction.
-    QTest::newRow("autorizado") << "cancSemEvento" << "100";
+    QTest::newRow("autorizado") << "cancSemEvento"
+                                << "100";
     // A gap in the numbering has no ticket: nothing opens.
-    QTest::newRow("lacuna") << "" << "";
+    QTest::newRow("lacuna") << ""
+                            << "";
 }
 
 void TestConferenciaWindow::duploCliqueMostraDocumentos()
