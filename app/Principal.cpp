@@ -1,4 +1,5 @@
 #include "app/Principal.h"
+#include "conferencia/uConferencia.h"
 
 #include "config/uBancoDadosDlg.h"
 #include "controls/KvExtCtrls.h"
@@ -99,6 +100,8 @@ TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)
     minGerarXML->setObjectName(QStringLiteral("minGerarXML"));
     mniRelatorioDemonstrativoBPe = BPe1->addAction(QStringLiteral("Relatório demonstrativo de BP-e"));
     mniRelatorioDemonstrativoBPe->setObjectName(QStringLiteral("mniRelatorioDemonstrativoBPe"));
+    mniConferenciaMes = BPe1->addAction(QStringLiteral("Conferência do mês"));
+    mniConferenciaMes->setObjectName(QStringLiteral("mniConferenciaMes"));
     mniConfiguracoes = Menu->addMenu(QStringLiteral("Configurações"));
     mniConfiguracoes->setObjectName(QStringLiteral("mniConfiguracoes"));
     mniBancodeDados = mniConfiguracoes->addAction(QStringLiteral("Banco de dados"));
@@ -109,6 +112,7 @@ TFPrincipal::TFPrincipal(QWidget *parent) : QMainWindow(parent)
 
     connect(minGerarXML, &QAction::triggered, this, &TFPrincipal::minGerarXMLClick);
     connect(mniRelatorioDemonstrativoBPe, &QAction::triggered, this, &TFPrincipal::mniRelatorioDemonstrativoBPeClick);
+    connect(mniConferenciaMes, &QAction::triggered, this, &TFPrincipal::mniConferenciaMesClick);
     connect(mniBancodeDados, &QAction::triggered, this, &TFPrincipal::mniBancodeDadosClick);
     connect(mniSair, &QAction::triggered, this, &TFPrincipal::mniSairClick);
 
@@ -191,6 +195,11 @@ void TFPrincipal::minGerarXMLClick()
 void TFPrincipal::mniRelatorioDemonstrativoBPeClick()
 {
     ShowFormOnce<TFRelDemoBPe>();
+}
+
+void TFPrincipal::mniConferenciaMesClick()
+{
+    ShowFormOnce<TFConferencia>();
 }
 
 void TFPrincipal::mniBancodeDadosClick()

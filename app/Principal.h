@@ -23,6 +23,7 @@ public:
     QMenu *BPe1 = nullptr;
     QAction *minGerarXML = nullptr;
     QAction *mniRelatorioDemonstrativoBPe = nullptr;
+    QAction *mniConferenciaMes = nullptr;
     QMenu *mniConfiguracoes = nullptr;
     QAction *mniBancodeDados = nullptr;
     QAction *mniSair = nullptr;
@@ -30,6 +31,7 @@ public:
     // Menu handlers.
     void minGerarXMLClick();
     void mniRelatorioDemonstrativoBPeClick();
+    void mniConferenciaMesClick();
     void mniBancodeDadosClick();
     void mniSairClick();
 

@@ -120,8 +120,10 @@ void TestPrincipal::menu()
     QCOMPARE(top.at(2), form.mniSair);
     QVERIFY(!form.mniSair->menu());
 
-    QCOMPARE(Captions(form.BPe1->actions()), QStringList({"Gerar XML", "Relatório demonstrativo de BP-e"}));
-    QCOMPARE(Names(form.BPe1->actions()), QStringList({"minGerarXML", "mniRelatorioDemonstrativoBPe"}));
+    QCOMPARE(Captions(form.BPe1->actions()),
+             QStringList({"Gerar XML", "Relatório demonstrativo de BP-e", "Conferência do mês"}));
+    QCOMPARE(Names(form.BPe1->actions()),
+             QStringList({"minGerarXML", "mniRelatorioDemonstrativoBPe", "mniConferenciaMes"}));
     QCOMPARE(Captions(form.mniConfiguracoes->actions()), QStringList({"Banco de dados"}));
     QCOMPARE(Names(form.mniConfiguracoes->actions()), QStringList({"mniBancodeDados"}));
 }
