@@ -4,6 +4,10 @@
 #include "conferencia/Conferencia.h"
 #include "report/ReportTable.h"
 
+// The columns of the emission's and the boarding's date and time.
+inline constexpr int kAchadoEmissao = 5;
+inline constexpr int kAchadoEmbarque = 6;
+
 class TAchadosTable : public TReportTable {
 public:
     explicit TAchadosTable(const QList<TAchado> &achados) : m_achados(achados) {}

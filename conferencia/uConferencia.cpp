@@ -41,6 +41,8 @@
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 
+#include <functional>
+
 namespace {
 
 const QString kTitulo = QStringLiteral("Conferência do mês");
@@ -74,14 +76,18 @@ void WaitLook(TKvWaitDlg &wait)
 }
 
 // A table's columns and rows copied into a data set, so the grid sorts, hides and copies them as
-// it does the report's rows.
-void CarregarTabela(const TReportTable &t, TKvClientDataSet &cds)
+// it does the report's rows. `dataHora` gives the moments of the text columns that show one, kept
+// as such so that a click on their header sorts them by time, not by their text.
+void CarregarTabela(const TReportTable &t, TKvClientDataSet &cds,
+                    const std::function<QDateTime(qint64, int)> &dataHora = {}, const QList<int> &colunasDataHora = {})
 {
     cds.Close();
     cds.ClearFieldDefs();
     for (int c = 0; c < t.ColumnCount(); ++c) {
         const TReportColumnKind kind = t.Kind(c);
-        if (kind == TReportColumnKind::Text) {
+        if (colunasDataHora.contains(c)) {
+            cds.AddFieldDef(QStringLiteral("C%1").arg(c), TKvFieldType::ftDateTime);
+        } else if (kind == TReportColumnKind::Text) {
             int size = 1;
             for (qint64 r = 0; r < t.RowCount(); ++r)
                 size = qMax(size, int(t.DisplayText(r, c).size()));
@@ -96,7 +102,9 @@ void CarregarTabela(const TReportTable &t, TKvClientDataSet &cds)
         TKvField &f = cds.Fields(c);
         f.SetDisplayLabel(t.Caption(c));
         f.SetDisplayWidth(t.DisplayWidth(c));
-        if (t.Kind(c) == TReportColumnKind::Money)
+        if (colunasDataHora.contains(c))
+            f.SetDisplayFormat(QStringLiteral("dd/MM/yyyy hh:mm"));
+        else if (t.Kind(c) == TReportColumnKind::Money)
             f.SetDisplayFormat(DisplayFormats().at(kMoneyFormat));
         else if (t.Kind(c) == TReportColumnKind::Rate)
             f.SetDisplayFormat(QLatin1String(kReportRateFormat));
@@ -108,6 +116,10 @@ void CarregarTabela(const TReportTable &t, TKvClientDataSet &cds)
             if (t.IsNull(r, c))
                 continue;
             TKvField &f = cds.Fields(c);
+            if (colunasDataHora.contains(c)) {
+                f.SetAsDateTime(dataHora(r, c));
+                continue;
+            }
             switch (t.Kind(c)) {
             case TReportColumnKind::Text: f.SetAsString(t.DisplayText(r, c)); break;
             case TReportColumnKind::Date: f.SetAsDate(t.Date(r, c)); break;
@@ -413,7 +425,10 @@ void TFConferencia::Conferir()
 
 void TFConferencia::MostrarAchados()
 {
-    CarregarTabela(TAchadosTable(m_achados), cdsAchados);
+    CarregarTabela(
+        TAchadosTable(m_achados), cdsAchados,
+        [this](qint64 r, int c) { return c == kAchadoEmissao ? m_achados.at(r).Emissao : m_achados.at(r).Embarque; },
+        {kAchadoEmissao, kAchadoEmbarque});
     grdAchados->RebuildColumns(&cdsAchados);
     lblContagem->setText(Contagem(m_achados));
     if (!m_achados.isEmpty())

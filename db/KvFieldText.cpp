@@ -159,6 +159,11 @@ void TKvFieldText::AppendText(int field, qint64 row, QString &out) const
         QDate date;
         QTime time;
         KvDecodeDateTime(v, date, time);
+        // A display format of its own, in Qt's date-time pattern, shows every value alike.
+        if (!info.Format.isEmpty()) {
+            out += m_locale.toString(QDateTime(date, time), info.Format);
+            return;
+        }
         out += m_locale.toString(date, m_dateFormat);
         if (time != QTime(0, 0))
             out += u' ' + m_locale.toString(time, m_timeFormat);

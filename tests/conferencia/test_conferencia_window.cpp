@@ -65,8 +65,9 @@ QList<TBilhete> Bilhetes()
     contTarde.TipoEmissao = 2;
     contTarde.Transmissoes = {T(1, QStringLiteral("150"))};
     contTarde.Transmissoes.first().Recebimento = QStringLiteral("2026-03-05 10:00:01");
-    TBilhete cancTarde = B("cancTarde", "2026-03-09 10:00:00", "2026-03-10 10:00:00", QStringLiteral("CANCELADO"));
-    cancTarde.Eventos << TEvento{QStringLiteral("CANCELAMENTO"), QStringLiteral("2026-03-10 12:00:00")};
+    // Boarding in the next month: its date's text sorts before the 10th of March's.
+    TBilhete cancTarde = B("cancTarde", "2026-03-09 10:00:00", "2026-04-02 10:00:00", QStringLiteral("CANCELADO"));
+    cancTarde.Eventos << TEvento{QStringLiteral("CANCELAMENTO"), QStringLiteral("2026-04-02 12:00:00")};
     TBilhete neTarde = B("neTarde", "2026-03-10 10:00:00", "2026-03-11 10:00:00", QStringLiteral("NAO_EMBARQUE"));
     neTarde.Eventos << TEvento{QStringLiteral("NAO_EMBARQUE"), QStringLiteral("2026-03-12 10:00:01")};
     TBilhete msgQuebrada = B("msgQuebrada", "2026-03-14 10:01:00");
@@ -317,6 +318,23 @@ void TestConferenciaWindow::conferirMostraAchadosEContagem()
     QVERIFY(Clipboard().split(QStringLiteral("\r\n")).contains(QStringLiteral("Gravidade\tErro")));
     f->mniContarRegistros->trigger();
     QTRY_COMPARE(driver.BoxTexts(), QStringList{QStringLiteral("8 registro(s)")});
+
+    // A click on "Emissão" or "Embarque" sorts by the moment, not by its text (dd/MM/yyyy would
+    // put the 2nd of April before the 10th of March).
+    for (const int coluna : {kAchadoEmissao, kAchadoEmbarque}) {
+        m->sort(coluna, Qt::AscendingOrder);
+        QDateTime antes;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QString texto = m->index(r, coluna).data().toString();
+            if (texto.isEmpty())
+                continue; // a gap in the numbering has no boarding
+            const QDateTime quando = QDateTime::fromString(texto, QStringLiteral("dd/MM/yyyy hh:mm"));
+            QVERIFY2(quando.isValid(), qPrintable(texto));
+            QVERIFY2(!antes.isValid() || antes <= quando, qPrintable(texto));
+            antes = quando;
+        }
+    }
+    m->sort(-1);
 
     // As a maximised window shows it.
     f->resize(1280, 720);
