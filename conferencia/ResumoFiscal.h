@@ -36,6 +36,8 @@ public:
 };
 
 struct TResumoFiscal {
+    // In this order: ICMS per CST, CFOP and rate; cancelled tickets; substituted tickets; IBS/CBS
+    // per CST and cClassTrib; the reconciliation with the report (its last line the remainder).
     QList<TResumoTabela> Tabelas;
 };
 

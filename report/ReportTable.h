@@ -35,3 +35,9 @@ public:
     // Date columns: the date (invalid when null).
     virtual QDate Date(qint64 row, int column) const = 0;
 };
+
+// A table with the title it is shown under (a sheet's name in a workbook).
+struct TNamedTable {
+    QString Name;
+    const TReportTable *Table = nullptr;
+};

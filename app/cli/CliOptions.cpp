@@ -52,8 +52,8 @@ const char *const kUsoRelatorio =
     "  --config      arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n";
 
 const char *const kUsoConferir =
-    "Uso: tarpon-cli conferir --inicio DATA --fim DATA [--cnpj CNPJ] [--uf UF] --saida ARQUIVO|-\n"
-    "                         [--config ARQUIVO]\n"
+    "Uso: tarpon-cli conferir --inicio DATA --fim DATA [--cnpj CNPJ] [--uf UF] [--resumo]\n"
+    "                         --saida ARQUIVO|- [--config ARQUIVO]\n"
     "\n"
     "Confere os BP-e emitidos no período antes de enviar o mês ao contador: BP-e sem autorização,\n"
     "contingência, falhas na numeração, eventos fora do prazo, situações sem evento, documentos\n"
@@ -65,6 +65,10 @@ const char *const kUsoConferir =
     "  --uf       sigla do estado (sem ela, todos os estados)\n"
     "  --saida    arquivo do resultado; a extensão escolhe o formato. Com - os achados vão para a\n"
     "             saída padrão, separados por tabulação, com uma linha de cabeçalho\n"
+    "  --resumo   grava o resumo fiscal para o contador em vez dos achados: ICMS por CST, CFOP e\n"
+    "             alíquota, BP-e cancelados e substituídos, IBS/CBS e a conciliação com o\n"
+    "             relatório. --saida aceita - , .txt ou .csv (as tabelas uma após a outra) ou\n"
+    "             .xlsx (uma planilha por tabela)\n"
     "  --config   arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n"
     "\n"
     "Código de saída: 0 sem achados de gravidade \"Erro\", 1 com algum, 2 quando a conferência não\n"
@@ -184,6 +188,32 @@ std::optional<int> Conexoes(const QCommandLineParser &p)
     return n;
 }
 
+// The period, the output and the state, as the report and the check both take them.
+struct TPeriodoSaidaUF {
+    QDate Inicio, Fim;
+    QString InicioText, FimText;
+    QString Saida;
+    bool ComUF = false; // --uf given
+    int UFIndex = 0;
+    QString UFSigla;
+};
+
+TPeriodoSaidaUF PeriodoSaidaUF(const QCommandLineParser &p)
+{
+    TPeriodoSaidaUF o;
+    o.Inicio = Data(p, QStringLiteral("inicio"), o.InicioText);
+    o.Fim = Data(p, QStringLiteral("fim"), o.FimText);
+    o.Saida = p.value(QStringLiteral("saida"));
+    if (o.Saida.isEmpty())
+        throw TUsageError{QStringLiteral("falta --saida")};
+    if (p.isSet(QStringLiteral("uf"))) {
+        o.ComUF = true;
+        o.UFIndex = UFIndex(p);
+        o.UFSigla = UFItems().at(o.UFIndex).left(2);
+    }
+    return o;
+}
+
 TCliParseResult Usage(const TUsageError &e)
 {
     return {TCliParseStatus::Usage, e.message};
@@ -242,14 +272,15 @@ TCliParseResult ParseRelatorio(const QStringList &args, TCliRelatorio &out)
                          {"somente-ro", "ibscbs", "compressao"}, p))
             return {TCliParseStatus::Help, {}};
         out.Params.TipoPeriodo = Tipo(p);
-        out.Params.DataInicial = Data(p, QStringLiteral("inicio"), out.InicioText);
-        out.Params.DataFinal = Data(p, QStringLiteral("fim"), out.FimText);
-        out.Saida = p.value(QStringLiteral("saida"));
-        if (out.Saida.isEmpty())
-            throw TUsageError{QStringLiteral("falta --saida")};
-        if (p.isSet(QStringLiteral("uf"))) {
-            out.UFIndex = UFIndex(p);
-            out.Params.UFSigla = UFItems().at(out.UFIndex).left(2);
+        const TPeriodoSaidaUF o = PeriodoSaidaUF(p);
+        out.Params.DataInicial = o.Inicio;
+        out.Params.DataFinal = o.Fim;
+        out.InicioText = o.InicioText;
+        out.FimText = o.FimText;
+        out.Saida = o.Saida;
+        if (o.ComUF) {
+            out.UFIndex = o.UFIndex;
+            out.Params.UFSigla = o.UFSigla;
         }
         if (p.isSet(QStringLiteral("somente-ro"))) {
             if (out.Params.UFSigla != QLatin1String("RO"))
@@ -285,19 +316,19 @@ TCliParseResult ParseConferir(const QStringList &args, TCliConferir &out)
 {
     try {
         QCommandLineParser p;
-        if (!ReadOptions(args, {"inicio", "fim", "cnpj", "uf", "saida", "config"}, {}, p))
+        if (!ReadOptions(args, {"inicio", "fim", "cnpj", "uf", "saida", "config"}, {"resumo"}, p))
             return {TCliParseStatus::Help, {}};
-        out.Params.DataInicial = Data(p, QStringLiteral("inicio"), out.InicioText);
-        out.Params.DataFinal = Data(p, QStringLiteral("fim"), out.FimText);
-        out.Saida = p.value(QStringLiteral("saida"));
-        if (out.Saida.isEmpty())
-            throw TUsageError{QStringLiteral("falta --saida")};
-        if (p.isSet(QStringLiteral("uf"))) {
-            const int index = UFIndex(p);
-            if (index == 0)
-                throw TUsageError{QStringLiteral("falta o valor de --uf")};
-            out.Params.UFSigla = UFItems().at(index).left(2);
-        }
+        const TPeriodoSaidaUF o = PeriodoSaidaUF(p);
+        out.Params.DataInicial = o.Inicio;
+        out.Params.DataFinal = o.Fim;
+        out.InicioText = o.InicioText;
+        out.FimText = o.FimText;
+        out.Saida = o.Saida;
+        // Every state is no --uf at all; an empty one is a mistake.
+        if (o.ComUF && o.UFIndex == 0)
+            throw TUsageError{QStringLiteral("falta o valor de --uf")};
+        out.Params.UFSigla = o.UFSigla;
+        out.Resumo = p.isSet(QStringLiteral("resumo"));
         out.Params.CNPJ = p.value(QStringLiteral("cnpj"));
         out.Config = p.value(QStringLiteral("config"));
     } catch (const TUsageError &e) {

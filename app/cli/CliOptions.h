@@ -40,6 +40,7 @@ struct TCliConferir {
     QString Saida;
     QString Config;
     QString InicioText, FimText;
+    bool Resumo = false; // --resumo: the fiscal summary goes to --saida instead of the findings
 };
 
 TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out);

@@ -3,10 +3,13 @@
 #include "app/cli/CliOptions.h"
 #include "conferencia/AchadosTable.h"
 #include "conferencia/Conferencia.h"
+#include "conferencia/ResumoFiscal.h"
 #include "config/ConfigLocal.h"
 #include "data/DataModule.h"
 #include "fiscal/ParameterChecks.h"
 #include "report/ReportWriter.h"
+#include "report/writers/ReportOutput.h"
+#include "report/writers/TablesWriter.h"
 #include "util/Cnpj.h"
 #include "util/DateUtils.h"
 #include "util/Exceptions.h"
@@ -78,12 +81,29 @@ int CmdConferir(const QStringList &args)
         CheckParams(opts);
         opts.Params.CNPJ = NormalizeCnpj(opts.Params.CNPJ);
         // An unknown format fails before the database is asked anything.
-        const TReportWriter *writer = toStdout ? nullptr : &ReportWriterFor(opts.Saida);
+        if (opts.Resumo && !toStdout)
+            CheckTablesFormat(opts.Saida);
+        const TReportWriter *writer = toStdout || opts.Resumo ? nullptr : &ReportWriterFor(opts.Saida);
 
         DM().ConectarBancoDados();
         const QList<TAchado> achados = RunConferencia(DM().Connection(), opts.Params, QDateTime::currentDateTime());
         const TAchadosTable table(achados);
-        if (toStdout) {
+        if (opts.Resumo) {
+            const TResumoFiscal resumo = RunResumoFiscal(DM().Connection(), opts.Params, ConfigLocal().CFOPPadrao());
+            std::vector<TNamedTable> tabelas;
+            for (const TResumoTabela &t : resumo.Tabelas)
+                tabelas.push_back({t.Titulo, &t});
+            if (toStdout) {
+                TReportOutput out(
+                    [](QByteArrayView bytes) { std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout); });
+                WriteTablesText(tabelas, out);
+                out.AppendUtf8("\r\n");
+                out.Flush();
+                std::fflush(stdout);
+            } else {
+                WriteTables(tabelas, QFileInfo(opts.Saida).absoluteFilePath());
+            }
+        } else if (toStdout) {
             Write(stdout, AchadosTexto(table));
         } else {
             const QString format = LocaleShortDateFormat();

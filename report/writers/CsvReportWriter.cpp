@@ -6,9 +6,7 @@
 
 #include <vector>
 
-namespace {
-
-void AppendField(TReportOutput &out, const QString &text)
+void AppendCsvField(TReportOutput &out, const QString &text)
 {
     const bool quoted = text.contains(u';') || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
     if (!quoted) {
@@ -22,18 +20,13 @@ void AppendField(TReportOutput &out, const QString &text)
     out.Append('"');
 }
 
-} // namespace
-
-void TCsvReportWriter::Write(const TReportTable &table, const TReportInfo &, const QString &path) const
+void WriteReportCsv(const TReportTable &table, TReportOutput &out)
 {
-    TAtomicFile file(path);
-    TReportOutput out([&file](QByteArrayView bytes) { file.Write(bytes); });
     const int columns = table.ColumnCount();
-    out.AppendUtf8("\xEF\xBB\xBF");
     for (int c = 0; c < columns; ++c) {
         if (c > 0)
             out.Append(';');
-        AppendField(out, table.Caption(c));
+        AppendCsvField(out, table.Caption(c));
     }
     out.AppendUtf8("\r\n");
     std::vector<bool> texts;
@@ -47,10 +40,18 @@ void TCsvReportWriter::Write(const TReportTable &table, const TReportInfo &, con
             // Texts come from the issuing system, typed by agents and buyers: one that would run
             // as a formula is kept as text by the usual apostrophe. Amounts and dates stay numbers.
             const QString text = table.DisplayText(r, c);
-            AppendField(out, texts[size_t(c)] ? SpreadsheetText(text) : text);
+            AppendCsvField(out, texts[size_t(c)] ? SpreadsheetText(text) : text);
         }
         out.AppendUtf8("\r\n");
     }
+}
+
+void TCsvReportWriter::Write(const TReportTable &table, const TReportInfo &, const QString &path) const
+{
+    TAtomicFile file(path);
+    TReportOutput out([&file](QByteArrayView bytes) { file.Write(bytes); });
+    out.AppendUtf8("\xEF\xBB\xBF");
+    WriteReportCsv(table, out);
     out.Flush();
     file.Commit();
 }

@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,6 +28,20 @@ TConferenciaFixture Fixture()
     alfa.Nome = QStringLiteral("alfa");
     alfa.CNPJ = QStringLiteral("88AB0001000194");
     return TConferenciaFixture({ok, semAut, alfa});
+}
+
+const QStringList kTitulos = {QStringLiteral("ICMS por CST, CFOP e alíquota"), QStringLiteral("BP-e cancelados"),
+                              QStringLiteral("BP-e substituídos"), QStringLiteral("IBS e CBS por CST e cClassTrib"),
+                              QStringLiteral("Conciliação com o relatório")};
+
+// The text of several tables: per table its title, its captions and its rows; an empty line
+// between tables. Returns the tables' lines, split.
+QList<QStringList> Blocos(const QString &texto)
+{
+    QList<QStringList> blocos;
+    for (const QString &b : texto.split(QStringLiteral("\r\n\r\n")))
+        blocos << b.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    return blocos;
 }
 
 } // namespace
@@ -103,6 +120,87 @@ private slots:
         QVERIFY(r.out.startsWith(QStringLiteral("Achados: 1 ")));
     }
 
+    // The fiscal summary: its tables one after another, each under its title and captions, or a
+    // sheet each; the checks still give the exit status.
+    void resumoTexto_data()
+    {
+        QTest::addColumn<QString>("saida");
+        QTest::newRow("stdout") << QStringLiteral("-");
+        QTest::newRow("txt") << QStringLiteral("resumo.txt");
+        QTest::newRow("csv") << QStringLiteral("resumo.csv");
+    }
+    void resumoTexto()
+    {
+        QFETCH(QString, saida);
+        const QString path = saida == u"-" ? saida : m_tmp.filePath(saida);
+        const TCliResult r = RunCli(Args(kCnpj, path) << QStringLiteral("--resumo"));
+        QCOMPARE(r.code, 1);
+        QString texto = r.out;
+        if (path != u"-") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QCOMPARE(bytes.startsWith("\xEF\xBB\xBF"), saida.endsWith(u".csv"));
+            texto = QString::fromUtf8(bytes).remove(QChar(0xFEFF));
+            QVERIFY(r.out.startsWith(QStringLiteral("Achados: 1 ")));
+        } else {
+            QVERIFY(r.err.startsWith(QStringLiteral("Achados: 1 ")));
+        }
+        const QList<QStringList> blocos = Blocos(texto);
+        QCOMPARE(blocos.size(), kTitulos.size());
+        const QChar sep = saida.endsWith(u".csv") ? u';' : u'\t';
+        for (int i = 0; i < blocos.size(); ++i) {
+            QVERIFY2(blocos[i].size() >= 2, qPrintable(texto));
+            QCOMPARE(blocos[i][0], kTitulos[i]);
+        }
+        QCOMPARE(blocos[0][1], QStringList({"CST", "CFOP", "Alíquota ICMS", "Quantidade", "Valor da operação",
+                                            "Base de cálculo", "ICMS"})
+                                   .join(sep));
+        // Both tickets authorised in the books; the one the check finds without its authorisation
+        // has no message to read, so no CST either.
+        const auto cstCfopQuantidade = [&sep](const QString &linha) {
+            const QStringList c = linha.split(sep);
+            return QStringList{c.value(0), c.value(1), c.value(3)};
+        };
+        QCOMPARE(cstCfopQuantidade(blocos[0][2]), (QStringList{"", "", "1"}));
+        QCOMPARE(cstCfopQuantidade(blocos[0][3]), (QStringList{"00", "", "1"}));
+        // The remainder, in the locale's decimal separator.
+        const QStringList resto = blocos[4].last().split(sep);
+        QCOMPARE(resto.size(), 4);
+        QCOMPARE(resto[0], QStringLiteral("Diferença não explicada (deve ser zero)"));
+        for (int c = 1; c < 4; ++c)
+            QVERIFY2(resto[c] == u"0,00" || resto[c] == u"0.00", qPrintable(resto[c]));
+    }
+
+    void resumoPlanilha()
+    {
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) != 0)
+            QSKIP("python3-openpyxl is not installed (scripts/setup installs it)");
+        const QString path = m_tmp.filePath(QStringLiteral("resumo.xlsx"));
+        const TCliResult r = RunCli(Args(kCnpj, path) << QStringLiteral("--resumo"));
+        QCOMPARE(r.code, 1);
+        static const char *script = R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps([[ws.title, [[c.value for c in row] for row in ws.iter_rows()]] for ws in wb.worksheets]))
+)";
+        QProcess p;
+        p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
+        QVERIFY(p.waitForFinished(120000));
+        const QJsonArray sheets = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+        QCOMPARE(sheets.size(), kTitulos.size());
+        for (int i = 0; i < sheets.size(); ++i)
+            QCOMPARE(sheets[i].toArray()[0].toString(), kTitulos[i]);
+        const QJsonArray icms = sheets[0].toArray()[1].toArray();
+        QCOMPARE(icms[0].toArray()[0].toString(), QStringLiteral("CST"));
+        QCOMPARE(icms[2].toArray()[0].toString(), QStringLiteral("00"));
+        QCOMPARE(icms[2].toArray()[3].toString(), QStringLiteral("1"));
+        // Amounts as numbers: the reconciliation's remainder is a zero.
+        const QJsonArray conciliacao = sheets[4].toArray()[1].toArray();
+        QCOMPARE(conciliacao.last().toArray()[3].toDouble(-1), 0.0);
+    }
+
     // The check could not be made: 2, with the reason on stderr and nothing on stdout.
     void naoConferido_data()
     {
@@ -117,6 +215,9 @@ private slots:
                                    << QStringLiteral("falta --saida");
         QTest::newRow("format") << Args(kCnpj, m_tmp.filePath(QStringLiteral("c.doc")))
                                 << QStringLiteral("Formato de arquivo não suportado: .doc.");
+        QTest::newRow("summary format")
+            << (Args(kCnpj, m_tmp.filePath(QStringLiteral("r.html"))) << QStringLiteral("--resumo"))
+            << QStringLiteral("Formato de arquivo não suportado: .html. Use uma destas extensões: .txt, .csv, .xlsx.");
         QTest::newRow("not writable") << Args(kCnpj, m_tmp.filePath(QStringLiteral("falta/c.csv"))) << QString();
         QStringList semServidor = Args(kCnpj);
         semServidor.last() = m_iniSemServidor;

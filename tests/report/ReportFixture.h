@@ -44,6 +44,7 @@ struct TValores {
     QString CST = QStringLiteral("00"), vBC = QStringLiteral("105.50"), pICMS = QStringLiteral("12.00"),
             vICMS = QStringLiteral("12.66");
     QString tpDesconto, xDesconto;
+    QString CFOP;                  // null: none in the message, as most carry
     std::optional<TIbsCbs> IbsCbs; // with vTotDFe, after the ICMS
     QString vTotDFe;
 };
@@ -106,11 +107,12 @@ inline QString Mensagem(const TBilhete &b, int numero, const QString &chaveSubst
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BPe xmlns=\"http://www.portalfiscal.inf.br/bpe\">"
                "<infBPe versao=\"1.00\"><ide><cUF>%1</cUF><serie>7</serie><nBP>%2</nBP>"
-               "<dhEmi>%3-04:00</dhEmi></ide><emit><CNPJ>%4</CNPJ><enderEmit><xMun>PORTO VELHO</xMun><UF>RO</UF>"
+               "<dhEmi>%3-04:00</dhEmi>%5</ide><emit><CNPJ>%4</CNPJ><enderEmit><xMun>PORTO VELHO</xMun><UF>RO</UF>"
                "</enderEmit></emit>")
                .arg(b.IBGE)
                .arg(numero)
                .arg(QString(b.Emissao).replace(u' ', u'T'), b.CNPJ)
+               .arg(el("CFOP", v.CFOP))
            + (chaveSubstituida.isEmpty()
                   ? QString()
                   : QStringLiteral("<infBPeSub><chBPe>%1</chBPe><tpSub>1</tpSub></infBPeSub>").arg(chaveSubstituida))
