@@ -384,6 +384,7 @@ TConferenciaParams TFConferencia::Parametros() const
     p.DataFinal = edtDataFinal->Date();
     p.CNPJ = NormalizeCnpj(edtCNPJ->AsString());
     p.UFSigla = cbxUF->Text().left(2);
+    p.Conexoes = ConfigLocal().SQLConexoesParalelas();
     return p;
 }
 

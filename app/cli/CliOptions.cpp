@@ -53,7 +53,7 @@ const char *const kUsoRelatorio =
 
 const char *const kUsoConferir =
     "Uso: tarpon-cli conferir --inicio DATA --fim DATA [--cnpj CNPJ] [--uf UF] [--resumo]\n"
-    "                         --saida ARQUIVO|- [--config ARQUIVO]\n"
+    "                         --saida ARQUIVO|- [--conexoes N] [--config ARQUIVO]\n"
     "\n"
     "Confere os BP-e emitidos no período antes de enviar o mês ao contador: BP-e sem autorização,\n"
     "contingência, falhas na numeração, eventos fora do prazo, situações sem evento, documentos\n"
@@ -69,6 +69,8 @@ const char *const kUsoConferir =
     "             alíquota, BP-e cancelados e substituídos, IBS/CBS e a conciliação com o\n"
     "             relatório. --saida aceita - , .txt ou .csv (as tabelas uma após a outra) ou\n"
     "             .xlsx (uma planilha por tabela)\n"
+    "  --conexoes conexões lidas ao mesmo tempo só desta execução, de 1 a 8; 1 lê o período de uma\n"
+    "             vez (padrão: SQLConexoesParalelas do Tarpon.ini, 3 quando não há)\n"
     "  --config   arquivo de configuração (padrão: Tarpon.ini ao lado do programa)\n"
     "\n"
     "Código de saída: 0 sem achados de gravidade \"Erro\", 1 com algum, 2 quando a conferência não\n"
@@ -316,7 +318,7 @@ TCliParseResult ParseConferir(const QStringList &args, TCliConferir &out)
 {
     try {
         QCommandLineParser p;
-        if (!ReadOptions(args, {"inicio", "fim", "cnpj", "uf", "saida", "config"}, {"resumo"}, p))
+        if (!ReadOptions(args, {"inicio", "fim", "cnpj", "uf", "saida", "conexoes", "config"}, {"resumo"}, p))
             return {TCliParseStatus::Help, {}};
         const TPeriodoSaidaUF o = PeriodoSaidaUF(p);
         out.Params.DataInicial = o.Inicio;
@@ -329,6 +331,7 @@ TCliParseResult ParseConferir(const QStringList &args, TCliConferir &out)
             throw TUsageError{QStringLiteral("falta o valor de --uf")};
         out.Params.UFSigla = o.UFSigla;
         out.Resumo = p.isSet(QStringLiteral("resumo"));
+        out.Conexoes = Conexoes(p);
         out.Params.CNPJ = p.value(QStringLiteral("cnpj"));
         out.Config = p.value(QStringLiteral("config"));
     } catch (const TUsageError &e) {

@@ -41,6 +41,7 @@ struct TCliConferir {
     QString Config;
     QString InicioText, FimText;
     bool Resumo = false; // --resumo: the fiscal summary goes to --saida instead of the findings
+    std::optional<int> Conexoes;
 };
 
 TCliParseResult ParseExportar(const QStringList &args, TCliExportar &out);

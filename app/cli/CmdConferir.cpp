@@ -85,6 +85,7 @@ int CmdConferir(const QStringList &args)
             CheckTablesFormat(opts.Saida);
         const TReportWriter *writer = toStdout || opts.Resumo ? nullptr : &ReportWriterFor(opts.Saida);
 
+        opts.Params.Conexoes = opts.Conexoes.value_or(ConfigLocal().SQLConexoesParalelas());
         DM().ConectarBancoDados();
         const QList<TAchado> achados = RunConferencia(DM().Connection(), opts.Params, QDateTime::currentDateTime());
         const TAchadosTable table(achados);

@@ -98,6 +98,19 @@ private slots:
         QCOMPARE(r.err, QString::fromUtf8("Achados: 1 (Erro: 1, Atenção: 0, Informação: 0)\n"));
     }
 
+    // Read on several sessions, the same lines; more than a run may open is refused.
+    void conexoes()
+    {
+        const TCliResult umaSessao = RunCli(Args(kCnpj) << QStringLiteral("--conexoes") << QStringLiteral("1"));
+        const TCliResult tres = RunCli(Args(kCnpj) << QStringLiteral("--conexoes") << QStringLiteral("3"));
+        QCOMPARE(tres.code, 1);
+        QCOMPARE(tres.out, umaSessao.out);
+        const TCliResult nove = RunCli(Args(kCnpj) << QStringLiteral("--conexoes") << QStringLiteral("9"));
+        QCOMPARE(nove.code, 2);
+        QVERIFY2(nove.err.contains(QStringLiteral("número de conexões inválido em --conexoes: 9 (use de 1 a 8)")),
+                 qPrintable(nove.err));
+    }
+
     // Nothing wrong: the header alone and 0.
     void semErro()
     {
