@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 
 // Statements of other sessions whose text holds `mark`, still running.
@@ -112,10 +114,17 @@ private slots:
         o.Final = QDate(2031, 3, 2);
         TKvPartedRead read(o);
         QCOMPARE(read.Sessoes(), 2);
-        // The second part is slow; each part reports the session it ran on.
+        // The second part is slow; each part reports the session it ran on. The first part ends
+        // only once the second has begun, so that a loaded machine cannot run both, one after
+        // the other, on the session that came free first.
         unsigned long ids[2] = {0, 0};
+        std::atomic<bool> segundaComecou = false;
         read.Start([&](TKvZConnection &session, const TPeriodPart &, size_t part) {
             ids[part] = session.ThreadId();
+            if (part == 1)
+                segundaComecou = true;
+            for (int i = 0; part == 0 && !segundaComecou && i < 400; ++i)
+                QThread::msleep(25);
             TKvQuery q(&session);
             q.SetSQL(QStringLiteral("SELECT SLEEP(%1) AS s, '%2' AS mark").arg(part == 1 ? 60 : 0).arg(mark));
             q.Open();
@@ -132,6 +141,7 @@ private slots:
         } catch (const std::exception &) {
             // interrupted: an error or SLEEP's early end, as the server chooses
         }
+        QVERIFY(ids[0] != ids[1]);
         QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(Running(*watcher, mark), 0);
         // One KILL, for the running statement's session; none for the idle one.
