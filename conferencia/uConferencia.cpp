@@ -19,6 +19,7 @@
 #include "forms/PeriodControls.h"
 #include "report/DataSetReportTable.h"
 #include "report/ReportCopy.h"
+#include "report/ReportSaveTypes.h"
 #include "report/ReportWriter.h"
 #include "util/Cnpj.h"
 #include "util/DisplayFormats.h"
@@ -48,32 +49,6 @@ namespace {
 const QString kTitulo = QStringLiteral("Conferência do mês");
 // How many months the month list offers, the current one first.
 constexpr int kMeses = 24;
-
-// The report's file types and extensions, in its save dialog's order.
-const QStringList kTiposArquivo = {QStringLiteral("Excel XLSX (*.xlsx)"), QStringLiteral("Excel (*.xls)"),
-                                   QStringLiteral("XML (*.xml)"),         QStringLiteral("Arquivo Texto (*.txt)"),
-                                   QStringLiteral("Página Web (*.html)"), QStringLiteral("CSV (*.csv)")};
-const QStringList kExtensoes = {QStringLiteral("xlsx"), QStringLiteral("xls"),  QStringLiteral("xml"),
-                                QStringLiteral("txt"),  QStringLiteral("html"), QStringLiteral("csv")};
-
-QString ExtensaoDoTipo(const QString &tipo)
-{
-    const qsizetype i = kTiposArquivo.indexOf(tipo);
-    return i < 0 ? kExtensoes.first() : kExtensoes.at(i);
-}
-
-// The wait windows look like the report's: Tahoma 12 points, bold, red.
-void WaitLook(TKvWaitDlg &wait)
-{
-    QFont font = KvFormFont(16, true);
-    font.setPointSize(12);
-    wait.SetFont(font);
-    if (auto *label = wait.Form()->findChild<QLabel *>(QStringLiteral("lblMsg"))) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, Qt::red);
-        label->setPalette(pal);
-    }
-}
 
 // A table's columns and rows copied into a data set, so the grid sorts, hides and copies them as
 // it does the report's rows. `dataHora` gives the moments of the text columns that show one, kept
@@ -404,7 +379,7 @@ void TFConferencia::Conferir()
     ValidateParameters();
     const TConferenciaParams params = Parametros();
     TKvWaitDlg wait;
-    WaitLook(wait);
+    ReportWaitLook(wait);
     wait.Show(QStringLiteral("Aguarde enquanto o sistema confere os dados..."));
     QList<TAchado> achados = RunConferencia(DM().Connection(), params, QDateTime::currentDateTime());
     wait.Update();
@@ -600,7 +575,7 @@ void TFConferencia::pagResultadoFinishButtonClick(bool &)
         fileName += u'.' + ExtensaoDoTipo(SaveDialog->selectedNameFilter());
     m_ultimoArquivo = fileName;
 
-    WaitLook(wait);
+    ReportWaitLook(wait);
     wait.Show(QStringLiteral("Aguarde enquanto o sistema processa o arquivo...\r%s"), QStringList{fileName});
     const TReportWriter &writer = ReportWriterFor(fileName);
     const std::vector<quint32> &order = grid->RowOrder();

@@ -19,6 +19,7 @@
 #include "lookup/uBusca.h"
 #include "report/DataSetReportTable.h"
 #include "report/ReportCopy.h"
+#include "report/ReportSaveTypes.h"
 #include "report/ReportWriter.h"
 #include "util/Cnpj.h"
 #include "util/DisplayFormats.h"
@@ -43,33 +44,6 @@ constexpr int kPanelHeight = 55;
 constexpr int kSecondRow = 45; // a row of totals boxes with their labels
 
 const QString kTitulo = QStringLiteral("Relatório demonstrativo de BP-e");
-
-// The save dialog's types: the five formats of the grid's own export, then the CSV that
-// Brazilian Excel opens; each with its extension.
-const QStringList kTiposArquivo = {QStringLiteral("Excel XLSX (*.xlsx)"), QStringLiteral("Excel (*.xls)"),
-                                   QStringLiteral("XML (*.xml)"),         QStringLiteral("Arquivo Texto (*.txt)"),
-                                   QStringLiteral("Página Web (*.html)"), QStringLiteral("CSV (*.csv)")};
-const QStringList kExtensoes = {QStringLiteral("xlsx"), QStringLiteral("xls"),  QStringLiteral("xml"),
-                                QStringLiteral("txt"),  QStringLiteral("html"), QStringLiteral("csv")};
-
-QString ExtensaoDoTipo(const QString &tipo)
-{
-    const qsizetype i = kTiposArquivo.indexOf(tipo);
-    return i < 0 ? kExtensoes.first() : kExtensoes.at(i);
-}
-
-// The report's wait windows, the run's and the file's: Tahoma 12 points, bold, red.
-void ReportWaitLook(TKvWaitDlg &wait)
-{
-    QFont font = KvFormFont(16, true);
-    font.setPointSize(12);
-    wait.SetFont(font);
-    if (auto *label = wait.Form()->findChild<QLabel *>(QStringLiteral("lblMsg"))) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, Qt::red);
-        label->setPalette(pal);
-    }
-}
 
 } // namespace
 
