@@ -106,12 +106,13 @@ bool CollationEqual(QStringView a, QStringView b)
 
 // --- Standard decoding of a text run, to check the raw text against the reader's -----------
 
-// Appends the decoded run; false on an entity the standard does not define.
-bool DecodeRun(QStringView raw, QString &out)
+// Appends the decoded run; false on an entity the standard does not define. Line ends are
+// normalised as the standard does, unless only the entities are asked for.
+bool DecodeRun(QStringView raw, QString &out, bool lineEnds = true)
 {
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const QChar c = raw[i];
-        if (c == u'\r') {
+        if (c == u'\r' && lineEnds) {
             out += u'\n';
             if (i + 1 < raw.size() && raw[i + 1] == u'\n')
                 ++i;
@@ -619,6 +620,7 @@ struct TBPeMessageReader::TImpl {
 
     QXmlStreamReader Reader;
     QString Mensagem;
+    QString Decodificado;
     std::array<QString, kBPeCampos> Textos;
     std::vector<TAberto> Pilha;
     std::vector<TQuadro> Quadros;
@@ -665,8 +667,16 @@ struct TBPeMessageReader::TImpl {
         v += pedaco;
     }
 
-    void Texto(QStringView pedaco, bool)
+    void Texto(QStringView pedaco, bool cdata)
     {
+        // The server leaves entities as written, so a name would show "S&amp;A" where the
+        // ticket says "S&A": the one place where the values part from the server's on purpose.
+        // The scan has checked that every entity is one the standard defines.
+        if (!cdata && pedaco.contains(u'&')) {
+            Decodificado.resize(0);
+            DecodeRun(pedaco, Decodificado, false);
+            pedaco = Decodificado;
+        }
         const TAberto &e = Pilha.back();
         for (quint64 bits = e.Campos; bits; bits &= bits - 1)
             Junta(Textos[size_t(std::countr_zero(bits))], pedaco);

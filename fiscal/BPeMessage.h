@@ -1,8 +1,9 @@
 #pragma once
 // A ticket's stored message read on our side, in one pass: the values the report's statements
 // take from it, each equal to what the server's expression gives (ExtractValue, its CONVERT,
-// CAST, IFNULL, LPAD and DATE), and a strict reading for the runs that need the document as
-// the standard reads it.
+// CAST, IFNULL, LPAD and DATE) but for entities, which the server leaves as written ("S&amp;A")
+// and the reader turns into what the ticket says ("S&A"); and a strict reading for the runs
+// that need the document as the standard reads it.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
@@ -81,7 +82,7 @@ const TBPeCampoInfo &BPeCampoInfo(TBPeCampo campo);
 QString BPeCampoSql(TBPeCampo campo, const QString &fonte);
 
 enum class TBPeLeitura {
-    Lida,                // the values are the server's
+    Lida,                // the values are the server's, entities read
     Nula,                // no message, or one the server does not read: texts and dates NULL, amounts 0
     PerguntarAoServidor, // the standard reader refuses what the server's lenient one may still read
 };

@@ -76,10 +76,19 @@ QString Icms(const QString &grupo)
           grupo}});
 }
 
+// A value where the reader parts from the server on purpose: an entity the server leaves as
+// written is read as the character the ticket says.
+struct TDiferenca {
+    TBPeCampo Campo;
+    QString Texto;   // text fields
+    qint64 Valor{0}; // amounts, in ten-thousandths
+};
+
 struct TCaso {
     QString Nome;
     QString Mensagem;
     bool Perguntar; // the reader leaves it to the server
+    QList<TDiferenca> Diferencas{};
 };
 
 // Messages built to find where a standard reading and the server's part ways.
@@ -90,15 +99,23 @@ QList<TCaso> CasosHostis()
     c << TCaso{S("base"), kBase, false};
     c << TCaso{S("with IBS/CBS"), Com({{S("<vTotTrib>12.00</vTotTrib>"), S("<vTotTrib>12.00</vTotTrib>") + kIbsCbs}}),
                false};
-    // Entities stay as written: the noted difference, a name shows "&amp;" where the ticket says "&".
+    // The noted differences: the server leaves entities as written, and would show "S&amp;A"
+    // where the ticket says "S&A".
     c << TCaso{S("entities in a name (noted difference)"),
-               Com({{S("<xLocOrig>PORTO VELHO"), S("<xLocOrig>S&amp;A &#233; &#xE9; &lt;x&gt; &quot;q&quot; &apos;")}}),
-               false};
-    c << TCaso{S("entity in a number"), Com({{S("<vBP>100.00"), S("<vBP>&#49;00.00")}}), false};
+               Com({{S("<xLocOrig>PORTO VELHO"),
+                     S("<xLocOrig>S&amp;A &#233; &#xE9; &lt;x&gt; &quot;q&quot; &apos; &#x1F600;")}}),
+               false,
+               {{TBPeCampo::LocOrig_Nome, S("S&A \u00e9 \u00e9 <x> \"q\" ' ?")}}};
+    c << TCaso{S("entities in a number and a compared child (noted difference)"),
+               Com({{S("<vBP>100.00"), S("<vBP>&#49;00.00")}, {S("<tpComp>01"), S("<tpComp>&#48;1")}}),
+               false,
+               {{TBPeCampo::Valor_Total, {}, 1000000},
+                {TBPeCampo::ValorContabil, {}, 1000000},
+                {TBPeCampo::Valor_Tarifa, {}, 800000}}};
     c << TCaso{S("undeclared entity, read by the server"),
                Com({{S("<xLocDest>ARIQUEMES"), S("<xLocDest>ARI&nbsp;QUEMES")}}), true};
     c << TCaso{S("CDATA"),
-               Com({{S("<xLocDest>ARIQUEMES"), S("<xLocDest>A<![CDATA[ & <B> ]]>C")},
+               Com({{S("<xLocDest>ARIQUEMES"), S("<xLocDest>A<![CDATA[ & <B> &amp; ]]>C")},
                     {S("<vBP>100.00"), S("<vBP><![CDATA[ 101.50 ]]>")}}),
                false};
     c << TCaso{S("two CDATA sections"), Com({{S("<xDesconto>IDOSO"), S("<xDesconto><![CDATA[a]]><![CDATA[b]]>")}}),
@@ -298,6 +315,19 @@ void ComparaCampo(const TBPeValores &lido, const TBPeValores &servidor, TBPeCamp
     }
 }
 
+// The reader gives the noted value, and the server still gives another (else the note is stale).
+void ComparaDiferenca(const TBPeValores &lido, const TBPeValores &servidor, const TDiferenca &d, const QString &caso)
+{
+    const QByteArray onde = (caso + QStringLiteral(" / ") + QLatin1String(BPeCampoInfo(d.Campo).Coluna)).toUtf8();
+    if (BPeCampoInfo(d.Campo).Tipo == TBPeCampoTipo::Texto) {
+        QVERIFY2(lido.Texto(d.Campo) == d.Texto, (onde + ": " + lido.Texto(d.Campo).toUtf8()).constData());
+        QVERIFY2(servidor.Texto(d.Campo) != d.Texto, onde.constData());
+    } else {
+        QVERIFY2(lido.Valor(d.Campo) == d.Valor, (onde + ": " + QByteArray::number(lido.Valor(d.Campo))).constData());
+        QVERIFY2(servidor.Valor(d.Campo) != d.Valor, onde.constData());
+    }
+}
+
 } // namespace
 
 class TestBPeMessage : public QObject {
@@ -386,7 +416,12 @@ private slots:
             }
             BPeValoresDaLinha(q, servidor);
             for (size_t c = 0; c < kBPeCampos; ++c) {
-                ComparaCampo(lido, servidor, TBPeCampo(c), caso.Nome);
+                const auto diferenca = std::find_if(caso.Diferencas.cbegin(), caso.Diferencas.cend(),
+                                                    [c](const TDiferenca &d) { return d.Campo == TBPeCampo(c); });
+                if (diferenca == caso.Diferencas.cend())
+                    ComparaCampo(lido, servidor, TBPeCampo(c), caso.Nome);
+                else
+                    ComparaDiferenca(lido, servidor, *diferenca, caso.Nome);
                 if (QTest::currentTestFailed())
                     return;
             }
