@@ -34,18 +34,12 @@ QString Filtro(const TConferenciaParams &p)
            + SqlCompanyStateFilter(QString(), u'&');
 }
 
-void SetFilter(TKvQuery &q, const QString &name, const QString &value)
-{
-    if (q.FindMacro(name))
-        q.SetMacro(name, value.isEmpty() ? QStringLiteral("NULL") : q.QuoteLiteral(value));
-}
-
 void Abrir(TKvQuery &q, const TConferenciaParams &p, const QString &sql,
            const std::function<void(const TKvDataSet &)> &cadaLinha)
 {
     q.SetSQL(sql);
-    SetFilter(q, QStringLiteral("CNPJ"), p.CNPJ);
-    SetFilter(q, QStringLiteral("UFSigla"), p.UFSigla);
+    SetSqlFilter(q, QStringLiteral("CNPJ"), p.CNPJ);
+    SetSqlFilter(q, QStringLiteral("UFSigla"), p.UFSigla);
     q.OpenRowByRow(cadaLinha);
 }
 

@@ -1,5 +1,6 @@
 #include "fiscal/SqlPieces.h"
 
+#include "db/KvQuery.h"
 #include "util/DateUtils.h"
 
 const QStringList kSqlBPeJoins = {
@@ -45,4 +46,10 @@ QString SqlCompanyKeys(QChar marker)
     return QStringLiteral("SELECT DISTINCT ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF FROM BPe.ChaveAcesso "
                           "LEFT JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF WHERE TRUE ")
            + SqlCompanyStateFilter(QString(), marker) + QStringLiteral("ORDER BY ChaveAcesso.CNPJ, ChaveAcesso.IBGEUF");
+}
+
+void SetSqlFilter(TKvQuery &q, const QString &name, const QString &value)
+{
+    if (q.FindMacro(name))
+        q.SetMacro(name, value.isEmpty() ? QStringLiteral("NULL") : q.QuoteLiteral(value));
 }

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class TKvQuery;
+
 // Each line prefixed with indent and followed by end.
 QString SqlLines(const QStringList &lines, const QString &indent, const QString &end = QString());
 
@@ -26,6 +28,11 @@ QString SqlPeriodFilter(const QString &whereIndent, const QString &andIndent, co
 
 // The optional company and state filters; marker starts each parameter's name.
 QString SqlCompanyStateFilter(const QString &indent, QChar marker);
+
+// A filter written into the statement as a literal quoted by the session's own escaping (the
+// server then plans with the value, as it cannot with a bound parameter); an empty value is
+// NULL, the filter off. A statement without the macro is left as it is.
+void SetSqlFilter(TKvQuery &q, const QString &name, const QString &value);
 
 // The distinct (CNPJ, IBGEUF) pairs of the access keys the company and state filters select, in
 // the order the statements sort them; marker starts the parameters' names (CNPJ, UFSigla). A

@@ -4,6 +4,7 @@
 #include "db/KvFieldText.h"
 #include "db/KvQuery.h"
 #include "db/KvZConnection.h"
+#include "fiscal/SqlPieces.h"
 #include "report/ReportFields.h"
 #include "report/ReportRun.h"
 #include "util/Exceptions.h"
@@ -13,24 +14,13 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-void SetFilter(TKvQuery &q, const QString &name, const QString &value)
-{
-    if (!q.FindMacro(name))
-        return;
-    q.SetMacro(name, value.isEmpty() ? QStringLiteral("NULL") : q.QuoteLiteral(value));
-}
-
-} // namespace
-
 void BindReportFilters(TKvQuery &q, const TReportParams &params)
 {
-    SetFilter(q, QStringLiteral("CNPJ"), params.CNPJ);
-    SetFilter(q, QStringLiteral("UFSigla"), params.UFSigla);
-    SetFilter(q, QStringLiteral("AgenciaEmitenteCodigo"), params.AgenciaCodigo);
-    SetFilter(q, QStringLiteral("CSTBPe"), params.CSTBPe);
-    SetFilter(q, QStringLiteral("UFSigla_RO"), params.ConsiderarEstadualRO ? QStringLiteral("RO") : QString());
+    SetSqlFilter(q, QStringLiteral("CNPJ"), params.CNPJ);
+    SetSqlFilter(q, QStringLiteral("UFSigla"), params.UFSigla);
+    SetSqlFilter(q, QStringLiteral("AgenciaEmitenteCodigo"), params.AgenciaCodigo);
+    SetSqlFilter(q, QStringLiteral("CSTBPe"), params.CSTBPe);
+    SetSqlFilter(q, QStringLiteral("UFSigla_RO"), params.ConsiderarEstadualRO ? QStringLiteral("RO") : QString());
 }
 
 class TLeituraDeLinhas::TImpl {
