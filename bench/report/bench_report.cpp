@@ -9,6 +9,7 @@
 // Needs TARPON_TEST_DB_* (a sandbox loaded with, say, 100,000 tickets) and the mariadb client.
 // Without --cnpj the company and state with the most tickets emitted in the period are taken.
 #include "db/BenchCommon.h"
+#include "db/BenchServer.h"
 
 #include "db/KvClientDataSet.h"
 #include "db/KvFieldText.h"
@@ -32,31 +33,8 @@
 
 #include <cstdio>
 #include <limits>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
-
-QString Arg(const QStringList &args, const char *name, const QString &fallback)
-{
-    const qsizetype i = args.indexOf(QLatin1String(name));
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
-}
-
-double Ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// User and system time of this process, in milliseconds: the report's own share of a run
-// whose wall time is mostly the server's.
-double CpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3)
-           + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
 
 // The statement as the client gets it: the parameters written as literals.
 QString WithLiterals(QString sql, const TReportParams &p)
@@ -126,24 +104,6 @@ private:
     QElapsedTimer m_clock;
 };
 
-// The server's user and system time so far, in milliseconds, when its process can be read
-// (a sandbox of this machine: TARPON_TEST_DB_DIR/mysqld.pid); negative otherwise.
-double ServerCpuMs()
-{
-    QFile pidFile(qEnvironmentVariable("TARPON_TEST_DB_DIR") + QStringLiteral("/mysqld.pid"));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        return -1;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pidFile.readAll().trimmed())));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    // The fields after the command's name, which ends with the last ')'.
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (f.size() < 13)
-        return -1;
-    return double(f.at(11).toLongLong() + f.at(12).toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -164,13 +124,7 @@ int main(int argc, char *argv[])
     }
     try {
         TKvZConnection c;
-        c.SetHostName(host);
-        c.SetPort(qEnvironmentVariableIntValue("TARPON_TEST_DB_PORT"));
-        c.SetDatabase(qEnvironmentVariable("TARPON_TEST_DB_NAME"));
-        c.SetUser(qEnvironmentVariable("TARPON_TEST_DB_USER"));
-        c.SetPassword(qEnvironmentVariable("TARPON_TEST_DB_PASSWORD"));
-        c.SetReadOnly(true);
-        c.Connect();
+        ConnectToSandbox(c);
 
         const int conexoes = qMax(2, Arg(args, "--conexoes", QStringLiteral("3")).toInt());
         TReportParams p;
@@ -178,19 +132,8 @@ int main(int argc, char *argv[])
         p.DataFinal = QDate::fromString(Arg(args, "--fim", QStringLiteral("2024-12-31")), Qt::ISODate);
         p.CNPJ = Arg(args, "--cnpj", QString());
         p.UFSigla = Arg(args, "--uf", QString()).toUpper();
-        if (p.CNPJ.isEmpty()) {
-            TKvQuery q(&c);
-            q.SetSQL(
-                QStringLiteral("SELECT LPAD(ChaveAcesso.CNPJ, 14, '0') AS CNPJ, UF.Sigla, COUNT(*) AS N FROM BPe.BPe "
-                               "JOIN BPe.ChaveAcesso ON ChaveAcesso.Id = BPe.ChaveAcesso_Id "
-                               "JOIN BPe.UF ON UF.CodigoIBGE = ChaveAcesso.IBGEUF "
-                               "WHERE BPe.DataHoraEmissao BETWEEN :I AND :F GROUP BY 1, 2 ORDER BY 3 DESC LIMIT 1"));
-            q.ParamByName(QStringLiteral("I")).SetAsDate(p.DataInicial);
-            q.ParamByName(QStringLiteral("F")).SetAsDateTime(p.DataFinal.endOfDay());
-            q.Open();
-            p.CNPJ = q.FieldByName(QStringLiteral("CNPJ")).AsString();
-            p.UFSigla = q.FieldByName(QStringLiteral("Sigla")).AsString();
-        }
+        if (p.CNPJ.isEmpty())
+            LargestCompanyState(c, p.DataInicial, p.DataFinal, p.CNPJ, p.UFSigla);
         std::printf("report by emission date, %s to %s, CNPJ %s, UF %s\n",
                     qPrintable(p.DataInicial.toString(Qt::ISODate)), qPrintable(p.DataFinal.toString(Qt::ISODate)),
                     qPrintable(p.CNPJ), qPrintable(p.UFSigla));

@@ -127,29 +127,12 @@ public:
         Remove(c);
         for (int i = 0; i < m_bilhetes.size(); ++i) {
             const TBilhete &b = m_bilhetes.at(i);
-            TKvQuery q(&c);
-            q.SQL() = QStringLiteral(
-                "INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, TipoEmissao, CodigoNumerico) "
-                "VALUES (:Id, :IBGE, :AnoMes, :CNPJ, :Serie, :Numero, :Tipo, :Codigo)");
-            q.ParamByName(QStringLiteral("Id")).SetAsInteger(kBase + i);
-            q.ParamByName(QStringLiteral("IBGE")).SetAsInteger(b.IBGE);
-            q.ParamByName(QStringLiteral("AnoMes")).SetAsString(b.Emissao.mid(2, 2) + b.Emissao.mid(5, 2));
-            q.ParamByName(QStringLiteral("CNPJ")).SetAsString(b.CNPJ);
-            q.ParamByName(QStringLiteral("Serie")).SetAsInteger(b.Serie);
-            q.ParamByName(QStringLiteral("Numero")).SetAsInteger(b.Numero);
-            q.ParamByName(QStringLiteral("Tipo")).SetAsInteger(b.TipoEmissao);
-            q.ParamByName(QStringLiteral("Codigo")).SetAsInteger(b.CodigoNumerico);
-            q.ExecSQL();
+            testdb::InsertChaveAcesso(
+                c, {kBase + i, b.IBGE, b.Emissao, b.CNPJ, b.Serie, b.Numero, b.TipoEmissao, b.CodigoNumerico});
         }
-        TKvQuery k(&c);
-        k.SQL() = QStringLiteral(
-                      "SELECT Id, BPe.ChaveAcessoMontar(Id) AS Chave FROM BPe.ChaveAcesso WHERE Id BETWEEN %1 AND %2")
-                      .arg(kBase)
-                      .arg(kBase + 99999);
-        k.Open();
-        for (k.First(); !k.Eof(); k.Next())
-            m_keys.insert(m_bilhetes.at(int(k.FieldByName(QStringLiteral("Id")).AsInteger() - kBase)).Nome,
-                          k.FieldByName(QStringLiteral("Chave")).AsString());
+        const QMap<qint64, QString> keys = testdb::AccessKeys(c, kBase, kBase + 99999);
+        for (auto k = keys.cbegin(); k != keys.cend(); ++k)
+            m_keys.insert(m_bilhetes.at(int(k.key() - kBase)).Nome, k.value());
         for (int i = 0; i < m_bilhetes.size(); ++i) {
             const TBilhete &b = m_bilhetes.at(i);
             const QString chave = m_keys.value(b.Nome);
@@ -159,61 +142,32 @@ public:
                 const TTransmissao &tr = b.Transmissoes.at(t);
                 const int id = kBase + 10000 + i * 10 + t;
                 const TMensagem m = tr.Mensagem;
-                Transacao(c, id, kBase + i, QStringLiteral("BPE"), tr.Sucesso,
-                          m == TMensagem::Vazia      ? QString()
-                          : m == TMensagem::Quebrada ? QStringLiteral("<BPe><infBPe Id=\"BPe%1\">").arg(chave)
-                                                     : Mensagem(b, chave, outra, m),
-                          Resposta(tr, chave, outra, b.Emissao));
+                testdb::InsertTransacao(c, {id, kBase + i, QStringLiteral("BPE"), tr.Sucesso,
+                                            m == TMensagem::Vazia ? QString()
+                                            : m == TMensagem::Quebrada
+                                                ? QStringLiteral("<BPe><infBPe Id=\"BPe%1\">").arg(chave)
+                                                : Mensagem(b, chave, outra, m),
+                                            Resposta(tr, chave, outra, b.Emissao)});
                 if (tr.Sucesso)
                     aceita = id;
             }
             const QVariant substituido = b.SubstituiAusente      ? QVariant(kBase + 99999)
                                          : b.Substitui.isEmpty() ? QVariant()
                                                                  : QVariant(kBase + IndexOf(b.Substitui));
-            TKvQuery q(&c);
-            q.SQL() = QStringLiteral(
-                "INSERT INTO BPe.BPe (Id, ChaveAcesso_Id, Transacao_Id, DataHoraEmissao, DataHoraEmbarque, Situacao, "
-                "TipoSubstituicao, BPESubstituido_Id) "
-                "VALUES (:Id, :Id, :Transacao, :Emissao, :Embarque, :Situacao, :TipoSub, :Substituido)");
-            q.ParamByName(QStringLiteral("Id")).SetAsInteger(kBase + i);
-            q.ParamByName(QStringLiteral("Transacao")).SetValue(aceita);
-            q.ParamByName(QStringLiteral("Emissao")).SetAsString(b.Emissao);
-            q.ParamByName(QStringLiteral("Embarque"))
-                .SetValue(b.Embarque.isEmpty() ? QVariant() : QVariant(b.Embarque));
-            q.ParamByName(QStringLiteral("Situacao")).SetAsString(b.Situacao);
-            q.ParamByName(QStringLiteral("TipoSub")).SetValue(substituido.isNull() ? QVariant() : QVariant(1));
-            q.ParamByName(QStringLiteral("Substituido")).SetValue(substituido);
-            q.ExecSQL();
+            testdb::InsertBPe(
+                c, {kBase + i, b.Emissao, b.Embarque, b.Situacao, !substituido.isNull(), substituido, aceita});
             for (int e = 0; e < b.Eventos.size(); ++e) {
                 const TEvento &ev = b.Eventos.at(e);
                 const int id = kBase + 20000 + i * 10 + e;
-                Transacao(c, id, kBase + i, QStringLiteral("EVENTO"), ev.Sucesso, Xml(QStringLiteral("<eventoBPe/>")),
-                          QString());
-                c.ExecuteDirect(QStringLiteral("INSERT INTO BPe.Evento (Id, ChaveAcesso_Id, Transacao_Id, TipoEvento, "
-                                               "DataHoraRegistro) VALUES (%1, %2, %1, '%3', '%4')")
-                                    .arg(id)
-                                    .arg(kBase + i)
-                                    .arg(ev.Tipo, ev.Registro));
+                testdb::InsertTransacao(c, {id, kBase + i, QStringLiteral("EVENTO"), ev.Sucesso,
+                                            Xml(QStringLiteral("<eventoBPe/>")), QString()});
+                testdb::InsertEvento(c, id, kBase + i, id, ev.Tipo, ev.Registro);
             }
         }
     }
 
 private:
     int IndexOf(const QString &nome) const { return testdb::IndexOfTicket(m_bilhetes, nome); }
-    static void Transacao(TKvZConnection &c, int id, int chave, const QString &tipo, int sucesso, const QString &msg,
-                          const QString &resposta)
-    {
-        TKvQuery q(&c);
-        q.SQL() = QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem, "
-                                 "RetornoWebService) VALUES (:Id, :Chave, :Tipo, :Sucesso, :Msg, :Resp)");
-        q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
-        q.ParamByName(QStringLiteral("Chave")).SetAsInteger(chave);
-        q.ParamByName(QStringLiteral("Tipo")).SetAsString(tipo);
-        q.ParamByName(QStringLiteral("Sucesso")).SetAsInteger(sucesso);
-        q.ParamByName(QStringLiteral("Msg")).SetAsString(msg);
-        q.ParamByName(QStringLiteral("Resp")).SetAsString(resposta);
-        q.ExecSQL();
-    }
 
     QList<TBilhete> m_bilhetes;
     QMap<QString, QString> m_keys;

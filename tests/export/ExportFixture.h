@@ -161,31 +161,11 @@ public:
             const TTicket &t = m_tickets.at(i);
             if (t.SemChaveAcesso)
                 continue;
-            TKvQuery q(&c);
-            q.SQL() = QStringLiteral(
-                "INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
-                "VALUES (:Id, :IBGE, :AnoMes, :CNPJ, 1, :Numero, 12345678)");
-            q.ParamByName(QStringLiteral("Id")).SetAsInteger(m_base + i);
-            q.ParamByName(QStringLiteral("IBGE")).SetAsInteger(t.IBGE);
-            q.ParamByName(QStringLiteral("AnoMes")).SetAsString(t.Emissao.mid(2, 2) + t.Emissao.mid(5, 2));
-            q.ParamByName(QStringLiteral("CNPJ")).SetAsString(t.CNPJ);
-            q.ParamByName(QStringLiteral("Numero")).SetAsInteger(m_base % 100000 + i + 1);
-            q.ExecSQL();
+            testdb::InsertChaveAcesso(c, {m_base + i, t.IBGE, t.Emissao, t.CNPJ, 1, m_base % 100000 + i + 1});
         }
-        {
-            TKvQuery q(&c);
-            q.SQL() = QStringLiteral("SELECT Id, BPe.ChaveAcessoMontar(Id) AS Chave FROM BPe.ChaveAcesso "
-                                     "WHERE Id BETWEEN %1 AND %2")
-                          .arg(m_base)
-                          .arg(m_base + 999);
-            q.Open();
-            QMap<qint64, QString> byId;
-            for (q.First(); !q.Eof(); q.Next())
-                byId.insert(q.FieldByName(QStringLiteral("Id")).AsInteger(),
-                            q.FieldByName(QStringLiteral("Chave")).AsString());
-            for (int i = 0; i < m_tickets.size(); ++i)
-                m_keys.insert(m_tickets.at(i).Nome, byId.value(m_base + i));
-        }
+        const QMap<qint64, QString> keys = testdb::AccessKeys(c, m_base, m_base + 999);
+        for (int i = 0; i < m_tickets.size(); ++i)
+            m_keys.insert(m_tickets.at(i).Nome, keys.value(m_base + i));
         for (int i = 0; i < m_tickets.size(); ++i) {
             const TTicket &t = m_tickets.at(i);
             const int id = m_base + i;
@@ -200,16 +180,7 @@ public:
             if (t.EventosAceitos > 1)
                 Transacao(c, m_base + 800 + i, id, QStringLiteral("EVENTO"), QStringLiteral("<outro/>"), true,
                           QString(), false);
-            TKvQuery e(&c);
-            e.SQL() = QStringLiteral(
-                "INSERT INTO BPe.Evento (Id, ChaveAcesso_Id, Transacao_Id, TipoEvento, DataHoraRegistro) "
-                "VALUES (:Id, :Chave, :Transacao, :Tipo, :Registro)");
-            e.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
-            e.ParamByName(QStringLiteral("Chave")).SetAsInteger(id);
-            e.ParamByName(QStringLiteral("Transacao")).SetAsInteger(m_base + 500 + i);
-            e.ParamByName(QStringLiteral("Tipo")).SetAsString(t.TipoEvento);
-            e.ParamByName(QStringLiteral("Registro")).SetAsString(t.Registro);
-            e.ExecSQL();
+            testdb::InsertEvento(c, id, id, m_base + 500 + i, t.TipoEvento, t.Registro);
         }
     }
 
@@ -219,18 +190,8 @@ private:
     static void Transacao(TKvZConnection &c, int id, int chave, const QString &tipo, const QString &msg, bool temMsg,
                           const QString &ret, bool temRet)
     {
-        TKvQuery q(&c);
-        q.SQL() = QStringLiteral(
-            "INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem, RetornoWebService) "
-            "VALUES (:Id, :Chave, :Tipo, 1, :Msg, :Ret)");
-        q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
-        q.ParamByName(QStringLiteral("Chave")).SetAsInteger(chave);
-        q.ParamByName(QStringLiteral("Tipo")).SetAsString(tipo);
-        q.ParamByName(QStringLiteral("Msg"))
-            .SetValue(temMsg ? QVariant(msg.isNull() ? QStringLiteral("") : msg) : QVariant());
-        q.ParamByName(QStringLiteral("Ret"))
-            .SetValue(temRet ? QVariant(ret.isNull() ? QStringLiteral("") : ret) : QVariant());
-        q.ExecSQL();
+        testdb::InsertTransacao(c, {id, chave, tipo, 1, temMsg ? std::optional<QString>(msg) : std::nullopt,
+                                    temRet ? std::optional<QString>(ret) : std::nullopt});
     }
 
     int m_base;

@@ -167,28 +167,11 @@ public:
                     .arg(kBase + 5));
         for (int i = 0; i < m_bilhetes.size(); ++i) {
             const TBilhete &b = m_bilhetes.at(i);
-            const int id = kBase + i;
-            // The texts bound: a test may plant quotes and backslashes in them.
-            TKvQuery q(&c);
-            q.SQL() = QStringLiteral(
-                "INSERT INTO BPe.ChaveAcesso (Id, IBGEUF, AnoMes, CNPJ, Serie, Numero, CodigoNumerico) "
-                "VALUES (:Id, :IBGE, :AnoMes, :CNPJ, 7, :Numero, 12345678)");
-            q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
-            q.ParamByName(QStringLiteral("IBGE")).SetAsInteger(b.IBGE);
-            q.ParamByName(QStringLiteral("AnoMes")).SetAsString(b.Emissao.mid(2, 2) + b.Emissao.mid(5, 2));
-            q.ParamByName(QStringLiteral("CNPJ")).SetAsString(b.CNPJ);
-            q.ParamByName(QStringLiteral("Numero")).SetAsInteger(Numero(b.Nome));
-            q.ExecSQL();
+            testdb::InsertChaveAcesso(c, {kBase + i, b.IBGE, b.Emissao, b.CNPJ, 7, Numero(b.Nome)});
         }
-        TKvQuery k(&c);
-        k.SQL() = QStringLiteral(
-                      "SELECT Id, BPe.ChaveAcessoMontar(Id) AS Chave FROM BPe.ChaveAcesso WHERE Id BETWEEN %1 AND %2")
-                      .arg(kBase)
-                      .arg(kBase + 99999);
-        k.Open();
-        for (k.First(); !k.Eof(); k.Next())
-            m_keys.insert(m_bilhetes.at(int(k.FieldByName(QStringLiteral("Id")).AsInteger() - kBase)).Nome,
-                          k.FieldByName(QStringLiteral("Chave")).AsString());
+        const QMap<qint64, QString> keys = testdb::AccessKeys(c, kBase, kBase + 99999);
+        for (auto k = keys.cbegin(); k != keys.cend(); ++k)
+            m_keys.insert(m_bilhetes.at(int(k.key() - kBase)).Nome, k.value());
         for (int i = 0; i < m_bilhetes.size(); ++i) {
             const TBilhete &b = m_bilhetes.at(i);
             const int id = kBase + i;
@@ -196,10 +179,12 @@ public:
                 // Sent first, refused, with amounts of its own: it must not show.
                 TBilhete r = b;
                 r.V.vBP = r.V.vBC = r.V.vICMS = QStringLiteral("999.00");
-                Transacao(c, id + 30000, id, QStringLiteral("BPE"), 0, Mensagem(r, Numero(b.Nome), QString()));
+                testdb::InsertTransacao(
+                    c, {id + 30000, id, QStringLiteral("BPE"), 0, Mensagem(r, Numero(b.Nome), QString())});
             }
-            Transacao(c, id, id, QStringLiteral("BPE"), 1,
-                      Mensagem(b, Numero(b.Nome), b.Substitui.isEmpty() ? QString() : m_keys.value(b.Substitui)));
+            testdb::InsertTransacao(
+                c, {id, id, QStringLiteral("BPE"), 1,
+                    Mensagem(b, Numero(b.Nome), b.Substitui.isEmpty() ? QString() : m_keys.value(b.Substitui))});
             testdb::InsertBPe(c, {id, b.Emissao, b.Embarque, b.Situacao, !b.Substitui.isEmpty(),
                                   b.Substitui.isEmpty() ? QVariant() : QVariant(kBase + IndexOf(b.Substitui))});
             if (b.Venda) {
@@ -219,13 +204,9 @@ public:
                 v.ExecSQL();
             }
             if (!b.Cancelamento.isEmpty()) {
-                Transacao(c, id + 60000, id, QStringLiteral("EVENTO"), 1, QStringLiteral("<eventoBPe/>"));
-                Exec(c, QStringLiteral(
-                            "INSERT INTO BPe.Evento (Id, ChaveAcesso_Id, Transacao_Id, TipoEvento, DataHoraRegistro) "
-                            "VALUES (%1, %1, %2, 'CANCELAMENTO', '%3')")
-                            .arg(id)
-                            .arg(id + 60000)
-                            .arg(b.Cancelamento));
+                testdb::InsertTransacao(c,
+                                        {id + 60000, id, QStringLiteral("EVENTO"), 1, QStringLiteral("<eventoBPe/>")});
+                testdb::InsertEvento(c, id, id, id + 60000, QStringLiteral("CANCELAMENTO"), b.Cancelamento);
             }
         }
     }
@@ -233,19 +214,6 @@ public:
 private:
     int IndexOf(const QString &nome) const { return testdb::IndexOfTicket(m_bilhetes, nome); }
     static void Exec(TKvZConnection &c, const QString &sql) { c.ExecuteDirect(sql); }
-    static void Transacao(TKvZConnection &c, int id, int chave, const QString &tipo, int sucesso, const QString &msg)
-    {
-        TKvQuery q(&c);
-        q.SQL() = QStringLiteral("INSERT INTO BPe.Transacao (Id, ChaveAcesso_Id, Tipo, Sucesso, Mensagem) "
-                                 "VALUES (:Id, :Chave, :Tipo, :Sucesso, :Msg)");
-        q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
-        q.ParamByName(QStringLiteral("Chave")).SetAsInteger(chave);
-        q.ParamByName(QStringLiteral("Tipo")).SetAsString(tipo);
-        q.ParamByName(QStringLiteral("Sucesso")).SetAsInteger(sucesso);
-        q.ParamByName(QStringLiteral("Msg")).SetAsString(msg);
-        q.ExecSQL();
-    }
-
     QList<TBilhete> m_bilhetes;
     QMap<QString, QString> m_keys;
 };
