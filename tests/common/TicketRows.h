@@ -112,6 +112,26 @@ inline void InsertEvento(TKvZConnection &c, int id, int chaveAcesso, int transac
     q.ExecSQL();
 }
 
+// A sale of the ticket whose access key is `chave`: the passage (Pakto.MSGPA50) and its item.
+inline void InsertVenda(TKvZConnection &c, int venda, int passagem, const QString &agencia, const QString &origem,
+                        const QString &destino, const QString &chave)
+{
+    TKvQuery q(&c);
+    q.SQL() = QStringLiteral("INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) "
+                             "VALUES (:Id, :Agencia, :Origem, :Destino)");
+    q.ParamByName(QStringLiteral("Id")).SetAsInteger(passagem);
+    q.ParamByName(QStringLiteral("Agencia")).SetAsString(agencia);
+    q.ParamByName(QStringLiteral("Origem")).SetAsString(origem);
+    q.ParamByName(QStringLiteral("Destino")).SetAsString(destino);
+    q.ExecSQL();
+    TKvQuery v(&c);
+    v.SQL() = QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) VALUES (:Id, :Passagem, :Chave)");
+    v.ParamByName(QStringLiteral("Id")).SetAsInteger(venda);
+    v.ParamByName(QStringLiteral("Passagem")).SetAsInteger(passagem);
+    v.ParamByName(QStringLiteral("Chave")).SetAsString(chave);
+    v.ExecSQL();
+}
+
 inline void InsertBPe(TKvZConnection &c, const TBPeRow &r)
 {
     TKvQuery q(&c);

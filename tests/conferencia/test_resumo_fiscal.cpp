@@ -1,6 +1,7 @@
 // The fiscal summary on the report's fixture: each table's grouping on a small month of its own,
 // and the reconciliation with the report's own totals, cause by cause, to the cent.
 #include "common/TestDbEnv.h"
+#include "common/TicketRows.h"
 #include "conferencia/ResumoFiscal.h"
 #include "db/KvClientDataSet.h"
 #include "db/KvQuery.h"
@@ -118,13 +119,8 @@ private slots:
         m_fx.Insert(*m_admin);
         // A second sale of the same ticket: the report lists it twice.
         const int venda = kBase + 50000;
-        m_admin->ExecuteDirect(QStringLiteral("INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) "
-                                              "VALUES (%1, 'R1', 'R2', 'R3')")
-                                   .arg(venda));
-        m_admin->ExecuteDirect(QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) "
-                                              "VALUES (%1, %1, '%2')")
-                                   .arg(venda)
-                                   .arg(m_fx.Key(QStringLiteral("mDupla"))));
+        testdb::InsertVenda(*m_admin, venda, venda, QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3"),
+                            m_fx.Key(QStringLiteral("mDupla")));
         m_ro = testdb::Connect();
     }
 

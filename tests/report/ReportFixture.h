@@ -187,22 +187,8 @@ public:
                     Mensagem(b, Numero(b.Nome), b.Substitui.isEmpty() ? QString() : m_keys.value(b.Substitui))});
             testdb::InsertBPe(c, {id, b.Emissao, b.Embarque, b.Situacao, !b.Substitui.isEmpty(),
                                   b.Substitui.isEmpty() ? QVariant() : QVariant(kBase + IndexOf(b.Substitui))});
-            if (b.Venda) {
-                TKvQuery q(&c);
-                q.SQL() = QStringLiteral("INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) "
-                                         "VALUES (:Id, :Agencia, :Origem, :Destino)");
-                q.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
-                q.ParamByName(QStringLiteral("Agencia")).SetAsString(b.Agencia);
-                q.ParamByName(QStringLiteral("Origem")).SetAsString(b.Origem);
-                q.ParamByName(QStringLiteral("Destino")).SetAsString(b.Destino);
-                q.ExecSQL();
-                TKvQuery v(&c);
-                v.SQL() = QStringLiteral(
-                    "INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) VALUES (:Id, :Id, :Chave)");
-                v.ParamByName(QStringLiteral("Id")).SetAsInteger(id);
-                v.ParamByName(QStringLiteral("Chave")).SetAsString(m_keys.value(b.Nome));
-                v.ExecSQL();
-            }
+            if (b.Venda)
+                testdb::InsertVenda(c, id, id, b.Agencia, b.Origem, b.Destino, m_keys.value(b.Nome));
             if (!b.Cancelamento.isEmpty()) {
                 testdb::InsertTransacao(c,
                                         {id + 60000, id, QStringLiteral("EVENTO"), 1, QStringLiteral("<eventoBPe/>")});

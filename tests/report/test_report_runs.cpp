@@ -2,6 +2,7 @@
 // which order, with which values, the exact totals, and the copies' texts.
 #include "report/ReportFixture.h"
 
+#include "common/TicketRows.h"
 #include "db/KvClientDataSet.h"
 #include "db/KvFieldText.h"
 #include "db/KvSqlMonitor.h"
@@ -191,18 +192,8 @@ class TestReportRuns : public QObject {
                                    .arg(bpe)
                                    .arg(chave)
                                    .arg(emissao));
-        for (const auto &[passagem, agencia] : vendas) {
-            m_admin->ExecuteDirect(
-                QStringLiteral(
-                    "INSERT INTO Pakto.MSGPA50 (Id, CodAgExt, CodOrig, CodDes) VALUES (%1, '%2', 'R2', 'R3')")
-                    .arg(passagem)
-                    .arg(agencia));
-            m_admin->ExecuteDirect(
-                QStringLiteral("INSERT INTO VendaItemBPe (Id, MSGPA50_Id, ChaveAcesso) VALUES (%1, %2, '%3')")
-                    .arg(venda++)
-                    .arg(passagem)
-                    .arg(key));
-        }
+        for (const auto &[passagem, agencia] : vendas)
+            testdb::InsertVenda(*m_admin, venda++, passagem, agencia, QStringLiteral("R2"), QStringLiteral("R3"), key);
         return key;
     }
 
