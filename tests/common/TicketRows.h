@@ -21,8 +21,8 @@ struct TBPeRow {
     QString Embarque; // empty: NULL
     QString Situacao;
     bool TipoSub = false;
-    QVariant Substituido;              // the replaced ticket's id; null when none
-    std::optional<QVariant> Transacao; // the accepted transaction (null: none); unset: the ticket's id
+    QVariant Substituido;                // the replaced ticket's id; null when none
+    std::optional<QVariant> Transacao{}; // the accepted transaction (null: none); unset: the ticket's id
 };
 
 struct TChaveAcessoRow {
@@ -74,8 +74,8 @@ struct TTransacaoRow {
     int ChaveAcesso = 0;
     QString Tipo; // BPE, EVENTO
     int Sucesso = 1;
-    std::optional<QString> Mensagem; // none: NULL; a null string is stored empty
-    std::optional<QString> Resposta;
+    std::optional<QString> Mensagem{}; // none: NULL; a null string is stored empty
+    std::optional<QString> Resposta{};
 };
 
 inline void InsertTransacao(TKvZConnection &c, const TTransacaoRow &r)
